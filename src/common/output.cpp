@@ -1,0 +1,99 @@
+#include "common/output.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace varnok {
+
+namespace {
+constexpr std::size_t kBufferSize = 1 << 20;
+}
+
+Output::Output(std::FILE* file) : file_(file), buffer_(kBufferSize) {}
+
+Output::Output(std::string& collected) : collected_(&collected), buffer_(kBufferSize) {}
+
+Output::~Output() { flush(); }
+
+void Output::drain() {
+  if (used_ == 0) return;
+  if (file_ != nullptr) {
+    std::fwrite(buffer_.data(), 1, used_, file_);
+  } else if (collected_ != nullptr) {
+    collected_->append(buffer_.data(), used_);
+  }
+  used_ = 0;
+}
+
+void Output::reserveRoom(std::size_t bytes) {
+  if (used_ + bytes > buffer_.size()) drain();
+}
+
+void Output::write(std::string_view text) {
+  if (text.size() > buffer_.size()) {
+    drain();
+    if (file_ != nullptr) std::fwrite(text.data(), 1, text.size(), file_);
+    if (collected_ != nullptr) collected_->append(text);
+    return;
+  }
+  reserveRoom(text.size());
+  std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void Output::write(char c) {
+  reserveRoom(1);
+  buffer_[used_++] = c;
+}
+
+void Output::writeInt(long long value) {
+  reserveRoom(24);
+  char* begin = buffer_.data() + used_;
+  auto result = std::to_chars(begin, begin + 24, value);
+  used_ += static_cast<std::size_t>(result.ptr - begin);
+}
+
+void Output::writeFixed(double value) {
+  char text[512];
+  int length = std::snprintf(text, sizeof text, "%10.6f", value);
+  if (length > 0) write(std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+void Output::flush() {
+  drain();
+  if (file_ != nullptr) std::fflush(file_);
+}
+
+void Output::redirect(std::FILE* file) {
+  flush();
+  file_ = file;
+  collected_ = nullptr;
+}
+
+void Output::redirect(std::string& collected) {
+  flush();
+  file_ = nullptr;
+  collected_ = &collected;
+}
+
+void Output::discard() {
+  flush();
+  file_ = nullptr;
+  collected_ = nullptr;
+}
+
+Output& console() {
+  static Output standardOutput(stdout);
+  return standardOutput;
+}
+
+ConsoleCapture::ConsoleCapture() { console().redirect(text_); }
+
+ConsoleCapture::~ConsoleCapture() { console().redirect(stdout); }
+
+const std::string& ConsoleCapture::text() {
+  console().flush();
+  return text_;
+}
+
+}  // namespace varnok

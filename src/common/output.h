@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok {
+
+// A buffered text writer with fast integer formatting. It writes into a
+// FILE*, into a std::string, or nowhere; the decoding trace runs through one
+// of these, so it must cost little more than a memcpy per line.
+class Output {
+ public:
+  explicit Output(std::FILE* file);        // nullptr discards everything
+  explicit Output(std::string& collected);
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
+
+  void write(std::string_view text);
+  void write(char c);
+  void writeInt(long long value);
+  // printf "%10.6f"
+  void writeFixed(double value);
+
+  // Hands the buffered bytes to the target (and fflushes a FILE*).
+  void flush();
+  // Points the writer somewhere else, after flushing what it holds.
+  void redirect(std::FILE* file);
+  void redirect(std::string& collected);
+  void discard();
+
+ private:
+  void drain();
+  void reserveRoom(std::size_t bytes);
+
+  std::FILE* file_ = nullptr;
+  std::string* collected_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+// The process's standard output. Every message, progress line and trace line
+// goes through it so that they keep their order.
+Output& console();
+
+// Collects what is written to the console while it lives (for tests and
+// benchmarks), then points the console back at standard output.
+class ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+  // Everything written so far.
+  const std::string& text();
+
+ private:
+  std::string text_;
+};
+
+}  // namespace varnok

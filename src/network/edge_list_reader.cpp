@@ -1,0 +1,126 @@
+#include "network/edge_list_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "common/fatal_error.h"
+#include "common/lenient_number.h"
+#include "common/output.h"
+
+namespace varnok {
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+[[noreturn]] void reject(const std::string& path, long long line, const std::string& problem) {
+  throw FatalError(path + ":" + std::to_string(line) + ": " + problem);
+}
+
+std::string readWholeFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw FatalError("cannot read " + path + ": " + std::strerror(errno));
+  std::string content;
+  char chunk[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, got);
+  const bool failed = std::ferror(file) != 0;
+  const int savedErrno = errno;
+  std::fclose(file);
+  if (failed) throw FatalError("cannot read " + path + ": " + std::strerror(savedErrno));
+  return content;
+}
+
+// White-space-only lines at the very end of a file are not edges.
+std::size_t endOfLastEdgeLine(std::string_view content) {
+  std::size_t last = content.size();
+  while (last > 0 && isBlank(content[last - 1])) --last;
+  if (last == 0) return 0;
+  const std::size_t lineEnd = content.find('\n', last);
+  return lineEnd == std::string_view::npos ? content.size() : lineEnd;
+}
+
+int readNodeId(std::string_view field, const std::string& path, long long line) {
+  const std::optional<int> id = parseLenientInt(field);
+  if (!id) reject(path, line, "node id '" + std::string(field) + "' does not fit a 32-bit integer");
+  if (*id < 0) reject(path, line, "negative node id " + std::to_string(*id));
+  return *id;
+}
+
+std::vector<EdgeEnds> parseEdgeLines(std::string_view content, const std::string& path) {
+  std::vector<EdgeEnds> edges;
+  const std::size_t end = endOfLastEdgeLine(content);
+  std::size_t start = 0;
+  long long line = 0;
+  while (start < end) {
+    std::size_t lineEnd = content.find('\n', start);
+    if (lineEnd == std::string_view::npos || lineEnd > end) lineEnd = end;
+    std::string_view text = content.substr(start, lineEnd - start);
+    start = lineEnd + 1;
+    ++line;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+
+    const std::size_t tab = text.find('\t');
+    if (tab == std::string_view::npos) {
+      reject(path, line, text.empty() ? "empty line (expected two node ids separated by a TAB)"
+                                      : "no TAB between the two node ids");
+    }
+    const int source = readNodeId(text.substr(0, tab), path, line);
+    const int target = readNodeId(text.substr(tab + 1), path, line);
+    if (source == target) reject(path, line, "the line joins node " + std::to_string(source) + " to itself");
+    edges.push_back({source, target});
+  }
+  return edges;
+}
+
+// The node ids must be exactly 0..N-1. At most 2E ids are distinct, so a
+// bitmap of 2E + 1 entries finds the smallest missing one.
+int checkNodeIds(const std::vector<EdgeEnds>& edges, const std::string& path) {
+  std::vector<bool> seen(2 * edges.size() + 1, false);
+  int largest = -1;
+  std::size_t largestAt = 0;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    for (int id : {edges[e].source, edges[e].target}) {
+      if (static_cast<std::size_t>(id) < seen.size()) seen[id] = true;
+      if (id > largest) {
+        largest = id;
+        largestAt = e;
+      }
+    }
+  }
+  for (int id = 0; id <= largest; ++id) {
+    if (!seen[id]) {
+      reject(path, static_cast<long long>(largestAt) + 1,
+             "node id " + std::to_string(largest) + " is used but node id " + std::to_string(id) +
+                 " never occurs (node ids must run from 0 to N-1 without gaps)");
+    }
+  }
+  return largest + 1;
+}
+
+}  // namespace
+
+EdgeListReader::EdgeListReader(Network& network, const std::string& path) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(path, ignored)) {
+    console().write("inputfile ");
+    console().write(path);
+    console().write(" does not exist!");
+    return;
+  }
+  fileFound_ = true;
+  const std::string content = readWholeFile(path);
+  const std::vector<EdgeEnds> edges = parseEdgeLines(content, path);
+  const int nodeCount = checkNodeIds(edges, path);
+  network.build(nodeCount, edges);
+  console().write("finish reading txt\n");
+}
+
+}  // namespace varnok

@@ -1,0 +1,40 @@
+#include "network/network.h"
+
+namespace varnok {
+
+void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
+  nodes_.assign(static_cast<std::size_t>(nodeCount), Node{});
+  edges_.resize(edges.size());
+  incident_.resize(2 * edges.size());
+  neighbours_.resize(2 * edges.size());
+
+  for (const EdgeEnds& ends : edges) {
+    ++nodes_[ends.source].degree;
+    ++nodes_[ends.target].degree;
+  }
+  int offset = 0;
+  for (int v = 0; v < nodeCount; ++v) {
+    nodes_[v].id = v;
+    nodes_[v].firstIncident = offset;
+    offset += nodes_[v].degree;
+  }
+
+  // Walking the edges in id order leaves every incident list ascending.
+  std::vector<int> filled(static_cast<std::size_t>(nodeCount), 0);
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const int id = static_cast<int>(i);
+    const auto [source, target] = edges[i];
+    const IncidentEdge entry{id, source, target};
+    Edge& edge = edges_[i];
+    edge = Edge{id, source, target, filled[source], filled[target]};
+
+    const int sourceSlot = nodes_[source].firstIncident + filled[source]++;
+    incident_[sourceSlot] = entry;
+    neighbours_[sourceSlot] = target;
+    const int targetSlot = nodes_[target].firstIncident + filled[target]++;
+    incident_[targetSlot] = entry;
+    neighbours_[targetSlot] = source;
+  }
+}
+
+}  // namespace varnok

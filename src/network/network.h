@@ -1,0 +1,91 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace varnok {
+
+// The two ends of an edge as its line gives them: source from the first
+// column, target from the second.
+struct EdgeEnds {
+  int source = 0;
+  int target = 0;
+};
+
+// One entry of a node's incident-edge list; it keeps the edge's own
+// orientation, so for a node that is the target, source is the other node.
+struct IncidentEdge {
+  int id = 0;
+  int source = 0;
+  int target = 0;
+};
+
+struct Node {
+  int id = 0;
+  int degree = 0;
+  int firstIncident = 0;  // where this node's entries start in the incidence table
+};
+
+struct Edge {
+  int id = 0;
+  int source = 0;
+  int target = 0;
+  // Where this edge stands in the incident lists of its source and its target;
+  // this lets adjacentEdge() skip the edge itself without a stored list.
+  int sourcePosition = 0;
+  int targetPosition = 0;
+};
+
+// An undirected network with node ids 0..nodeCount-1 and edge ids
+// 0..edgeCount-1, filled once and read-only afterwards.
+//
+// The edges adjacent to an edge are never stored: entry k of that list is
+// computed in constant time from the incident lists of the two endpoints,
+// so memory stays linear whatever the degrees.
+class Network {
+ public:
+  Network() = default;
+
+  // Fills the network from its edges, given in edge-id order. Every endpoint
+  // must be in 0..nodeCount-1 and the two ends of an edge must differ.
+  void build(int nodeCount, std::span<const EdgeEnds> edges);
+
+  int nodeCount() const { return static_cast<int>(nodes_.size()); }
+  int edgeCount() const { return static_cast<int>(edges_.size()); }
+  const Node& node(int v) const { return nodes_[v]; }
+  const Edge& edge(int e) const { return edges_[e]; }
+  int degree(int v) const { return nodes_[v].degree; }
+
+  // Every edge that touches v, in ascending edge id.
+  std::span<const IncidentEdge> incidentEdges(int v) const {
+    return {incident_.data() + nodes_[v].firstIncident, static_cast<std::size_t>(nodes_[v].degree)};
+  }
+  // At position k, the node at the other end of incidentEdges(v)[k].
+  std::span<const int> neighbours(int v) const {
+    return {neighbours_.data() + nodes_[v].firstIncident, static_cast<std::size_t>(nodes_[v].degree)};
+  }
+
+  // The number of other edges that share an endpoint with e.
+  int adjacentCount(int e) const {
+    return nodes_[edges_[e].source].degree + nodes_[edges_[e].target].degree - 2;
+  }
+  // Entry k of the edges adjacent to e: the source side first, then the target
+  // side, each in ascending edge id, e itself skipped.
+  int adjacentEdge(int e, int k) const {
+    const Edge& edge = edges_[e];
+    const int sourceSide = nodes_[edge.source].degree - 1;
+    if (k < sourceSide) {
+      return incident_[nodes_[edge.source].firstIncident + (k < edge.sourcePosition ? k : k + 1)].id;
+    }
+    k -= sourceSide;
+    return incident_[nodes_[edge.target].firstIncident + (k < edge.targetPosition ? k : k + 1)].id;
+  }
+
+ private:
+  std::vector<Node> nodes_;
+  std::vector<Edge> edges_;
+  std::vector<IncidentEdge> incident_;
+  std::vector<int> neighbours_;
+};
+
+}  // namespace varnok

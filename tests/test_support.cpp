@@ -1,0 +1,83 @@
+#include "test_support.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace varnok::testing {
+
+namespace {
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+}  // namespace
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("varnok-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& content) const {
+  const std::filesystem::path file = path_ / name;
+  std::ofstream(file, std::ios::binary) << content;
+  return file.string();
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Network makeNetwork(const std::vector<std::pair<int, int>>& edges) {
+  std::vector<EdgeEnds> ends;
+  int nodeCount = 0;
+  for (auto [a, b] : edges) {
+    ends.push_back({a, b});
+    nodeCount = std::max({nodeCount, a + 1, b + 1});
+  }
+  Network network;
+  network.build(nodeCount, ends);
+  return network;
+}
+
+ProcessResult runVarnok(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+  const std::filesystem::path out = folder / "stdout.log";
+  const std::filesystem::path err = folder / "stderr.log";
+  std::string command = "cd ";
+  command.append(shellQuote(folder.string())).append(" && ").append(shellQuote(VARNOK_EXECUTABLE));
+  for (const std::string& argument : arguments) command.append(" ").append(shellQuote(argument));
+  command.append(" >").append(shellQuote(out.string()));
+  command.append(" 2>").append(shellQuote(err.string()));
+  command.append(" </dev/null");
+  const int raw = std::system(command.c_str());
+  ProcessResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readFile(out);
+  result.err = readFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return result;
+}
+
+}  // namespace varnok::testing
