@@ -1,8 +1,5 @@
 #include "network/edge_list_reader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -11,6 +8,7 @@
 #include "common/fatal_error.h"
 #include "common/lenient_number.h"
 #include "common/output.h"
+#include "common/read_file.h"
 
 namespace varnok {
 
@@ -22,20 +20,6 @@ bool isBlank(char c) {
 
 [[noreturn]] void reject(const std::string& path, long long line, const std::string& problem) {
   throw FatalError(path + ":" + std::to_string(line) + ": " + problem);
-}
-
-std::string readWholeFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw FatalError("cannot read " + path + ": " + std::strerror(errno));
-  std::string content;
-  char chunk[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  const int savedErrno = errno;
-  std::fclose(file);
-  if (failed) throw FatalError("cannot read " + path + ": " + std::strerror(savedErrno));
-  return content;
 }
 
 // White-space-only lines at the very end of a file are not edges.
@@ -116,7 +100,7 @@ EdgeListReader::EdgeListReader(Network& network, const std::string& path) {
     return;
   }
   fileFound_ = true;
-  const std::string content = readWholeFile(path);
+  const std::string content = readWholeFile(path, "network file");
   const std::vector<EdgeEnds> edges = parseEdgeLines(content, path);
   const int nodeCount = checkNodeIds(edges, path);
   network.build(nodeCount, edges);

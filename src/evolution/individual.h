@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace varnok {
+
+// One candidate solution: a gene per edge, naming an adjacent edge or the edge
+// itself, and the fitness its genome scored (higher is better).
+class Individual {
+ public:
+  Individual() = default;
+
+  void appendGene(int edgeId) { genes_.push_back(edgeId); }
+  int geneCount() const { return static_cast<int>(genes_.size()); }
+  int getGene(int position) const { return genes_[position]; }
+  void setGene(int position, int edgeId) { genes_[position] = edgeId; }
+  std::span<const int> genes() const { return genes_; }
+
+  double getFitness() const { return fitness_; }
+  void setFitness(double fitness) { fitness_ = fitness; }
+
+ private:
+  std::vector<int> genes_;
+  double fitness_ = 0.0;
+};
+
+// True when a ranks strictly above b. A NaN fitness ranks below every number
+// and ties with another NaN, so this stays a strict weak ordering.
+bool fitterThan(const Individual& a, const Individual& b);
+
+// Orders the population best first; equal fitness keeps its previous order,
+// so a run is fully determined by its seed.
+void sortBestFirst(std::vector<Individual>& population);
+
+}  // namespace varnok

@@ -1,0 +1,51 @@
+#include "evolution/random.h"
+
+#include <gtest/gtest.h>
+
+namespace varnok {
+namespace {
+
+TEST(Random, FirstDrawsAfterSeeding) {
+  seedRandomWith(0);
+  EXPECT_EQ(rawRandom(), 38);
+  EXPECT_EQ(rawRandom(), 7719);
+  EXPECT_EQ(rawRandom(), 21238);
+  seedRandomWith(1);
+  EXPECT_EQ(rawRandom(), 41);
+  EXPECT_EQ(rawRandom(), 18467);
+  EXPECT_EQ(rawRandom(), 6334);
+}
+
+TEST(Random, EachDrawIsOneRawValue) {
+  seedRandomWith(7);
+  const int first = rawRandom();
+  const int second = rawRandom();
+  seedRandomWith(7);
+  EXPECT_EQ(randomInt(0, 3), intFromRaw(0, 3, first));
+  EXPECT_EQ(randomUnit(), unitFromRaw(second));
+}
+
+TEST(Random, UnitMapsBothEndsExactly) {
+  EXPECT_EQ(unitFromRaw(0), 0.0);
+  EXPECT_EQ(unitFromRaw(32767), 1.0);
+  EXPECT_EQ(unitFromRaw(16384), 16384 / 32767.0);
+}
+
+TEST(Random, IntBands) {
+  struct Case {
+    int low, high, raw, expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},         {0, 0, 32767, 0},         {0, 3, 8191, 0},         {0, 3, 8192, 1},
+      {0, 3, 16383, 1},     {0, 3, 16384, 2},         {0, 3, 24575, 2},        {0, 3, 24576, 3},
+      {0, 3, 32767, 3},     {0, 4, 26214, 3},         {0, 4, 26215, 4},        {0, 4, 32767, 4},
+      {0, 99999, 32767, 99996}, {5, 9, 0, 5},         {5, 9, 32767, 9},
+      {0, 2147483646, 32767, 2147418111},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(intFromRaw(c.low, c.high, c.raw), c.expected) << c.low << ".." << c.high << " raw " << c.raw;
+  }
+}
+
+}  // namespace
+}  // namespace varnok
