@@ -1,5 +1,8 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,6 +39,12 @@ inline Network generateNetwork(int edgeCount, unsigned seed = 12345) {
   Network network;
   network.build(nodeCount, edges);
   return network;
+}
+
+// The time per edge of one iteration (printed like "120n": 120 ns).
+inline benchmark::Counter perEdge(int edgeCount) {
+  return benchmark::Counter(static_cast<double>(edgeCount),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 inline std::string edgeListText(const std::vector<EdgeEnds>& edges) {

@@ -30,6 +30,7 @@ Read readText(const std::string& content) {
 std::string readError(const std::string& content) {
   TempDir dir;
   const std::string path = dir.write("par.txt", content);
+  ConsoleCapture capture;
   try {
     readParameters(path);
   } catch (const FatalError& error) {

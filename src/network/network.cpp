@@ -25,13 +25,11 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
     const int id = static_cast<int>(i);
     const auto [source, target] = edges[i];
     const IncidentEdge entry{id, source, target};
-    Edge& edge = edges_[i];
-    edge = Edge{id, source, target, filled[source], filled[target]};
-
     const int sourceSlot = nodes_[source].firstIncident + filled[source]++;
+    const int targetSlot = nodes_[target].firstIncident + filled[target]++;
+    edges_[i] = Edge{id, source, target, sourceSlot, targetSlot};
     incident_[sourceSlot] = entry;
     neighbours_[sourceSlot] = target;
-    const int targetSlot = nodes_[target].firstIncident + filled[target]++;
     incident_[targetSlot] = entry;
     neighbours_[targetSlot] = source;
   }

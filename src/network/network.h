@@ -3,6 +3,8 @@
 #include <span>
 #include <vector>
 
+#include "common/huge_page_allocator.h"
+
 namespace varnok {
 
 // The two ends of an edge as its line gives them: source from the first
@@ -30,10 +32,11 @@ struct Edge {
   int id = 0;
   int source = 0;
   int target = 0;
-  // Where this edge stands in the incident lists of its source and its target;
-  // this lets adjacentEdge() skip the edge itself without a stored list.
-  int sourcePosition = 0;
-  int targetPosition = 0;
+  // Where this edge's entries stand in the network's incidence table, at its
+  // source and at its target; this lets adjacentEdge() skip the edge itself
+  // without a stored list, and lets per-entry tables be filled edge by edge.
+  int sourceSlot = 0;
+  int targetSlot = 0;
 };
 
 // An undirected network with node ids 0..nodeCount-1 and edge ids
@@ -56,7 +59,8 @@ class Network {
   const Edge& edge(int e) const { return edges_[e]; }
   int degree(int v) const { return nodes_[v].degree; }
 
-  // Every edge that touches v, in ascending edge id.
+  // Every edge that touches v, in ascending edge id; they stand at slots
+  // node(v).firstIncident onwards of the incidence table.
   std::span<const IncidentEdge> incidentEdges(int v) const {
     return {incident_.data() + nodes_[v].firstIncident, static_cast<std::size_t>(nodes_[v].degree)};
   }
@@ -73,19 +77,20 @@ class Network {
   // side, each in ascending edge id, e itself skipped.
   int adjacentEdge(int e, int k) const {
     const Edge& edge = edges_[e];
-    const int sourceSide = nodes_[edge.source].degree - 1;
-    if (k < sourceSide) {
-      return incident_[nodes_[edge.source].firstIncident + (k < edge.sourcePosition ? k : k + 1)].id;
+    const Node& source = nodes_[edge.source];
+    if (k < source.degree - 1) {
+      const int slot = source.firstIncident + k;
+      return incident_[slot < edge.sourceSlot ? slot : slot + 1].id;
     }
-    k -= sourceSide;
-    return incident_[nodes_[edge.target].firstIncident + (k < edge.targetPosition ? k : k + 1)].id;
+    const int slot = nodes_[edge.target].firstIncident + k - (source.degree - 1);
+    return incident_[slot < edge.targetSlot ? slot : slot + 1].id;
   }
 
  private:
-  std::vector<Node> nodes_;
-  std::vector<Edge> edges_;
-  std::vector<IncidentEdge> incident_;
-  std::vector<int> neighbours_;
+  LargeVector<Node> nodes_;
+  LargeVector<Edge> edges_;
+  LargeVector<IncidentEdge> incident_;
+  LargeVector<int> neighbours_;
 };
 
 }  // namespace varnok

@@ -1,0 +1,53 @@
+// Decoding random genomes (drawn as the initial population draws them) on
+// generated networks of 10^3 to 10^6 edges, with the trace discarded or
+// collected in memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "decoding/genome_decoder.h"
+#include "evolution/gene_draw.h"
+#include "evolution/random.h"
+#include "generated_network.h"
+
+namespace varnok::bench {
+namespace {
+
+std::vector<std::vector<int>> randomGenomes(const Network& network, int count) {
+  seedRandomWith(99);
+  std::vector<std::vector<int>> genomes(static_cast<std::size_t>(count));
+  for (auto& genes : genomes) {
+    for (int e = 0; e < network.edgeCount(); ++e) genes.push_back(drawGene(network, e));
+  }
+  return genomes;
+}
+
+void decodeGenomes(benchmark::State& state, bool collectTrace) {
+  const int edgeCount = static_cast<int>(state.range(0));
+  const Network network = generateNetwork(edgeCount);
+  const auto genomes = randomGenomes(network, 4);
+  GenomeDecoder decoder(network);
+  std::string trace;
+  if (collectTrace) console().redirect(trace);
+  else console().discard();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    trace.clear();
+    const CommunityList& list = decoder.decode(genomes[next++ % genomes.size()]);
+    benchmark::DoNotOptimize(list.size());
+  }
+  console().redirect(stdout);
+  state.counters["per_edge"] = perEdge(edgeCount);
+}
+
+void decodeTraceDiscarded(benchmark::State& state) { decodeGenomes(state, false); }
+void decodeTraceCollected(benchmark::State& state) { decodeGenomes(state, true); }
+
+BENCHMARK(decodeTraceDiscarded)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeTraceCollected)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace varnok::bench

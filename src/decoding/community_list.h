@@ -1,0 +1,42 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "common/huge_page_allocator.h"
+
+namespace varnok {
+
+// The link communities of one decoded genome, stored contiguously: community c
+// owns a slice of the edge ids (in the order they joined it, less the pruned
+// ones) and a slice of the node ids (ascending, without repeats).
+class CommunityList {
+ public:
+  int size() const { return static_cast<int>(edgeStart_.size()) - 1; }
+  int edgeCount(int c) const { return edgeStart_[c + 1] - edgeStart_[c]; }
+  int nodeCount(int c) const { return nodeStart_[c + 1] - nodeStart_[c]; }
+  std::span<const int> edgeIds(int c) const {
+    return {edgeIds_.data() + edgeStart_[c], static_cast<std::size_t>(edgeCount(c))};
+  }
+  std::span<const int> nodeIds(int c) const {
+    return {nodeIds_.data() + nodeStart_[c], static_cast<std::size_t>(nodeCount(c))};
+  }
+
+ // Appends a community (the decoder fills the list directly).
+  void append(std::span<const int> edgeIds, std::span<const int> nodeIds) {
+    edgeIds_.insert(edgeIds_.end(), edgeIds.begin(), edgeIds.end());
+    edgeStart_.push_back(static_cast<int>(edgeIds_.size()));
+    nodeIds_.insert(nodeIds_.end(), nodeIds.begin(), nodeIds.end());
+    nodeStart_.push_back(static_cast<int>(nodeIds_.size()));
+  }
+
+ private:
+  friend class GenomeDecoder;
+
+  LargeVector<int> edgeStart_{0};  // community c's edges are edgeIds_[edgeStart_[c] .. edgeStart_[c+1])
+  LargeVector<int> edgeIds_;
+  LargeVector<int> nodeStart_{0};
+  LargeVector<int> nodeIds_;
+};
+
+}  // namespace varnok

@@ -1,0 +1,152 @@
+#include "decoding/genome_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "reference_decoder.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+using testing::makeNetwork;
+
+const std::string kNotInitialised = "\xc9\xe7\xcd\xc5\xb3\xf5\xca\xbc\xbb\xaf\xc3\xbb\xd3\xd0\xcd\xea\xb3\xc9\n";
+
+struct Decoded {
+  std::vector<std::vector<int>> edges;
+  std::vector<std::vector<int>> nodes;
+  std::string trace;
+};
+
+Decoded decode(const Network& network, const std::vector<int>& genes) {
+  GenomeDecoder decoder(network);
+  ConsoleCapture capture;
+  const CommunityList& list = decoder.decode(genes);
+  Decoded decoded;
+  for (int c = 0; c < list.size(); ++c) {
+    decoded.edges.emplace_back(list.edgeIds(c).begin(), list.edgeIds(c).end());
+    decoded.nodes.emplace_back(list.nodeIds(c).begin(), list.nodeIds(c).end());
+  }
+  decoded.trace = capture.text();
+  return decoded;
+}
+
+// GBK forms of the trace lines.
+std::string communityLine(int edges, int nodes) {
+  return "\xb1\xdf" + std::to_string(edges) + ",\xb5\xe3" + std::to_string(nodes) + "\n";
+}
+std::string nodeLine(int v, const std::string& memberships) {
+  return "\xbd\xe1\xb5\xe3" + std::to_string(v) + ":" + memberships + "\n";
+}
+
+using Lists = std::vector<std::vector<int>>;
+
+const std::vector<std::pair<int, int>> kK4WithTail = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {0, 4}, {4, 5}};
+
+TEST(GenomeDecoder, SelfPointingGenesGiveOneCommunityPerEdge) {
+  const Network network = makeNetwork({{0, 1}, {1, 2}, {2, 0}});
+  const Decoded decoded = decode(network, {0, 1, 2});
+  EXPECT_EQ(decoded.edges, (Lists{{0}, {1}, {2}}));
+  EXPECT_EQ(decoded.nodes, (Lists{{0, 1}, {1, 2}, {0, 2}}));
+  EXPECT_EQ(decoded.trace, communityLine(1, 2) + "0,1,\n" + communityLine(1, 2) + "1,2,\n" + communityLine(1, 2) +
+                               "0,2,\n" + nodeLine(0, "0,2,") + nodeLine(1, "0,1,") + nodeLine(2, "1,2,"));
+}
+
+TEST(GenomeDecoder, JoiningWalksFollowInReverse) {
+  const Network chain = makeNetwork({{0, 1}, {1, 2}, {3, 4}, {2, 3}});
+  const Decoded decoded = decode(chain, {1, 0, 3, 1});
+  EXPECT_EQ(decoded.edges, (Lists{{0, 1, 3, 2}}));
+  EXPECT_EQ(decoded.nodes, (Lists{{0, 1, 2, 3, 4}}));
+  std::string expected = communityLine(4, 5) + "0,1,2,3,4,\n";
+  for (int v = 0; v < 5; ++v) expected += nodeLine(v, "0,");
+  EXPECT_EQ(decoded.trace, expected);
+
+  // A walk that closes at once is joined by later walks.
+  const Network path = makeNetwork({{0, 1}, {1, 2}, {2, 3}});
+  EXPECT_EQ(decode(path, {0, 2, 0}).edges, (Lists{{0, 2, 1}}));
+}
+
+TEST(GenomeDecoder, TailNodeLeavesTheCommunityItWeakens) {
+  const Network network = makeNetwork(kK4WithTail);
+  const Decoded decoded = decode(network, {1, 2, 0, 0, 0, 1, 0, 7});
+  EXPECT_EQ(decoded.edges, (Lists{{0, 1, 2, 3, 4, 5}, {7}}));
+  EXPECT_EQ(decoded.nodes, (Lists{{0, 1, 2, 3}, {4, 5}}));
+  // The trace shows the communities before pruning.
+  EXPECT_EQ(decoded.trace,
+            "\xb1\xdf" "7,\xb5\xe3" "5\n0,1,2,3,4,\n\xb1\xdf" "1,\xb5\xe3" "2\n4,5,\n"
+            "\xbd\xe1\xb5\xe3" "0:0,\n\xbd\xe1\xb5\xe3" "1:0,\n\xbd\xe1\xb5\xe3" "2:0,\n\xbd\xe1\xb5\xe3" "3:0,\n"
+            "\xbd\xe1\xb5\xe3" "4:0,1,\n\xbd\xe1\xb5\xe3" "5:1,\n");
+}
+
+TEST(GenomeDecoder, EqualGainsKeepTheNodeInTheFirstCommunityOnly) {
+  // K4 on 0..3 plus 0-4, and K4 on 5..8 plus 4-5: node 4 weakens both equally.
+  const Network network = makeNetwork({{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {0, 4},
+                                       {5, 6}, {5, 7}, {5, 8}, {6, 7}, {6, 8}, {7, 8}, {4, 5}});
+  const Decoded decoded = decode(network, {1, 2, 0, 0, 0, 1, 0, 8, 9, 7, 7, 7, 8, 7});
+  EXPECT_EQ(decoded.edges, (Lists{{0, 1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}));
+  EXPECT_EQ(decoded.nodes, (Lists{{0, 1, 2, 3, 4}, {5, 6, 7, 8}}));
+}
+
+// Decodes many random genomes of small random networks with both decoders;
+// the lists and the traces must be the same to the byte.
+TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
+  std::mt19937 random(2024);
+  int genomesThatLostEdges = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int nodeCount = 2 + static_cast<int>(random() % 9);
+    const int edgeCount = 1 + static_cast<int>(random() % 16);
+    std::vector<std::pair<int, int>> edges;
+    for (int v = 0; v + 1 < nodeCount; ++v) edges.push_back({v, v + 1});  // every id occurs
+    while (static_cast<int>(edges.size()) < edgeCount + nodeCount - 1) {
+      const int a = static_cast<int>(random() % nodeCount);
+      const int b = static_cast<int>(random() % nodeCount);
+      if (a != b) edges.push_back(random() % 2 ? std::pair{a, b} : std::pair{b, a});
+    }
+    std::shuffle(edges.begin(), edges.end(), random);
+    const Network network = makeNetwork(edges);
+    GenomeDecoder decoder(network);
+    for (int genome = 0; genome < 10; ++genome) {
+      std::vector<int> genes;
+      for (int e = 0; e < network.edgeCount(); ++e) {
+        const int choice = static_cast<int>(random() % (network.adjacentCount(e) + 1));
+        genes.push_back(choice == network.adjacentCount(e) ? e : network.adjacentEdge(e, choice));
+      }
+      std::string fastTrace;
+      std::string slowTrace;
+      Lists fastEdges, fastNodes, slowEdges, slowNodes;
+      {
+        ConsoleCapture capture;
+        const CommunityList& list = decoder.decode(genes);
+        for (int c = 0; c < list.size(); ++c) {
+          fastEdges.emplace_back(list.edgeIds(c).begin(), list.edgeIds(c).end());
+          fastNodes.emplace_back(list.nodeIds(c).begin(), list.nodeIds(c).end());
+        }
+        fastTrace = capture.text();
+      }
+      {
+        ConsoleCapture capture;
+        for (const LinkCommunity& community : testing::referenceDecode(network, genes)) {
+          slowEdges.push_back(community.edgeIds());
+          slowNodes.push_back(community.nodeIds());
+        }
+        slowTrace = capture.text();
+      }
+      ASSERT_EQ(fastEdges, slowEdges) << "round " << round << " genome " << genome;
+      ASSERT_EQ(fastNodes, slowNodes) << "round " << round << " genome " << genome;
+      ASSERT_EQ(fastTrace, slowTrace) << "round " << round << " genome " << genome;
+      std::size_t edgesLeft = 0;
+      for (const auto& communityEdges : fastEdges) edgesLeft += communityEdges.size();
+      if (static_cast<int>(edgesLeft) < network.edgeCount()) ++genomesThatLostEdges;
+    }
+  }
+  // The cases must reach the pruning that takes edges out.
+  EXPECT_GT(genomesThatLostEdges, 100);
+}
+
+}  // namespace
+}  // namespace varnok
