@@ -11,6 +11,7 @@
 #include "decoding/genome_decoder.h"
 #include "evolution/gene_draw.h"
 #include "evolution/random.h"
+#include "fitness/evaluator.h"
 #include "generated_network.h"
 
 namespace varnok::bench {
@@ -48,6 +49,33 @@ void decodeTraceCollected(benchmark::State& state) { decodeGenomes(state, true);
 
 BENCHMARK(decodeTraceDiscarded)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeTraceCollected)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMillisecond);
+
+// A whole evaluation: decoding plus the measure of fitness method 1, 2 or 3.
+void evaluateGenomes(benchmark::State& state) {
+  const int edgeCount = static_cast<int>(state.range(0));
+  const int method = static_cast<int>(state.range(1));
+  const Network network = generateNetwork(edgeCount);
+  std::vector<Individual> individuals;
+  for (const auto& genes : randomGenomes(network, 4)) {
+    Individual individual;
+    for (int gene : genes) individual.appendGene(gene);
+    individuals.push_back(individual);
+  }
+  Evaluator evaluator(network);
+  console().discard();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    Individual& individual = individuals[next++ % individuals.size()];
+    evaluator.evaluate(individual, method);
+    benchmark::DoNotOptimize(individual.getFitness());
+  }
+  console().redirect(stdout);
+  state.counters["per_edge"] = perEdge(edgeCount);
+}
+BENCHMARK(evaluateGenomes)
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {1, 2, 3}})
+    ->ArgNames({"edges", "method"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnok::bench

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "decoding/community_list.h"
+#include "network/network.h"
+
+namespace varnok {
+
+// The balance sum of each community: over its nodes v, (inside - outside) /
+// (degree(v) * memberships(v)), where inside counts v's edges whose other end
+// lies in the community (by node, whichever community holds the edge) and
+// outside counts the rest.
+//
+// Membership of a neighbour is tested in constant time against a mark per
+// node, so the work is the sum of the degrees of the communities' nodes.
+class BalanceSums {
+ public:
+  explicit BalanceSums(const Network& network);
+  // One sum per community, in list order; valid until the next call.
+  std::span<const double> compute(const CommunityList& communities);
+
+ private:
+  const Network& network_;
+  std::vector<int> membershipCount_;  // per node
+  std::vector<unsigned> mark_;        // per node: the round in which it was last marked
+  unsigned round_ = 0;
+  std::vector<double> sums_;
+};
+
+// Fitness method 2: the mean over communities of the link density
+// 2m / (n (n - 1)) times the mean node balance S / n.
+double linkDensityBalance(const CommunityList& communities, std::span<const double> balanceSums);
+
+// Fitness method 3: the mean over communities of the community's partition
+// density 2(m - n + 1) / ((n - 1)(n - 2)) times the mean node balance S / n;
+// communities of two nodes or fewer score 0.
+double partitionDensityBalance(const CommunityList& communities, std::span<const double> balanceSums);
+
+}  // namespace varnok
