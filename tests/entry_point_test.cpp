@@ -66,3 +66,63 @@ TEST(EntryPoint, NetworkWithoutEdges) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+using testing::readFile;
+
+TEST(EntryPoint, CompleteRunWritesBothFilesAfresh) {
+  TempDir dir;
+  dir.write("net.txt", "0\t1\n1\t2\n0\t2\n2\t3\n3\t4\n");
+  dir.write("par.txt", "0\n3\n0.8\n0.2\n4\n1\n");
+  dir.write("net.txt_community.txt", "stale content that must go\n");
+  const auto result = runVarnok({"net.txt", "par.txt", "ignored"}, dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.rfind("finish reading txt\n", 0), 0u);
+  EXPECT_NE(result.out.find("this is 3 generation\n"), std::string::npos);
+  const std::string report = readFile(dir.path() / "net.txt_VARNOK_result.txt");
+  EXPECT_NE(report.find("the network has 5 nodes and 5 edges.\n"), std::string::npos);
+  EXPECT_NE(report.find("the running generation: 3\n"), std::string::npos);
+  const std::string communities = readFile(dir.path() / "net.txt_community.txt");
+  EXPECT_EQ(communities.find("stale"), std::string::npos);
+  EXPECT_FALSE(communities.empty());
+}
+
+TEST(EntryPoint, UnwritableReportEndsWithStatusOne) {
+  TempDir dir;
+  dir.write("net.txt", "0\t1\n1\t2\n");
+  dir.write("par.txt", "0\n1\n0.8\n0.2\n2\n1\n");
+  std::filesystem::create_directory(dir.path() / "net.txt_VARNOK_result.txt");
+  const auto result = runVarnok({"net.txt", "par.txt"}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  const std::string warning = "Warning: Can not open the output file!\n";
+  ASSERT_GE(result.out.size(), warning.size());
+  EXPECT_EQ(result.out.substr(result.out.size() - warning.size()), warning);
+  EXPECT_EQ(readFile(dir.path() / "net.txt_community.txt"), "");
+}
+
+TEST(EntryPoint, ParameterProblemsStopBeforeTheSearch) {
+  TempDir dir;
+  dir.write("net.txt", "0\t1\n1\t2\n");
+  dir.write("short.txt", "0 1 0.8\n");
+  dir.write("nobody.txt", "0 1 0.8 0.2 0 1\n");
+  const auto missing = runVarnok({"net.txt", "none.txt"}, dir.path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "varnok: cannot read parameter file none.txt: No such file or directory\n");
+  const auto shortFile = runVarnok({"net.txt", "short.txt"}, dir.path());
+  EXPECT_EQ(shortFile.status, 1);
+  EXPECT_NE(shortFile.err.find("value 4 (mutation probability) is missing"), std::string::npos);
+  const auto noParents = runVarnok({"net.txt", "nobody.txt"}, dir.path());
+  EXPECT_EQ(noParents.status, 1);
+  EXPECT_NE(noParents.err.find("population size (value 5) must be at least 1"), std::string::npos);
+  for (const auto& result : {missing, shortFile, noParents}) {
+    EXPECT_EQ(result.out, "finish reading txt\n");
+    EXPECT_EQ(result.out.find("generation"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_VARNOK_result.txt"));
+}
+
+}  // namespace
+}  // namespace varnok

@@ -64,32 +64,26 @@ void Output::flush() {
   if (file_ != nullptr) std::fflush(file_);
 }
 
-void Output::redirect(std::FILE* file) {
+void Output::redirect(Target target) {
   flush();
-  file_ = file;
-  collected_ = nullptr;
+  file_ = target.file;
+  collected_ = target.collected;
 }
 
-void Output::redirect(std::string& collected) {
-  flush();
-  file_ = nullptr;
-  collected_ = &collected;
-}
+void Output::redirect(std::FILE* file) { redirect(Target{file, nullptr}); }
 
-void Output::discard() {
-  flush();
-  file_ = nullptr;
-  collected_ = nullptr;
-}
+void Output::redirect(std::string& collected) { redirect(Target{nullptr, &collected}); }
+
+void Output::discard() { redirect(Target{nullptr, nullptr}); }
 
 Output& console() {
   static Output standardOutput(stdout);
   return standardOutput;
 }
 
-ConsoleCapture::ConsoleCapture() { console().redirect(text_); }
+ConsoleCapture::ConsoleCapture() : previous_(console().target()) { console().redirect(text_); }
 
-ConsoleCapture::~ConsoleCapture() { console().redirect(stdout); }
+ConsoleCapture::~ConsoleCapture() { console().redirect(previous_); }
 
 const std::string& ConsoleCapture::text() {
   console().flush();

@@ -31,6 +31,14 @@ class Output {
   void redirect(std::string& collected);
   void discard();
 
+  // Where the writer writes, to point it back there later.
+  struct Target {
+    std::FILE* file;
+    std::string* collected;
+  };
+  Target target() const { return {file_, collected_}; }
+  void redirect(Target target);
+
  private:
   void drain();
   void reserveRoom(std::size_t bytes);
@@ -45,8 +53,8 @@ class Output {
 // goes through it so that they keep their order.
 Output& console();
 
-// Collects what is written to the console while it lives (for tests and
-// benchmarks), then points the console back at standard output.
+// Collects what is written to the console while it lives, then points the
+// console back where it wrote before.
 class ConsoleCapture {
  public:
   ConsoleCapture();
@@ -58,6 +66,7 @@ class ConsoleCapture {
 
  private:
   std::string text_;
+  Output::Target previous_;
 };
 
 }  // namespace varnok

@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include <new>
+
 #include "common/fatal_error.h"
 #include "common/output.h"
+#include "driver/report.h"
+#include "evolution/genetic_search.h"
 #include "network/edge_list_reader.h"
 #include "network/network.h"
 
@@ -18,11 +22,13 @@ constexpr std::string_view kUsage =
     "and NETWORK_FILE_community.txt beside it.\n";
 
 int runSequence(const std::string& networkPath, const std::string& parameterPath) {
-  (void)parameterPath;
   Network network;
   EdgeListReader reader(network, networkPath);
   if (!reader.fileFound()) return 1;
   if (network.edgeCount() == 0) throw FatalError(networkPath + ": the network has no edges");
+  GeneticSearch search(parameterPath, network);
+  writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(),
+              resultFileName(networkPath), communityFileName(networkPath));
   return 0;
 }
 
@@ -51,6 +57,10 @@ int run(int argc, char** argv) {
   } catch (const FatalError& error) {
     console().flush();
     if (*error.what() != '\0') std::fprintf(stderr, "varnok: %s\n", error.what());
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    console().flush();
+    std::fprintf(stderr, "varnok: out of memory\n");
     status = 1;
   }
   console().flush();

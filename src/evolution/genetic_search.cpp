@@ -1,0 +1,126 @@
+#include "evolution/genetic_search.h"
+
+#include <chrono>
+
+#include "common/fatal_error.h"
+#include "common/output.h"
+#include "evolution/gene_draw.h"
+#include "evolution/random.h"
+#include "evolution/variation.h"
+
+namespace varnok {
+
+namespace {
+
+// 种群初始化失败！
+constexpr const char* kInitFailed = "\xd6\xd6\xc8\xba\xb3\xf5\xca\xbc\xbb\xaf\xca\xa7\xb0\xdc\xa3\xa1\n";
+constexpr double kConvergence = 0.001;
+// Twice the population size must stay a 32-bit count.
+constexpr int kLargestPopulation = 1 << 30;
+
+// A millisecond tick count read as 32 bits; differences wrap correctly.
+std::uint32_t tickCount() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+}  // namespace
+
+bool keepsEvolving(const Parameters& parameters, int generation, double best, double worstParent) {
+  if (parameters.terminationMode != 0) return best - worstParent > kConvergence;
+  return generation < parameters.maxGenerations;
+}
+
+GeneticSearch::GeneticSearch(const std::string& parameterPath, const Network& network)
+    : parameters_(readParameters(parameterPath)), network_(network), evaluator_(network) {
+  run(std::nullopt);
+}
+
+GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network,
+                             std::optional<std::uint32_t> seed)
+    : parameters_(parameters), network_(network), evaluator_(network) {
+  if (parameters_.populationSize < 1) throw FatalError("the population size must be at least 1");
+  run(seed);
+}
+
+void GeneticSearch::run(std::optional<std::uint32_t> seed) {
+  if (!initPopulation(seed)) throw FatalError("");  // the message is on standard output
+  evolve();
+}
+
+void GeneticSearch::evaluate(Individual& individual) {
+  evaluator_.evaluate(individual, parameters_.fitnessMethod);
+  ++evaluationCount_;
+}
+
+bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
+  if (parameters_.populationSize > kLargestPopulation) {
+    throw FatalError("the population size must be at most " + std::to_string(kLargestPopulation));
+  }
+  const int size = 2 * parameters_.populationSize;
+  if (seed) seedRandomWith(*seed);
+  else seedRandom();
+  population_.reserve(static_cast<std::size_t>(size));
+  for (int i = 0; i < size; ++i) {
+    Individual individual;
+    for (int e = 0; e < network_.edgeCount(); ++e) individual.appendGene(drawGene(network_, e));
+    if (individual.geneCount() != network_.edgeCount()) {
+      console().write(kInitFailed);
+      return false;
+    }
+    evaluate(individual);
+    population_.push_back(std::move(individual));
+  }
+  return true;
+}
+
+void GeneticSearch::evolve() {
+  const int parents = parameters_.populationSize;
+  startTick_ = tickCount();
+  sortBestFirst(population_);
+  generation_ = 0;
+  do {
+    for (int trial = 0; trial < parents / 2; ++trial) runTrial();
+    sortBestFirst(population_);
+    ++generation_;
+    console().write("this is ");
+    console().writeInt(generation_);
+    console().write(" generation\n");
+    console().flush();  // the user watches the generations go by
+  } while (keepsEvolving(parameters_, generation_, population_[0].getFitness(),
+                         population_[parents - 1].getFitness()));
+  endTick_ = tickCount();
+  elapsedTime_ = static_cast<int>(endTick_ - startTick_);
+}
+
+// One trial: a mutation when the draw falls below the mutation probability,
+// a crossover when it falls in the band of the crossover probability above
+// it, nothing otherwise. Offspring go to the parent's place plus P.
+void GeneticSearch::runTrial() {
+  const int parents = parameters_.populationSize;
+  const double draw = randomUnit();
+  const double mutationBand = parameters_.mutationProbability;
+  if (draw < mutationBand) {
+    const int e = randomInt(0, parents - 1);
+    Individual& child = population_[parents + e];
+    copyIndividual(population_[e], child);
+    mutate(child, network_);
+    evaluate(child);
+  } else if (draw < mutationBand + parameters_.crossoverProbability) {
+    int f = 0;
+    int e = 0;
+    do {
+      f = randomInt(0, parents - 1);
+      e = randomInt(0, parents - 1);
+    } while (f == e);
+    Individual& first = population_[parents + f];
+    Individual& second = population_[parents + e];
+    copyIndividual(population_[f], first);
+    copyIndividual(population_[e], second);
+    crossover(first, second);
+    evaluate(first);
+    evaluate(second);
+  }
+}
+
+}  // namespace varnok

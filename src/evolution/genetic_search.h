@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "evolution/individual.h"
+#include "evolution/parameters.h"
+#include "fitness/evaluator.h"
+#include "network/network.h"
+
+namespace varnok {
+
+// The evolutionary search. Constructing it runs the whole search: it reads
+// the parameters, builds and scores 2P random individuals, then runs
+// generations until the termination rule holds. Places 0..P-1 hold the
+// parents, P..2P-1 their offspring; after every generation all 2P are sorted
+// best first, so the parents are the P fittest found so far.
+class GeneticSearch {
+ public:
+  // Reads the parameter file and seeds the random stream from the clock.
+  GeneticSearch(const std::string& parameterPath, const Network& network);
+  // Runs from given parameters; the stream is seeded with `seed`, or from the
+  // clock when there is none.
+  GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed);
+
+  const Parameters& parameters() const { return parameters_; }
+  const Network& network() const { return network_; }
+  const std::vector<Individual>& population() const { return population_; }
+  const Individual& best() const { return population_.front(); }
+  int generation() const { return generation_; }
+  int elapsedTime() const { return elapsedTime_; }  // milliseconds of the generation loop
+  long long evaluationCount() const { return evaluationCount_; }
+  Evaluator& evaluator() { return evaluator_; }
+
+ private:
+  void run(std::optional<std::uint32_t> seed);
+  bool initPopulation(std::optional<std::uint32_t> seed);
+  void evolve();
+  void runTrial();
+  void evaluate(Individual& individual);
+
+  Parameters parameters_;
+  const Network& network_;
+  Evaluator evaluator_;
+  std::vector<Individual> population_;
+  std::uint32_t startTick_ = 0;
+  std::uint32_t endTick_ = 0;
+  int elapsedTime_ = 0;
+  int generation_ = 0;
+  long long evaluationCount_ = 0;
+};
+
+// Whether the search runs another generation after `generation` generations,
+// given the fitness at place 0 and at place P-1 of the sorted population.
+bool keepsEvolving(const Parameters& parameters, int generation, double best, double worstParent);
+
+}  // namespace varnok

@@ -1,0 +1,126 @@
+#include "evolution/genetic_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "network/edge_list_reader.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+Network karate() {
+  Network network;
+  ConsoleCapture quiet;
+  EdgeListReader reader(network, VARNOK_SOURCE_DIR "/examples/karate.txt");
+  return network;
+}
+
+Parameters parametersWith(int mode, int generations, double crossover, double mutation, int population, int method) {
+  return Parameters{mode, generations, crossover, mutation, population, method};
+}
+
+int countOf(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+  return count;
+}
+
+struct SearchRun {
+  int generation;
+  long long evaluations;
+  std::vector<double> fitness;
+  std::string out;
+};
+
+SearchRun search(const Network& network, const Parameters& parameters, std::uint32_t seed) {
+  ConsoleCapture capture;
+  GeneticSearch search(parameters, network, seed);
+  SearchRun run{search.generation(), search.evaluationCount(), {}, capture.text()};
+  for (const Individual& individual : search.population()) run.fitness.push_back(individual.getFitness());
+  return run;
+}
+
+TEST(GeneticSearch, RunsTheGivenNumberOfGenerations) {
+  const Network network = karate();
+  for (auto [limit, expected] : {std::pair{0, 1}, {1, 1}, {5, 5}}) {
+    const SearchRun run = search(network, parametersWith(0, limit, 0.8, 0.2, 6, 1), 1);
+    EXPECT_EQ(run.generation, expected);
+    EXPECT_EQ(countOf(run.out, " generation\n"), expected);
+    EXPECT_NE(run.out.find("this is " + std::to_string(expected) + " generation\n"), std::string::npos);
+  }
+}
+
+TEST(GeneticSearch, ConvergenceRule) {
+  Parameters convergence = parametersWith(1, 0, 0.8, 0.2, 2, 1);
+  EXPECT_TRUE(keepsEvolving(convergence, 7, 0.5, 0.4));
+  EXPECT_FALSE(keepsEvolving(convergence, 7, 0.001, 0.0));  // exactly 0.001 stops
+  EXPECT_TRUE(keepsEvolving(convergence, 7, 0.0011, 0.0));
+  EXPECT_FALSE(keepsEvolving(convergence, 7, 0.3, 0.3));
+  convergence.terminationMode = -1;
+  EXPECT_FALSE(keepsEvolving(convergence, 1, 0.3, 0.3));
+  const Parameters limited = parametersWith(0, 3, 0.8, 0.2, 2, 1);
+  EXPECT_TRUE(keepsEvolving(limited, 2, 0.0, 0.0));
+  EXPECT_FALSE(keepsEvolving(limited, 3, 1.0, 0.0));
+
+  // A single parent never changes, so a converging run stops at once.
+  const Network network = karate();
+  const SearchRun single = search(network, parametersWith(1, 0, 0.8, 0.2, 1, 1), 4);
+  EXPECT_EQ(single.generation, 1);
+  EXPECT_EQ(single.evaluations, 2);
+
+  // The run goes on until place 0 is within 0.001 of place P - 1.
+  const SearchRun converged = search(network, parametersWith(1, 0, 0.9, 0.1, 4, 1), 4);
+  EXPECT_LE(converged.fitness[0] - converged.fitness[3], 0.001);
+  EXPECT_EQ(countOf(converged.out, " generation\n"), converged.generation);
+}
+
+TEST(GeneticSearch, TrialBands) {
+  // An invalid method prints once per evaluation, which counts them: 2P at
+  // the start, then one per mutation and two per crossover.
+  const Network network = karate();
+  struct Case {
+    double crossover, mutation;
+    int population;
+    int perGeneration;
+  };
+  const Case cases[] = {{0.0, 1.0, 4, 2}, {0.0, 0.0, 4, 0}, {1.0, 0.0, 2, 2}, {0.5, 0.5, 2, -1}};
+  for (const Case& c : cases) {
+    const SearchRun run = search(network, parametersWith(0, 10, c.crossover, c.mutation, c.population, 9), 21);
+    const int evaluations = countOf(run.out, "parameter method error\n");
+    EXPECT_EQ(evaluations, run.evaluations);
+    if (c.perGeneration >= 0) EXPECT_EQ(evaluations, 2 * c.population + 10 * c.perGeneration);
+    else EXPECT_GT(evaluations, 2 * c.population);
+  }
+}
+
+TEST(GeneticSearch, ParentsNeverGetWorse) {
+  // The same seed runs the same generations, so a run one generation longer
+  // shows the next generation of the shorter one.
+  const Network network = karate();
+  SearchRun previous = search(network, parametersWith(0, 1, 0.8, 0.2, 8, 3), 77);
+  for (int generations = 2; generations <= 6; ++generations) {
+    const SearchRun next = search(network, parametersWith(0, generations, 0.8, 0.2, 8, 3), 77);
+    for (int place = 0; place < 8; ++place) EXPECT_GE(next.fitness[place], previous.fitness[place]);
+    for (std::size_t place = 1; place < next.fitness.size(); ++place) {
+      EXPECT_GE(next.fitness[place - 1], next.fitness[place]);
+    }
+    previous = next;
+  }
+}
+
+TEST(GeneticSearch, SameSeedSameRun) {
+  const Network network = karate();
+  const SearchRun first = search(network, parametersWith(0, 4, 0.7, 0.3, 6, 2), 123);
+  const SearchRun second = search(network, parametersWith(0, 4, 0.7, 0.3, 6, 2), 123);
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.fitness, second.fitness);
+  const SearchRun other = search(network, parametersWith(0, 4, 0.7, 0.3, 6, 2), 124);
+  EXPECT_NE(first.out, other.out);
+}
+
+}  // namespace
+}  // namespace varnok

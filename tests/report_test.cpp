@@ -1,0 +1,170 @@
+#include "driver/report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/fatal_error.h"
+#include "common/output.h"
+#include "evolution/genetic_search.h"
+#include "network/edge_list_reader.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+using testing::makeNetwork;
+using testing::readFile;
+using testing::TempDir;
+
+Individual withGenes(const std::vector<int>& genes, double fitness) {
+  Individual individual;
+  for (int gene : genes) individual.appendGene(gene);
+  individual.setFitness(fitness);
+  return individual;
+}
+
+struct Written {
+  std::string report;
+  std::string communities;
+  std::string out;
+};
+
+Written write(const Network& network, const Individual& best, int elapsed, int generation) {
+  TempDir dir;
+  Evaluator evaluator(network);
+  ConsoleCapture capture;
+  writeReport({best, elapsed, generation}, evaluator, (dir.path() / "r.txt").string(),
+              (dir.path() / "c.txt").string());
+  return {readFile(dir.path() / "r.txt"), readFile(dir.path() / "c.txt"), capture.text()};
+}
+
+std::string traceOf(const Network& network, const Individual& individual) {
+  Evaluator evaluator(network);
+  ConsoleCapture capture;
+  evaluator.decode(individual);
+  return capture.text();
+}
+
+TEST(Report, TriangleWithTail) {
+  const Network network = makeNetwork({{0, 1}, {1, 2}, {0, 2}, {2, 3}});
+  const Individual best = withGenes({1, 2, 0, 3}, 0.75);
+  const Written written = write(network, best, 12, 7);
+  EXPECT_EQ(written.report,
+            "\n\n ------------result solution:---------------\n"
+            "\n the best solutioin:\n"
+            "the network has 4 nodes and 4 edges.\n"
+            "the used time: 12 \n"
+            "the running generation: 7\n"
+            "the gene is:\n"
+            "1 2 0 3 \n"
+            " there is 2 clusters :\n"
+            " Cluster 0:\n Source \t Target\n0\t1:\n1\t2:\n0\t2:\nthe vertexes is as followed:\n0-1-2-\n"
+            " Cluster 1:\n Source \t Target\n2\t3:\nthe vertexes is as followed:\n2-3-\n"
+            "\n the evaluation value is   0.750000:\n"
+            "\n q value is  -0.015625:\n"
+            "each of the size of clusters is as followed(Node):\n"
+            "3 2 \n");
+  EXPECT_EQ(written.communities, "0\t1\t2\t\n2\t3\t\n");
+  // Decoded for the listing, for each node of the pair (node 2 is covered,
+  // node 3 is not, so the pair is listed), and for the q value.
+  const std::string trace = traceOf(network, best);
+  EXPECT_EQ(written.out, trace + trace + trace + trace);
+
+  // A pair whose first node is not covered costs one decoding.
+  const Network reversed = makeNetwork({{1, 2}, {2, 3}, {1, 3}, {0, 1}});
+  const Individual pairFirst = withGenes({1, 2, 0, 3}, 0.75);
+  const std::string reversedTrace = traceOf(reversed, pairFirst);
+  EXPECT_EQ(write(reversed, pairFirst, 0, 1).out, reversedTrace + reversedTrace + reversedTrace);
+}
+
+TEST(Report, CoveredPairIsCountedButNotListed) {
+  // Triangles 0-1-2 and 3-4-5 with the pair 0-3 between them, in the middle
+  // of the list.
+  const Network network = makeNetwork({{0, 1}, {1, 2}, {0, 2}, {0, 3}, {3, 4}, {4, 5}, {3, 5}});
+  const Individual best = withGenes({1, 2, 0, 3, 5, 6, 4}, 0.5);
+  const Written written = write(network, best, 0, 1);
+  EXPECT_NE(written.report.find(" there is 3 clusters :\n Cluster 0:"), std::string::npos);
+  EXPECT_EQ(written.report.find(" Cluster 1:"), std::string::npos);
+  EXPECT_NE(written.report.find("0-1-2-\n Cluster 2:\n"), std::string::npos);
+  EXPECT_NE(written.report.find("followed(Node):\n3 2 3 \n"), std::string::npos);
+  EXPECT_EQ(written.communities, "0\t1\t2\t\n3\t4\t5\t\n");
+  // Listing, both nodes of the pair, q value.
+  const std::string trace = traceOf(network, best);
+  EXPECT_EQ(written.out, trace + trace + trace + trace);
+}
+
+TEST(Report, PairsWithAnUncoveredNodeAreListed) {
+  // Two single edges sharing node 1, their other nodes in no other community.
+  const Network network = makeNetwork({{0, 1}, {1, 2}});
+  const Written written = write(network, withGenes({0, 1}, 1.0), 0, 1);
+  EXPECT_NE(written.report.find(" Cluster 0:"), std::string::npos);
+  EXPECT_NE(written.report.find(" Cluster 1:"), std::string::npos);
+  EXPECT_EQ(written.communities, "0\t1\t\n1\t2\t\n");
+}
+
+TEST(Report, UnopenableFilesWarnAndStop) {
+  const Network network = makeNetwork({{0, 1}});
+  const Individual best = withGenes({0}, 0.0);
+  Evaluator evaluator(network);
+  TempDir dir;
+  const std::string folder = dir.path().string();  // a folder cannot be opened as a file
+  const std::string community = (dir.path() / "c.txt").string();
+  const std::string report = (dir.path() / "r.txt").string();
+  {
+    ConsoleCapture capture;
+    EXPECT_THROW(writeReport({best, 0, 1}, evaluator, folder, community), FatalError);
+    EXPECT_EQ(capture.text(), "Warning: Can not open the output file!\n");
+    EXPECT_EQ(readFile(community), "");
+  }
+  {
+    ConsoleCapture capture;
+    EXPECT_THROW(writeReport({best, 0, 1}, evaluator, report, folder), FatalError);
+    EXPECT_EQ(capture.text(), "Warning: Can not open the community file!\n");
+    EXPECT_EQ(readFile(report), "");
+  }
+}
+
+TEST(Report, WriteErrorsAreReported) {
+  const Network network = makeNetwork({{0, 1}});
+  Evaluator evaluator(network);
+  TempDir dir;
+  ConsoleCapture quiet;
+  try {
+    writeReport({withGenes({0}, 0.0), 0, 1}, evaluator, "/dev/full", (dir.path() / "c.txt").string());
+    ADD_FAILURE() << "a full device took the report";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot write /dev/full: No space left on device");
+  }
+}
+
+std::string withoutUsedTime(const std::string& report) {
+  const std::size_t start = report.find("the used time: ");
+  return report.substr(0, start) + report.substr(report.find('\n', start));
+}
+
+TEST(Report, SameSeedGivesTheSameFilesAndOutput) {
+  Network network;
+  {
+    ConsoleCapture quiet;
+    EdgeListReader reader(network, VARNOK_SOURCE_DIR "/examples/karate.txt");
+  }
+  std::vector<Written> runs;
+  for (int run = 0; run < 2; ++run) {
+    TempDir dir;
+    ConsoleCapture capture;
+    GeneticSearch search(Parameters{0, 5, 0.8, 0.2, 10, 1}, network, 2026);
+    writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(),
+                (dir.path() / "r.txt").string(), (dir.path() / "c.txt").string());
+    runs.push_back({readFile(dir.path() / "r.txt"), readFile(dir.path() / "c.txt"), capture.text()});
+  }
+  EXPECT_EQ(withoutUsedTime(runs[0].report), withoutUsedTime(runs[1].report));
+  EXPECT_EQ(runs[0].communities, runs[1].communities);
+  EXPECT_EQ(runs[0].out, runs[1].out);
+  EXPECT_NE(runs[0].report.find("the running generation: 5\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,146 @@
+#include "evolution/variation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "common/output.h"
+#include "evolution/random.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+using testing::makeNetwork;
+
+Network pathOf(int edgeCount) {
+  std::vector<std::pair<int, int>> edges;
+  for (int v = 0; v < edgeCount; ++v) edges.push_back({v, v + 1});
+  return makeNetwork(edges);
+}
+
+Network matchingOf(int edgeCount) {
+  std::vector<std::pair<int, int>> edges;
+  for (int v = 0; v < edgeCount; ++v) edges.push_back({2 * v, 2 * v + 1});
+  return makeNetwork(edges);
+}
+
+Individual selfPointing(int edgeCount) {
+  Individual individual;
+  for (int e = 0; e < edgeCount; ++e) individual.appendGene(e);
+  return individual;
+}
+
+// How many raw draws the operation took from a stream seeded with `seed`.
+template <typename Operation>
+int drawsTaken(Operation operation, std::uint32_t seed = 5) {
+  seedRandomWith(seed);
+  operation();
+  const std::vector<int> next{rawRandom(), rawRandom(), rawRandom()};
+  seedRandomWith(seed);
+  std::vector<int> stream;
+  for (int i = 0; i < 100000; ++i) stream.push_back(rawRandom());
+  for (std::size_t taken = 0; taken + 3 <= stream.size(); ++taken) {
+    if (std::equal(next.begin(), next.end(), stream.begin() + static_cast<long>(taken))) return static_cast<int>(taken);
+  }
+  return -1;
+}
+
+TEST(Mutate, NumberOfDraws) {
+  struct Case {
+    int edges;
+    bool hasNeighbours;
+    int draws;  // one for the position, one more for the gene where the edge has neighbours
+  };
+  const Case cases[] = {{0, true, 0}, {1, true, 0}, {19, true, 18}, {20, true, 40}, {10000, true, 40},
+                        {19, false, 9}, {20, false, 20}};
+  for (const Case& c : cases) {
+    const Network network = c.hasNeighbours ? pathOf(c.edges) : matchingOf(c.edges);
+    Individual individual = selfPointing(c.edges);
+    EXPECT_EQ(drawsTaken([&] { mutate(individual, network); }), c.draws) << c.edges << " edges";
+  }
+}
+
+TEST(Mutate, EdgesWithoutNeighboursPointToThemselves) {
+  const Network network = matchingOf(30);
+  Individual individual;
+  for (int e = 0; e < 30; ++e) individual.appendGene((e + 1) % 30);  // deliberately wrong
+  seedRandomWith(3);
+  mutate(individual, network);
+  int selfPointing = 0;
+  for (int e = 0; e < 30; ++e) {
+    EXPECT_TRUE(individual.getGene(e) == e || individual.getGene(e) == (e + 1) % 30);
+    selfPointing += individual.getGene(e) == e;
+  }
+  EXPECT_GT(selfPointing, 0);
+}
+
+TEST(Mutate, ReachesEveryPartOfALargeGenome) {
+  // With more than 32 768 genes the position is made of two draws.
+  const Network network = matchingOf(100000);
+  Individual individual;
+  for (int e = 0; e < 100000; ++e) individual.appendGene((e + 1) % 100000);
+  seedRandomWith(11);
+  for (int round = 0; round < 50; ++round) mutate(individual, network);
+  int changedAbove32768 = 0;
+  for (int e = 32768; e < 100000; ++e) changedAbove32768 += individual.getGene(e) == e;
+  EXPECT_GT(changedAbove32768, 300);
+  EXPECT_EQ(drawsTaken([&] { mutate(individual, network); }), 40);
+}
+
+TEST(Crossover, ExchangesPairsOfGenes) {
+  Individual first;
+  Individual second;
+  for (int i = 0; i < 1000; ++i) {
+    first.appendGene(i);
+    second.appendGene(1000 + i);
+  }
+  first.setFitness(0.5);
+  second.setFitness(0.25);
+  EXPECT_EQ(drawsTaken([&] {
+              Individual a = first, b = second;
+              crossover(a, b);
+            }),
+            1000);
+  seedRandomWith(8);
+  crossover(first, second);
+  int exchanged = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const bool kept = first.getGene(i) == i && second.getGene(i) == 1000 + i;
+    const bool swapped = first.getGene(i) == 1000 + i && second.getGene(i) == i;
+    EXPECT_TRUE(kept || swapped) << i;
+    exchanged += swapped;
+  }
+  EXPECT_GT(exchanged, 400);
+  EXPECT_LT(exchanged, 600);
+  EXPECT_EQ(first.getFitness(), 0.5);
+  EXPECT_EQ(second.getFitness(), 0.25);
+
+  Individual same = selfPointing(50);
+  Individual copy = same;
+  crossover(same, copy);
+  EXPECT_EQ(std::vector<int>(same.genes().begin(), same.genes().end()),
+            std::vector<int>(copy.genes().begin(), copy.genes().end()));
+}
+
+TEST(CopyIndividual, CopiesGenesAndFitnessOrRefusesOtherLengths) {
+  Individual source = selfPointing(4);
+  source.setFitness(0.7);
+  Individual target;
+  for (int gene : {3, 3, 3, 3}) target.appendGene(gene);
+  copyIndividual(source, target);
+  EXPECT_EQ(target.getGene(2), 2);
+  EXPECT_EQ(target.getFitness(), 0.7);
+  EXPECT_EQ(source.getGene(0), 0);
+
+  Individual shorter = selfPointing(3);
+  ConsoleCapture capture;
+  copyIndividual(source, shorter);
+  EXPECT_EQ(capture.text(), "\xbb\xf9\xd2\xf2\xb8\xb4\xd6\xc6\xca\xa7\xb0\xdc\n");
+  EXPECT_EQ(shorter.getFitness(), 0.0);
+  EXPECT_EQ(shorter.geneCount(), 3);
+}
+
+}  // namespace
+}  // namespace varnok
