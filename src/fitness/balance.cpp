@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace varnok {
 
 BalanceSums::BalanceSums(const Network& network)
     : network_(network),
       membershipCount_(static_cast<std::size_t>(network.nodeCount()), 0),
-      mark_(static_cast<std::size_t>(network.nodeCount()), 0) {}
+      inCommunity_(static_cast<std::size_t>(network.nodeCount()) / 64 + 1, 0) {}
 
 std::span<const double> BalanceSums::compute(const CommunityList& communities) {
   std::fill(membershipCount_.begin(), membershipCount_.end(), 0);
@@ -19,19 +18,15 @@ std::span<const double> BalanceSums::compute(const CommunityList& communities) {
 
   sums_.assign(static_cast<std::size_t>(communities.size()), 0.0);
   for (int c = 0; c < communities.size(); ++c) {
-    if (round_ == std::numeric_limits<unsigned>::max()) {
-      std::fill(mark_.begin(), mark_.end(), 0);
-      round_ = 0;
-    }
-    ++round_;
-    for (int v : communities.nodeIds(c)) mark_[v] = round_;
+    const std::span<const int> nodes = communities.nodeIds(c);
+    for (int v : nodes) inCommunity_[v >> 6] |= std::uint64_t{1} << (v & 63);
 
     double sum = 0.0;
-    for (int v : communities.nodeIds(c)) {
+    for (int v : nodes) {
       int inside = 0;
       int outside = 0;
       for (int w : network_.neighbours(v)) {
-        if (mark_[w] == round_) ++inside;
+        if ((inCommunity_[w >> 6] >> (w & 63)) & 1) ++inside;
         else ++outside;
       }
       const int difference = inside - outside;
@@ -40,6 +35,7 @@ std::span<const double> BalanceSums::compute(const CommunityList& communities) {
       sum = sum + static_cast<double>(difference) / static_cast<double>(product);
     }
     sums_[c] = sum;
+    for (int v : nodes) inCommunity_[v >> 6] = 0;
   }
   return sums_;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -13,8 +14,10 @@ namespace varnok {
 // lies in the community (by node, whichever community holds the edge) and
 // outside counts the rest.
 //
-// Membership of a neighbour is tested in constant time against a mark per
-// node, so the work is the sum of the degrees of the communities' nodes.
+// Membership of a neighbour is tested in constant time against a bitmap of
+// the community's nodes (one bit a node, so it stays in cache), set and
+// cleared community by community: the work is the sum of the degrees of the
+// communities' nodes.
 class BalanceSums {
  public:
   explicit BalanceSums(const Network& network);
@@ -24,8 +27,7 @@ class BalanceSums {
  private:
   const Network& network_;
   std::vector<int> membershipCount_;  // per node
-  std::vector<unsigned> mark_;        // per node: the round in which it was last marked
-  unsigned round_ = 0;
+  std::vector<std::uint64_t> inCommunity_;  // bit v: node v lies in the community being summed
   std::vector<double> sums_;
 };
 
