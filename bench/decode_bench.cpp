@@ -32,12 +32,14 @@ void decodeGenomes(benchmark::State& state, bool collectTrace) {
   const auto genomes = randomGenomes(network, 4);
   GenomeDecoder decoder(network);
   std::string trace;
-  if (collectTrace) console().redirect(trace);
-  else console().discard();
+  if (collectTrace)
+    console().redirect(trace);
+  else
+    console().discard();
   std::size_t next = 0;
   for (auto _ : state) {
     trace.clear();
-    const CommunityList& list = decoder.decode(genomes[next++ % genomes.size()]);
+    const CommunityList& list = decoder.decodeCommunities(genomes[next++ % genomes.size()]);
     benchmark::DoNotOptimize(list.size());
   }
   console().redirect(stdout);

@@ -67,12 +67,12 @@ TEST(EdgeListReader, FieldsReadLikeAtoi) {
     int target;
   };
   const Case cases[] = {
-      {"3\t4\t1", 3, 4},     // a third column is ignored
-      {"  3\t   4", 3, 4},   // leading spaces
-      {"12abc\t4", 12, 4},   // digits up to the first other character
-      {"\t4", 0, 4},         // an empty field reads 0
-      {"+3\t\t4", 3, 4},     // sign; the second TAB is leading white space of the field
-      {"x\t4", 0, 4},        // no digits reads 0
+      {"3\t4\t1", 3, 4},    // a third column is ignored
+      {"  3\t   4", 3, 4},  // leading spaces
+      {"12abc\t4", 12, 4},  // digits up to the first other character
+      {"\t4", 0, 4},        // an empty field reads 0
+      {"+3\t\t4", 3, 4},    // sign; the second TAB is leading white space of the field
+      {"x\t4", 0, 4},       // no digits reads 0
   };
   for (const Case& c : cases) {
     // Complete the ids 0..12 so that the file meets the id rule.

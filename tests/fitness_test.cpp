@@ -43,8 +43,8 @@ Scores scoresOf(const Network& network, const Individual& individual) {
 
 // Scores computed straight from a list (for communities pruning leaves behind).
 Scores scoresOf(const Network& network, const CommunityList& list) {
-  BalanceSums balance(network);
-  const std::vector<double> sums(balance.compute(list).begin(), balance.compute(list).end());
+  NodeBalance balance(network);
+  const std::vector<double> sums(balance.balanceSums(list).begin(), balance.balanceSums(list).end());
   return {partitionDensity(list, network), linkDensityBalance(list, sums), partitionDensityBalance(list, sums),
           qValue(list, network)};
 }
@@ -157,7 +157,7 @@ TEST(Fitness, EvaluateDispatchesOnTheMethod) {
 
   const std::string decodingTrace = [&] {
     ConsoleCapture inner;
-    evaluator.decode(individual);
+    evaluator.decodeCommunities(individual);
     return inner.text();
   }();
   ConsoleCapture invalid;

@@ -92,8 +92,10 @@ TEST(GeneticSearch, TrialBands) {
     const SearchRun run = search(network, parametersWith(0, 10, c.crossover, c.mutation, c.population, 9), 21);
     const int evaluations = countOf(run.out, "parameter method error\n");
     EXPECT_EQ(evaluations, run.evaluations);
-    if (c.perGeneration >= 0) EXPECT_EQ(evaluations, 2 * c.population + 10 * c.perGeneration);
-    else EXPECT_GT(evaluations, 2 * c.population);
+    if (c.perGeneration >= 0)
+      EXPECT_EQ(evaluations, 2 * c.population + 10 * c.perGeneration);
+    else
+      EXPECT_GT(evaluations, 2 * c.population);
   }
 }
 

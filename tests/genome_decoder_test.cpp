@@ -23,10 +23,10 @@ struct Decoded {
   std::string trace;
 };
 
-Decoded decode(const Network& network, const std::vector<int>& genes) {
+Decoded decodeCommunities(const Network& network, const std::vector<int>& genes) {
   GenomeDecoder decoder(network);
   ConsoleCapture capture;
-  const CommunityList& list = decoder.decode(genes);
+  const CommunityList& list = decoder.decodeCommunities(genes);
   Decoded decoded;
   for (int c = 0; c < list.size(); ++c) {
     decoded.edges.emplace_back(list.edgeIds(c).begin(), list.edgeIds(c).end());
@@ -50,7 +50,7 @@ const std::vector<std::pair<int, int>> kK4WithTail = {{0, 1}, {0, 2}, {0, 3}, {1
 
 TEST(GenomeDecoder, SelfPointingGenesGiveOneCommunityPerEdge) {
   const Network network = makeNetwork({{0, 1}, {1, 2}, {2, 0}});
-  const Decoded decoded = decode(network, {0, 1, 2});
+  const Decoded decoded = decodeCommunities(network, {0, 1, 2});
   EXPECT_EQ(decoded.edges, (Lists{{0}, {1}, {2}}));
   EXPECT_EQ(decoded.nodes, (Lists{{0, 1}, {1, 2}, {0, 2}}));
   EXPECT_EQ(decoded.trace, communityLine(1, 2) + "0,1,\n" + communityLine(1, 2) + "1,2,\n" + communityLine(1, 2) +
@@ -59,7 +59,7 @@ TEST(GenomeDecoder, SelfPointingGenesGiveOneCommunityPerEdge) {
 
 TEST(GenomeDecoder, JoiningWalksFollowInReverse) {
   const Network chain = makeNetwork({{0, 1}, {1, 2}, {3, 4}, {2, 3}});
-  const Decoded decoded = decode(chain, {1, 0, 3, 1});
+  const Decoded decoded = decodeCommunities(chain, {1, 0, 3, 1});
   EXPECT_EQ(decoded.edges, (Lists{{0, 1, 3, 2}}));
   EXPECT_EQ(decoded.nodes, (Lists{{0, 1, 2, 3, 4}}));
   std::string expected = communityLine(4, 5) + "0,1,2,3,4,\n";
@@ -68,26 +68,36 @@ TEST(GenomeDecoder, JoiningWalksFollowInReverse) {
 
   // A walk that closes at once is joined by later walks.
   const Network path = makeNetwork({{0, 1}, {1, 2}, {2, 3}});
-  EXPECT_EQ(decode(path, {0, 2, 0}).edges, (Lists{{0, 2, 1}}));
+  EXPECT_EQ(decodeCommunities(path, {0, 2, 0}).edges, (Lists{{0, 2, 1}}));
 }
 
 TEST(GenomeDecoder, TailNodeLeavesTheCommunityItWeakens) {
   const Network network = makeNetwork(kK4WithTail);
-  const Decoded decoded = decode(network, {1, 2, 0, 0, 0, 1, 0, 7});
+  const Decoded decoded = decodeCommunities(network, {1, 2, 0, 0, 0, 1, 0, 7});
   EXPECT_EQ(decoded.edges, (Lists{{0, 1, 2, 3, 4, 5}, {7}}));
   EXPECT_EQ(decoded.nodes, (Lists{{0, 1, 2, 3}, {4, 5}}));
   // The trace shows the communities before pruning.
   EXPECT_EQ(decoded.trace,
-            "\xb1\xdf" "7,\xb5\xe3" "5\n0,1,2,3,4,\n\xb1\xdf" "1,\xb5\xe3" "2\n4,5,\n"
-            "\xbd\xe1\xb5\xe3" "0:0,\n\xbd\xe1\xb5\xe3" "1:0,\n\xbd\xe1\xb5\xe3" "2:0,\n\xbd\xe1\xb5\xe3" "3:0,\n"
-            "\xbd\xe1\xb5\xe3" "4:0,1,\n\xbd\xe1\xb5\xe3" "5:1,\n");
+            "\xb1\xdf"
+            "7,\xb5\xe3"
+            "5\n0,1,2,3,4,\n\xb1\xdf"
+            "1,\xb5\xe3"
+            "2\n4,5,\n"
+            "\xbd\xe1\xb5\xe3"
+            "0:0,\n\xbd\xe1\xb5\xe3"
+            "1:0,\n\xbd\xe1\xb5\xe3"
+            "2:0,\n\xbd\xe1\xb5\xe3"
+            "3:0,\n"
+            "\xbd\xe1\xb5\xe3"
+            "4:0,1,\n\xbd\xe1\xb5\xe3"
+            "5:1,\n");
 }
 
 TEST(GenomeDecoder, EqualGainsKeepTheNodeInTheFirstCommunityOnly) {
   // K4 on 0..3 plus 0-4, and K4 on 5..8 plus 4-5: node 4 weakens both equally.
-  const Network network = makeNetwork({{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {0, 4},
-                                       {5, 6}, {5, 7}, {5, 8}, {6, 7}, {6, 8}, {7, 8}, {4, 5}});
-  const Decoded decoded = decode(network, {1, 2, 0, 0, 0, 1, 0, 8, 9, 7, 7, 7, 8, 7});
+  const Network network = makeNetwork(
+      {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {0, 4}, {5, 6}, {5, 7}, {5, 8}, {6, 7}, {6, 8}, {7, 8}, {4, 5}});
+  const Decoded decoded = decodeCommunities(network, {1, 2, 0, 0, 0, 1, 0, 8, 9, 7, 7, 7, 8, 7});
   EXPECT_EQ(decoded.edges, (Lists{{0, 1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}));
   EXPECT_EQ(decoded.nodes, (Lists{{0, 1, 2, 3, 4}, {5, 6, 7, 8}}));
 }
@@ -121,7 +131,7 @@ TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
       Lists fastEdges, fastNodes, slowEdges, slowNodes;
       {
         ConsoleCapture capture;
-        const CommunityList& list = decoder.decode(genes);
+        const CommunityList& list = decoder.decodeCommunities(genes);
         for (int c = 0; c < list.size(); ++c) {
           fastEdges.emplace_back(list.edgeIds(c).begin(), list.edgeIds(c).end());
           fastNodes.emplace_back(list.nodeIds(c).begin(), list.nodeIds(c).end());

@@ -40,9 +40,8 @@ std::string readError(const std::string& content) {
 }
 
 TEST(Parameters, SixValuesWithAnySeparation) {
-  for (const std::string content :
-       {"0\n100\n0.8\n0.2\n50\n1\n", "0\n100\n0.8\n0.2\n50\n1", "0 100\t0.8 0.2 50 1", "0\r\n100\r\n0.8\r\n0.2\r\n50\r\n1\r\n",
-        "0\n100\n0.8\n0.2\n50\n1\n  \n\t\n"}) {
+  for (const std::string content : {"0\n100\n0.8\n0.2\n50\n1\n", "0\n100\n0.8\n0.2\n50\n1", "0 100\t0.8 0.2 50 1",
+                                    "0\r\n100\r\n0.8\r\n0.2\r\n50\r\n1\r\n", "0\n100\n0.8\n0.2\n50\n1\n  \n\t\n"}) {
     const Read read = readText(content);
     EXPECT_EQ(read.parameters.terminationMode, 0);
     EXPECT_EQ(read.parameters.maxGenerations, 100);

@@ -43,8 +43,8 @@ std::vector<LinkCommunity> referenceDecode(const Network& network, std::span<con
 
   Output& out = console();
   for (const LinkCommunity& community : communities) {
-    out.write("\xb1\xdf" + std::to_string(community.edgeCount()) + ",\xb5\xe3" +
-              std::to_string(community.nodeCount()) + "\n");
+    out.write("\xb1\xdf" + std::to_string(community.edgeCount()) + ",\xb5\xe3" + std::to_string(community.nodeCount()) +
+              "\n");
     for (int i = 0; i < community.nodeCount(); ++i) out.write(std::to_string(community.nodeAt(i)) + ",");
     out.write("\n");
   }

@@ -36,15 +36,14 @@ Written write(const Network& network, const Individual& best, int elapsed, int g
   TempDir dir;
   Evaluator evaluator(network);
   ConsoleCapture capture;
-  writeReport({best, elapsed, generation}, evaluator, (dir.path() / "r.txt").string(),
-              (dir.path() / "c.txt").string());
+  writeReport({best, elapsed, generation}, evaluator, (dir.path() / "r.txt").string(), (dir.path() / "c.txt").string());
   return {readFile(dir.path() / "r.txt"), readFile(dir.path() / "c.txt"), capture.text()};
 }
 
 std::string traceOf(const Network& network, const Individual& individual) {
   Evaluator evaluator(network);
   ConsoleCapture capture;
-  evaluator.decode(individual);
+  evaluator.decodeCommunities(individual);
   return capture.text();
 }
 

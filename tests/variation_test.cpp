@@ -53,8 +53,8 @@ TEST(Mutate, NumberOfDraws) {
     bool hasNeighbours;
     int draws;  // one for the position, one more for the gene where the edge has neighbours
   };
-  const Case cases[] = {{0, true, 0}, {1, true, 0}, {19, true, 18}, {20, true, 40}, {10000, true, 40},
-                        {19, false, 9}, {20, false, 20}};
+  const Case cases[] = {{0, true, 0},      {1, true, 0},   {19, true, 18}, {20, true, 40},
+                        {10000, true, 40}, {19, false, 9}, {20, false, 20}};
   for (const Case& c : cases) {
     const Network network = c.hasNeighbours ? pathOf(c.edges) : matchingOf(c.edges);
     Individual individual = selfPointing(c.edges);

@@ -12,7 +12,7 @@ namespace varnok {
 // of these, so it must cost little more than a memcpy per line.
 class Output {
  public:
-  explicit Output(std::FILE* file);        // nullptr discards everything
+  explicit Output(std::FILE* file);  // nullptr discards everything
   explicit Output(std::string& collected);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;

@@ -22,7 +22,7 @@ class CommunityList {
     return {nodeIds_.data() + nodeStart_[c], static_cast<std::size_t>(nodeCount(c))};
   }
 
- // Appends a community (the decoder fills the list directly).
+  // Appends a community (the decoder fills the list directly).
   void append(std::span<const int> edgeIds, std::span<const int> nodeIds) {
     edgeIds_.insert(edgeIds_.end(), edgeIds.begin(), edgeIds.end());
     edgeStart_.push_back(static_cast<int>(edgeIds_.size()));

@@ -40,7 +40,7 @@ void compactSlices(LargeVector<int>& starts, LargeVector<int>& values, IsRemoved
 
 }  // namespace
 
-const CommunityList& GenomeDecoder::decode(std::span<const int> genes) {
+const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes) {
   groupEdges(genes);
   collectNodes();
   writeCommunityTrace();

@@ -28,7 +28,7 @@ class GenomeDecoder {
 
   // The communities of the genome (one gene per edge, each a valid edge id),
   // valid until the next call.
-  const CommunityList& decode(std::span<const int> genes);
+  const CommunityList& decodeCommunities(std::span<const int> genes);
 
  private:
   void groupEdges(std::span<const int> genes);
@@ -80,7 +80,7 @@ class GenomeDecoder {
     int nodes;
     int slotOfNode;  // the community's position among the current node's memberships
   };
-  LargeVector<LiveCounts> live_;  // per community, while pruning
+  LargeVector<LiveCounts> live_;       // per community, while pruning
   LargeVector<char> incidentRemoved_;  // per incident entry: its edge was pruned
   LargeVector<char> edgeRemoved_;      // the same per edge id
   LargeVector<char> nodeSlotRemoved_;

@@ -40,9 +40,7 @@ double LinkCommunity::averageDegree(const Network& network, int mode, int node) 
   return meanInternalDegreeWithout(edgeCount(), nodeCount(), edgesTouching(network, node));
 }
 
-bool LinkCommunity::containsNode(int node) const {
-  return std::binary_search(nodeIds_.begin(), nodeIds_.end(), node);
-}
+bool LinkCommunity::containsNode(int node) const { return std::binary_search(nodeIds_.begin(), nodeIds_.end(), node); }
 
 void LinkCommunity::removeNode(const Network& network, int node) {
   std::erase_if(edgeIds_, [&](int e) { return touches(network.edge(e), node); });

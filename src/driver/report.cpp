@@ -61,7 +61,7 @@ class RepeatedDecoding {
   RepeatedDecoding(Evaluator& evaluator, const Individual& individual) {
     {
       ConsoleCapture capture;
-      communities_ = &evaluator.decode(individual);
+      communities_ = &evaluator.decodeCommunities(individual);
       trace_ = capture.text();
     }
     decodeAgain();

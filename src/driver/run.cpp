@@ -1,9 +1,8 @@
 #include "driver/run.h"
 
 #include <cstdio>
-#include <string_view>
-
 #include <new>
+#include <string_view>
 
 #include "common/fatal_error.h"
 #include "common/output.h"

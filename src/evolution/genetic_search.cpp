@@ -36,8 +36,7 @@ GeneticSearch::GeneticSearch(const std::string& parameterPath, const Network& ne
   run(std::nullopt);
 }
 
-GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network,
-                             std::optional<std::uint32_t> seed)
+GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed)
     : parameters_(parameters), network_(network), evaluator_(network) {
   if (parameters_.populationSize < 1) throw FatalError("the population size must be at least 1");
   run(seed);
@@ -58,8 +57,10 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
     throw FatalError("the population size must be at most " + std::to_string(kLargestPopulation));
   }
   const int size = 2 * parameters_.populationSize;
-  if (seed) seedRandomWith(*seed);
-  else seedRandom();
+  if (seed)
+    seedRandomWith(*seed);
+  else
+    seedRandom();
   population_.reserve(static_cast<std::size_t>(size));
   for (int i = 0; i < size; ++i) {
     Individual individual;
@@ -87,8 +88,7 @@ void GeneticSearch::evolve() {
     console().writeInt(generation_);
     console().write(" generation\n");
     console().flush();  // the user watches the generations go by
-  } while (keepsEvolving(parameters_, generation_, population_[0].getFitness(),
-                         population_[parents - 1].getFitness()));
+  } while (keepsEvolving(parameters_, generation_, population_[0].getFitness(), population_[parents - 1].getFitness()));
   endTick_ = tickCount();
   elapsedTime_ = static_cast<int>(endTick_ - startTick_);
 }

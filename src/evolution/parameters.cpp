@@ -12,14 +12,14 @@ namespace varnok {
 
 namespace {
 
-constexpr const char* kFieldNames[] = {"termination mode",      "generation limit", "crossover probability",
+constexpr const char* kFieldNames[] = {"termination mode",     "generation limit", "crossover probability",
                                        "mutation probability", "population size",  "fitness method"};
 
 int readInteger(const std::string& value, int position, const std::string& path) {
   const std::optional<int> number = parseLenientInt(value);
   if (!number) {
-    throw FatalError(path + ": value " + std::to_string(position) + " (" + kFieldNames[position - 1] + ") '" +
-                     value + "' does not fit a 32-bit integer");
+    throw FatalError(path + ": value " + std::to_string(position) + " (" + kFieldNames[position - 1] + ") '" + value +
+                     "' does not fit a 32-bit integer");
   }
   return *number;
 }
@@ -35,19 +35,32 @@ Parameters readParameters(const std::string& path) {
   while (content >> value) {
     ++position;
     switch (position) {
-      case 1: parameters.terminationMode = readInteger(value, position, path); break;
-      case 2: parameters.maxGenerations = readInteger(value, position, path); break;
-      case 3: parameters.crossoverProbability = parseLenientDouble(value); break;
-      case 4: parameters.mutationProbability = parseLenientDouble(value); break;
-      case 5: parameters.populationSize = readInteger(value, position, path); break;
-      case 6: parameters.fitnessMethod = readInteger(value, position, path); break;
-      default: console().write("parafile read error!\n");
+      case 1:
+        parameters.terminationMode = readInteger(value, position, path);
+        break;
+      case 2:
+        parameters.maxGenerations = readInteger(value, position, path);
+        break;
+      case 3:
+        parameters.crossoverProbability = parseLenientDouble(value);
+        break;
+      case 4:
+        parameters.mutationProbability = parseLenientDouble(value);
+        break;
+      case 5:
+        parameters.populationSize = readInteger(value, position, path);
+        break;
+      case 6:
+        parameters.fitnessMethod = readInteger(value, position, path);
+        break;
+      default:
+        console().write("parafile read error!\n");
     }
   }
   if (position < 6) {
     throw FatalError(path + ": the parameter file holds " + std::to_string(position) +
-                     " values; six are needed, value " + std::to_string(position + 1) + " (" +
-                     kFieldNames[position] + ") is missing");
+                     " values; six are needed, value " + std::to_string(position + 1) + " (" + kFieldNames[position] +
+                     ") is missing");
   }
   // The search needs at least one parent.
   if (parameters.populationSize < 1) {

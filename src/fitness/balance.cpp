@@ -5,12 +5,12 @@
 
 namespace varnok {
 
-BalanceSums::BalanceSums(const Network& network)
+NodeBalance::NodeBalance(const Network& network)
     : network_(network),
       membershipCount_(static_cast<std::size_t>(network.nodeCount()), 0),
       inCommunity_(static_cast<std::size_t>(network.nodeCount()) / 64 + 1, 0) {}
 
-std::span<const double> BalanceSums::compute(const CommunityList& communities) {
+std::span<const double> NodeBalance::balanceSums(const CommunityList& communities) {
   std::fill(membershipCount_.begin(), membershipCount_.end(), 0);
   for (int c = 0; c < communities.size(); ++c) {
     for (int v : communities.nodeIds(c)) ++membershipCount_[v];
@@ -26,8 +26,10 @@ std::span<const double> BalanceSums::compute(const CommunityList& communities) {
       int inside = 0;
       int outside = 0;
       for (int w : network_.neighbours(v)) {
-        if ((inCommunity_[w >> 6] >> (w & 63)) & 1) ++inside;
-        else ++outside;
+        if ((inCommunity_[w >> 6] >> (w & 63)) & 1)
+          ++inside;
+        else
+          ++outside;
       }
       const int difference = inside - outside;
       const std::uint32_t product =

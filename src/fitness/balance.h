@@ -9,24 +9,24 @@
 
 namespace varnok {
 
-// The balance sum of each community: over its nodes v, (inside - outside) /
-// (degree(v) * memberships(v)), where inside counts v's edges whose other end
-// lies in the community (by node, whichever community holds the edge) and
-// outside counts the rest.
+// The balance sums of the communities: for each community, the sum over its
+// nodes v of (inside - outside) / (degree(v) * memberships(v)), where inside
+// counts v's edges whose other end lies in the community (by node, whichever
+// community holds the edge) and outside counts the rest.
 //
 // Membership of a neighbour is tested in constant time against a bitmap of
 // the community's nodes (one bit a node, so it stays in cache), set and
 // cleared community by community: the work is the sum of the degrees of the
 // communities' nodes.
-class BalanceSums {
+class NodeBalance {
  public:
-  explicit BalanceSums(const Network& network);
+  explicit NodeBalance(const Network& network);
   // One sum per community, in list order; valid until the next call.
-  std::span<const double> compute(const CommunityList& communities);
+  std::span<const double> balanceSums(const CommunityList& communities);
 
  private:
   const Network& network_;
-  std::vector<int> membershipCount_;  // per node
+  std::vector<int> membershipCount_;        // per node
   std::vector<std::uint64_t> inCommunity_;  // bit v: node v lies in the community being summed
   std::vector<double> sums_;
 };

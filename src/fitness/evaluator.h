@@ -14,7 +14,7 @@ class Evaluator {
  public:
   explicit Evaluator(const Network& network);
 
-  const CommunityList& decode(const Individual& individual);
+  const CommunityList& decodeCommunities(const Individual& individual);
 
   double partitionDensity(const Individual& individual);
   double linkDensityBalance(const Individual& individual);
@@ -30,7 +30,7 @@ class Evaluator {
  private:
   const Network& network_;
   GenomeDecoder decoder_;
-  BalanceSums balance_;
+  NodeBalance balance_;
 };
 
 }  // namespace varnok

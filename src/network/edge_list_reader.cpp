@@ -14,9 +14,7 @@ namespace varnok {
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 [[noreturn]] void reject(const std::string& path, long long line, const std::string& problem) {
   throw FatalError(path + ":" + std::to_string(line) + ": " + problem);
@@ -53,8 +51,9 @@ std::vector<EdgeEnds> parseEdgeLines(std::string_view content, const std::string
 
     const std::size_t tab = text.find('\t');
     if (tab == std::string_view::npos) {
-      reject(path, line, text.empty() ? "empty line (expected two node ids separated by a TAB)"
-                                      : "no TAB between the two node ids");
+      reject(
+          path, line,
+          text.empty() ? "empty line (expected two node ids separated by a TAB)" : "no TAB between the two node ids");
     }
     const int source = readNodeId(text.substr(0, tab), path, line);
     const int target = readNodeId(text.substr(tab + 1), path, line);

@@ -70,9 +70,7 @@ class Network {
   }
 
   // The number of other edges that share an endpoint with e.
-  int adjacentCount(int e) const {
-    return nodes_[edges_[e].source].degree + nodes_[edges_[e].target].degree - 2;
-  }
+  int adjacentCount(int e) const { return nodes_[edges_[e].source].degree + nodes_[edges_[e].target].degree - 2; }
   // Entry k of the edges adjacent to e: the source side first, then the target
   // side, each in ascending edge id, e itself skipped.
   int adjacentEdge(int e, int k) const {
