@@ -129,6 +129,19 @@ TEST(EdgeListReader, EmptyFileGivesEmptyNetwork) {
   EXPECT_EQ(loaded.network.nodeCount(), 0);
 }
 
+TEST(EdgeListReader, FolderIsAnUnreadableFile) {
+  TempDir dir;
+  Network network;
+  ConsoleCapture capture;
+  try {
+    EdgeListReader reader(network, dir.path().string());
+    ADD_FAILURE() << "a folder was read";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot read network file " + dir.path().string() + ": Is a directory");
+  }
+  EXPECT_EQ(capture.text(), "");
+}
+
 TEST(EdgeListReader, MissingFileSaysSoWithoutLineEnd) {
   Network network;
   ConsoleCapture capture;

@@ -42,40 +42,40 @@ std::span<const double> NodeBalance::balanceSums(const CommunityList& communitie
   return sums_;
 }
 
-double linkDensityBalance(const CommunityList& communities, std::span<const double> balanceSums) {
+namespace {
+
+// The mean over the communities of score(m, n, S), summed in list order.
+template <typename Score>
+double meanOverCommunities(const CommunityList& communities, std::span<const double> balanceSums, Score score) {
   double total = 0.0;
   for (int c = 0; c < communities.size(); ++c) {
-    const int m = communities.edgeCount(c);
-    const int n = communities.nodeCount(c);
-    double score = 0.0;
-    if (n >= 2) {
-      const double t = 2.0 * balanceSums[c];
-      const double u = static_cast<double>(m) * t;
-      // 64 bits: the product outgrows 32 once a community has 1 291 nodes.
-      const std::int64_t divisor = static_cast<std::int64_t>(n) * n * (n - 1);
-      score = u / static_cast<double>(divisor);
-    }
-    total = total + score;
+    total = total + score(communities.edgeCount(c), communities.nodeCount(c), balanceSums[c]);
   }
   return total / static_cast<double>(communities.size());
 }
 
+}  // namespace
+
+double linkDensityBalance(const CommunityList& communities, std::span<const double> balanceSums) {
+  return meanOverCommunities(communities, balanceSums, [](int m, int n, double sum) {
+    if (n < 2) return 0.0;
+    const double t = 2.0 * sum;
+    const double u = static_cast<double>(m) * t;
+    // 64 bits: the product outgrows 32 once a community has 1 291 nodes.
+    const std::int64_t divisor = static_cast<std::int64_t>(n) * n * (n - 1);
+    return u / static_cast<double>(divisor);
+  });
+}
+
 double partitionDensityBalance(const CommunityList& communities, std::span<const double> balanceSums) {
-  double total = 0.0;
-  for (int c = 0; c < communities.size(); ++c) {
-    const int m = communities.edgeCount(c);
-    const int n = communities.nodeCount(c);
-    double score = 0.0;
-    if (n > 2) {
-      const double t = 2.0 * balanceSums[c];
-      const int k = m - n + 1;
-      const double u = static_cast<double>(k) * t;
-      const std::int64_t divisor = static_cast<std::int64_t>(n - 1) * (n - 2) * n;
-      score = u / static_cast<double>(divisor);
-    }
-    total = total + score;
-  }
-  return total / static_cast<double>(communities.size());
+  return meanOverCommunities(communities, balanceSums, [](int m, int n, double sum) {
+    if (n <= 2) return 0.0;
+    const double t = 2.0 * sum;
+    const int k = m - n + 1;
+    const double u = static_cast<double>(k) * t;
+    const std::int64_t divisor = static_cast<std::int64_t>(n - 1) * (n - 2) * n;
+    return u / static_cast<double>(divisor);
+  });
 }
 
 }  // namespace varnok
