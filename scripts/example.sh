@@ -2,6 +2,7 @@
 # Builds varnok and runs it on the karate-club network shipped in examples/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target varnok >/dev/null
 status=0

@@ -3,6 +3,7 @@
 # undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 jobs=$(nproc)
 for preset in release sanitize; do
   cmake --preset "$preset"
