@@ -38,11 +38,14 @@ GeneticSearch::GeneticSearch(const std::string& parameterPath, const Network& ne
 
 GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed)
     : parameters_(parameters), network_(network), evaluator_(network) {
-  if (parameters_.populationSize < 1) throw FatalError("the population size must be at least 1");
   run(seed);
 }
 
 void GeneticSearch::run(std::optional<std::uint32_t> seed) {
+  if (parameters_.populationSize < 1 || parameters_.populationSize > kLargestPopulation) {
+    throw FatalError("the population size must be 1 to " + std::to_string(kLargestPopulation) + ", not " +
+                     std::to_string(parameters_.populationSize));
+  }
   if (!initPopulation(seed)) throw FatalError("");  // the message is on standard output
   evolve();
 }
@@ -53,9 +56,6 @@ void GeneticSearch::evaluate(Individual& individual) {
 }
 
 bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
-  if (parameters_.populationSize > kLargestPopulation) {
-    throw FatalError("the population size must be at most " + std::to_string(kLargestPopulation));
-  }
   const int size = 2 * parameters_.populationSize;
   if (seed)
     seedRandomWith(*seed);

@@ -25,8 +25,6 @@ class GeneticSearch {
   // clock when there is none.
   GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed);
 
-  const Parameters& parameters() const { return parameters_; }
-  const Network& network() const { return network_; }
   const std::vector<Individual>& population() const { return population_; }
   const Individual& best() const { return population_.front(); }
   int generation() const { return generation_; }
