@@ -32,17 +32,16 @@ void decodeGenomes(benchmark::State& state, bool collectTrace) {
   const auto genomes = randomGenomes(network, 4);
   GenomeDecoder decoder(network);
   std::string trace;
-  if (collectTrace)
-    console().redirect(trace);
-  else
-    console().discard();
+  Output collected(trace);
+  Output discarded(nullptr);
+  Output& out = collectTrace ? collected : discarded;
   std::size_t next = 0;
   for (auto _ : state) {
     trace.clear();
-    const CommunityList& list = decoder.decodeCommunities(genomes[next++ % genomes.size()]);
+    const CommunityList& list = decoder.decodeCommunities(genomes[next++ % genomes.size()], out);
+    out.flush();
     benchmark::DoNotOptimize(list.size());
   }
-  console().redirect(stdout);
   state.counters["per_edge"] = perEdge(edgeCount);
 }
 
@@ -57,21 +56,13 @@ void evaluateGenomes(benchmark::State& state) {
   const int edgeCount = static_cast<int>(state.range(0));
   const int method = static_cast<int>(state.range(1));
   const Network network = generateNetwork(edgeCount);
-  std::vector<Individual> individuals;
-  for (const auto& genes : randomGenomes(network, 4)) {
-    Individual individual;
-    for (int gene : genes) individual.appendGene(gene);
-    individuals.push_back(individual);
-  }
+  const auto genomes = randomGenomes(network, 4);
   Evaluator evaluator(network);
-  console().discard();
+  Output discarded(nullptr);
   std::size_t next = 0;
   for (auto _ : state) {
-    Individual& individual = individuals[next++ % individuals.size()];
-    evaluator.evaluate(individual, method);
-    benchmark::DoNotOptimize(individual.getFitness());
+    benchmark::DoNotOptimize(evaluator.score(genomes[next++ % genomes.size()], method, discarded));
   }
-  console().redirect(stdout);
   state.counters["per_edge"] = perEdge(edgeCount);
 }
 BENCHMARK(evaluateGenomes)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ std::vector<std::pair<int, int>> edgesOf(const Network& network) {
 TEST(EdgeListReader, ReadsLinesWithAnyLineEnd) {
   const std::vector<std::pair<int, int>> expected{{0, 1}, {1, 2}, {2, 0}, {2, 3}};
   for (const std::string content : {"0\t1\n1\t2\n2\t0\n2\t3\n", "0\t1\n1\t2\n2\t0\n2\t3",
+                                    "\xEF\xBB\xBF" "0\t1\n1\t2\n2\t0\n2\t3\n",
                                     "0\t1\r\n1\t2\r\n2\t0\r\n2\t3\r\n", "0\t1\n1\t2\n2\t0\n2\t3\n\n  \n"}) {
     const Loaded loaded = load(content);
     EXPECT_EQ(loaded.out, "finish reading txt\n");
@@ -105,6 +107,11 @@ TEST(EdgeListReader, RejectsBrokenInputNamingLineAndProblem) {
       {"1\t2\n2\t3\n", "net.txt:2: node id 3 is used but node id 0 never occurs"},
       {"0\t1\n1\t5\n5\t0\n", "net.txt:2: node id 5 is used but node id 2 never occurs"},
       {"0\t2000000000\n", "net.txt:1: node id 2000000000 is used but node id 1 never occurs"},
+      // Fields are quoted cut short, with control bytes escaped.
+      {"0\t" + std::string(10'000, '9') + "\n", "net.txt:1: node id '" + std::string(40, '9') + "'... does not fit"},
+      {"0\t99999999999\x1b[2J\n", "net.txt:1: node id '99999999999\\x1b[2J' does not fit"},
+      // A mark that is not at the very start is no byte-order mark.
+      {"0\t1\n\xEF\xBB\xBF" "1\t0\n", "net.txt:2: the line joins node 0 to itself"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -138,6 +145,37 @@ TEST(EdgeListReader, FolderIsAnUnreadableFile) {
     ADD_FAILURE() << "a folder was read";
   } catch (const FatalError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot read network file " + dir.path().string() + ": Is a directory");
+  }
+  EXPECT_EQ(capture.text(), "");
+}
+
+TEST(EdgeListReader, RefusesMoreEdgesThanTheLimit) {
+  const std::string content = "0\t1\n1\t2\n2\t0\n2\t3\n";
+  Network network;
+  loadEdgeList(content, "net.txt", network, 4);
+  EXPECT_EQ(network.edgeCount(), 4);
+  try {
+    Network tooLarge;
+    loadEdgeList(content, "net.txt", tooLarge, 3);
+    ADD_FAILURE() << "four edges under a limit of three";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()), "net.txt:4: the network has more than 3 edges, the most that varnok can hold");
+  }
+  EXPECT_EQ(kLargestEdgeCount, (std::size_t{1} << 30) - 1);
+}
+
+TEST(EdgeListReader, UnsearchablePathIsNotAMissingFile) {
+  TempDir dir;
+  std::filesystem::create_symlink("loop-b", dir.path() / "loop-a");
+  std::filesystem::create_symlink("loop-a", dir.path() / "loop-b");
+  Network network;
+  ConsoleCapture capture;
+  const std::string path = (dir.path() / "loop-a").string();
+  try {
+    EdgeListReader reader(network, path);
+    ADD_FAILURE() << "a loop of links was read";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot read network file " + path + ": Too many levels of symbolic links");
   }
   EXPECT_EQ(capture.text(), "");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "driver/run.h"
 #include "test_support.h"
@@ -70,6 +73,7 @@ TEST(EntryPoint, NetworkWithoutEdges) {
 namespace varnok {
 namespace {
 
+using testing::filesIn;
 using testing::readFile;
 
 TEST(EntryPoint, CompleteRunWritesBothFilesAfresh) {
@@ -100,7 +104,53 @@ TEST(EntryPoint, UnwritableReportEndsWithStatusOne) {
   const std::string warning = "Warning: Can not open the output file!\n";
   ASSERT_GE(result.out.size(), warning.size());
   EXPECT_EQ(result.out.substr(result.out.size() - warning.size()), warning);
-  EXPECT_EQ(readFile(dir.path() / "net.txt_community.txt"), "");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_community.txt"));
+}
+
+// A report whose listing and size line are both there.
+bool isCompleteReport(const std::string& report) {
+  return report.rfind("\n\n ------------result solution:", 0) == 0 &&
+         report.find("each of the size of clusters is as followed(Node):\n") != std::string::npos &&
+         report.back() == '\n';
+}
+
+TEST(EntryPoint, StandardOutputFailuresLoseOnlyTheTrace) {
+  struct Case {
+    const char* redirection;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {">&-", 0, ""},  // nothing to fail: the trace goes nowhere
+      {">/dev/full", 1, "varnok: cannot write standard output: No space left on device\n"},
+      {"| head -c 100 >/dev/null", 1, "varnok: cannot write standard output: Broken pipe\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
+    dir.write("par.txt", "0\n10\n0.8\n0.2\n10\n1\n");
+    const auto result = runVarnok({"net.txt", "par.txt"}, dir.path(), c.redirection);
+    EXPECT_EQ(result.status, c.status) << c.redirection;
+    EXPECT_EQ(result.err, c.err) << c.redirection;
+    EXPECT_TRUE(isCompleteReport(readFile(dir.path() / "net.txt_VARNOK_result.txt"))) << c.redirection;
+    EXPECT_FALSE(readFile(dir.path() / "net.txt_community.txt").empty()) << c.redirection;
+    EXPECT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{"net.txt", "net.txt_VARNOK_result.txt", "net.txt_community.txt", "par.txt"}));
+  }
+}
+
+TEST(EntryPoint, ConvergenceThatCannotHappenEndsAfterOneGeneration) {
+  TempDir dir;
+  dir.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
+  dir.write("par.txt", "1\n0\n0\n0\n10\n1\n");
+  const auto result = runVarnok({"net.txt", "par.txt"}, dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "varnok: par.txt: no trial can ever change the population (mutation probability 0, crossover probability "
+            "0, population size 10), so it cannot converge; stopped after generation 1\n");
+  EXPECT_NE(result.out.find("this is 1 generation\n"), std::string::npos);
+  EXPECT_EQ(result.out.find("this is 2 generation\n"), std::string::npos);
+  EXPECT_TRUE(isCompleteReport(readFile(dir.path() / "net.txt_VARNOK_result.txt")));
 }
 
 TEST(EntryPoint, ParameterProblemsStopBeforeTheSearch) {
@@ -108,6 +158,7 @@ TEST(EntryPoint, ParameterProblemsStopBeforeTheSearch) {
   dir.write("net.txt", "0\t1\n1\t2\n");
   dir.write("short.txt", "0 1 0.8\n");
   dir.write("nobody.txt", "0 1 0.8 0.2 0 1\n");
+  dir.write("huge.txt", "0 1 0.8 0.2 1073741824 1\n");
   const auto missing = runVarnok({"net.txt", "none.txt"}, dir.path());
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "varnok: cannot read parameter file none.txt: No such file or directory\n");
@@ -117,7 +168,10 @@ TEST(EntryPoint, ParameterProblemsStopBeforeTheSearch) {
   const auto noParents = runVarnok({"net.txt", "nobody.txt"}, dir.path());
   EXPECT_EQ(noParents.status, 1);
   EXPECT_NE(noParents.err.find("population size (value 5) must be at least 1"), std::string::npos);
-  for (const auto& result : {missing, shortFile, noParents}) {
+  const auto huge = runVarnok({"net.txt", "huge.txt"}, dir.path());
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_EQ(huge.err, "varnok: huge.txt: the population size (value 5) must be at most 1073741823, not 1073741824\n");
+  for (const auto& result : {missing, shortFile, noParents, huge}) {
     EXPECT_EQ(result.out, "finish reading txt\n");
     EXPECT_EQ(result.out.find("generation"), std::string::npos);
   }

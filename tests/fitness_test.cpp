@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "common/output.h"
 #include "fitness/balance.h"
 #include "fitness/evaluator.h"
 #include "fitness/partition_density.h"
@@ -14,37 +16,33 @@
 namespace varnok {
 namespace {
 
+using testing::Collected;
 using testing::makeNetwork;
 
-Individual withGenes(const std::vector<int>& genes) {
-  Individual individual;
-  for (int gene : genes) individual.appendGene(gene);
-  return individual;
-}
+using Genes = std::vector<int>;
 
 // Genes that put every edge of the network into one community.
-Individual oneCommunity(int edgeCount) {
-  Individual individual;
-  individual.appendGene(0);
-  for (int e = 1; e < edgeCount; ++e) individual.appendGene(e - 1);
-  return individual;
+Genes oneCommunity(int edgeCount) {
+  Genes genes{0};
+  for (int e = 1; e < edgeCount; ++e) genes.push_back(e - 1);
+  return genes;
 }
 
 struct Scores {
   double density, linkBalance, densityBalance, q;
 };
 
-Scores scoresOf(const Network& network, const Individual& individual) {
+Scores scoresOf(const Network& network, const Genes& genes) {
   Evaluator evaluator(network);
-  ConsoleCapture quiet;
-  return {evaluator.partitionDensity(individual), evaluator.linkDensityBalance(individual),
-          evaluator.partitionDensityBalance(individual), evaluator.qValue(individual)};
+  Output quiet(nullptr);
+  return {evaluator.partitionDensity(genes, quiet), evaluator.linkDensityBalance(genes, quiet),
+          evaluator.partitionDensityBalance(genes, quiet), evaluator.qValue(genes, quiet)};
 }
 
 // Scores computed straight from a list (for communities pruning leaves behind).
 Scores scoresOf(const Network& network, const CommunityList& list) {
   NodeBalance balance(network);
-  const std::vector<double> sums(balance.balanceSums(list).begin(), balance.balanceSums(list).end());
+  const std::span<const double> sums = balance.balanceSums(list);
   return {partitionDensity(list, network), linkDensityBalance(list, sums), partitionDensityBalance(list, sums),
           qValue(list, network)};
 }
@@ -60,10 +58,17 @@ std::vector<std::pair<int, int>> clique(int n) {
 TEST(Fitness, TriangleWithTail) {
   // {0-1, 1-2, 0-2} and {2-3}: node 2 lies in both communities.
   const Network network = makeNetwork({{0, 1}, {1, 2}, {0, 2}, {2, 3}});
-  const Scores scores = scoresOf(network, withGenes({1, 2, 0, 3}));
+  const Scores scores = scoresOf(network, {1, 2, 0, 3});
   EXPECT_EQ(scores.density, 0.75);
-  EXPECT_DOUBLE_EQ(scores.linkBalance, 41.0 / 72.0);
-  EXPECT_DOUBLE_EQ(scores.densityBalance, 13.0 / 36.0);
+  // In the measures' own order of operations: (2 * 3 * (13/6)) / 18 and
+  // (2 * 1 * (5/6)) / 4, summed, over 2; (1 * (2 * 13/6)) / 6 over 2.
+  const double nodeBalance0 = ((1.0 + 1.0) + 1.0 / 6.0);
+  const double nodeBalance1 = (-1.0 / 6.0 + 1.0);
+  EXPECT_EQ(scores.linkBalance,
+            (0.0 + (3.0 * (2.0 * nodeBalance0)) / 18.0 + (1.0 * (2.0 * nodeBalance1)) / 4.0) / 2.0);
+  EXPECT_EQ(scores.densityBalance, (0.0 + (1.0 * (2.0 * nodeBalance0)) / 6.0 + 0.0) / 2.0);
+  EXPECT_NEAR(scores.linkBalance, 41.0 / 72.0, 1e-15);
+  EXPECT_NEAR(scores.densityBalance, 13.0 / 36.0, 1e-15);
   EXPECT_EQ(scores.q, -0.015625);
 }
 
@@ -142,30 +147,99 @@ TEST(Fitness, LargeCommunitiesDoNotOverflow) {
   EXPECT_GT(scores.densityBalance, 0.0);
 }
 
-TEST(Fitness, EvaluateDispatchesOnTheMethod) {
+TEST(Fitness, ScoreDispatchesOnTheMethod) {
   const Network network = makeNetwork({{0, 1}, {1, 2}, {0, 2}, {2, 3}});
+  const Genes genes{1, 2, 0, 3};
+  const Scores expected = scoresOf(network, genes);
   Evaluator evaluator(network);
-  Individual individual = withGenes({1, 2, 0, 3});
-  ConsoleCapture capture;
-  evaluator.evaluate(individual, 1);
-  EXPECT_EQ(individual.getFitness(), 0.75);
-  evaluator.evaluate(individual, 3);
-  EXPECT_DOUBLE_EQ(individual.getFitness(), 13.0 / 36.0);
-  evaluator.evaluate(individual, 2);
-  EXPECT_DOUBLE_EQ(individual.getFitness(), 41.0 / 72.0);
-  const double before = individual.getFitness();
+  Collected trace;
+  EXPECT_EQ(evaluator.score(genes, 1, trace.out()), expected.density);
+  EXPECT_EQ(evaluator.score(genes, 2, trace.out()), expected.linkBalance);
+  EXPECT_EQ(evaluator.score(genes, 3, trace.out()), expected.densityBalance);
+  Collected decoding;
+  evaluator.decodeCommunities(genes, decoding.out());
+  EXPECT_FALSE(decoding.text().empty());
+  EXPECT_EQ(trace.text(), decoding.text() + decoding.text() + decoding.text());
 
-  const std::string decodingTrace = [&] {
-    ConsoleCapture inner;
-    evaluator.decodeCommunities(individual);
-    return inner.text();
-  }();
-  ConsoleCapture invalid;
-  for (int method : {0, 4, -1}) evaluator.evaluate(individual, method);
-  EXPECT_EQ(individual.getFitness(), before);
-  // No decoding, just the message, once per call.
+  // No decoding and no score, just the message, once per call.
+  Collected invalid;
+  for (int method : {0, 4, -1}) EXPECT_EQ(evaluator.score(genes, method, invalid.out()), std::nullopt);
   EXPECT_EQ(invalid.text(), "parameter method error\nparameter method error\nparameter method error\n");
-  EXPECT_FALSE(decodingTrace.empty());
+}
+
+// The balance sums the slow, obvious way: membership lists per node, and a
+// scan of the neighbour's list for every edge end.
+std::vector<double> literalBalanceSums(const Network& network, const CommunityList& list) {
+  std::vector<std::vector<int>> memberships(static_cast<std::size_t>(network.nodeCount()));
+  for (int c = 0; c < list.size(); ++c) {
+    for (int v : list.nodeIds(c)) memberships[v].push_back(c);
+  }
+  std::vector<double> sums;
+  for (int c = 0; c < list.size(); ++c) {
+    double sum = 0.0;
+    for (int v : list.nodeIds(c)) {
+      int inside = 0, outside = 0;
+      for (int w : network.neighbours(v)) {
+        const auto& of = memberships[w];
+        (std::find(of.begin(), of.end(), c) != of.end() ? inside : outside) += 1;
+      }
+      sum = sum + static_cast<double>(inside - outside) /
+                      static_cast<double>(static_cast<std::int64_t>(network.degree(v)) * memberships[v].size());
+    }
+    sums.push_back(sum);
+  }
+  return sums;
+}
+
+TEST(Fitness, BalanceSumsAgreeWithTheLiteralCount) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    const int nodeCount = 2 + static_cast<int>(random() % 12);
+    std::vector<std::pair<int, int>> edges;
+    for (int v = 0; v + 1 < nodeCount; ++v) edges.push_back({v, v + 1});
+    const int extra = static_cast<int>(random() % 25);
+    for (int i = 0; i < extra; ++i) {
+      // A hub at node 0 half the time, parallel edges now and then.
+      const int a = random() % 2 ? 0 : static_cast<int>(random() % nodeCount);
+      const int b = static_cast<int>(random() % nodeCount);
+      if (a != b) edges.push_back({a, b});
+    }
+    const Network network = makeNetwork(edges);
+    Genes genes;
+    for (int e = 0; e < network.edgeCount(); ++e) {
+      const int choice = static_cast<int>(random() % (network.adjacentCount(e) + 1));
+      genes.push_back(choice == network.adjacentCount(e) ? e : network.adjacentEdge(e, choice));
+    }
+    Evaluator evaluator(network);
+    Output quiet(nullptr);
+    const CommunityList& list = evaluator.decodeCommunities(genes, quiet);
+    NodeBalance balance(network);
+    const std::span<const double> fast = balance.balanceSums(list);
+    EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list)) << "round " << round;
+  }
+}
+
+TEST(Fitness, HubsOfHighDegreeDoNotOverflow) {
+  // A star whose every leaf edge is its own community: the hub has degree d
+  // and d memberships, and d * d outgrows 32 bits at d = 65 536. Each
+  // community {hub, leaf} has balances (1 - (d - 1)) / (d * d) for the hub
+  // and 1 for the leaf.
+  for (const int leaves : {65536, 70000}) {
+    std::vector<std::pair<int, int>> star;
+    for (int leaf = 1; leaf <= leaves; ++leaf) star.push_back({0, leaf});
+    const Network network = makeNetwork(star);
+    Genes selfPointing(static_cast<std::size_t>(leaves));
+    for (int e = 0; e < leaves; ++e) selfPointing[e] = e;
+    Evaluator evaluator(network);
+    Output quiet(nullptr);
+    const double d = leaves;
+    const double sum = (2.0 - d) / (d * d) + 1.0;
+    const double each = (1.0 * (2.0 * sum)) / 4.0;  // m = 1, n = 2
+    double total = 0.0;
+    for (int c = 0; c < leaves; ++c) total = total + each;
+    EXPECT_EQ(evaluator.linkDensityBalance(selfPointing, quiet), total / d) << leaves;
+    EXPECT_GT(evaluator.linkDensityBalance(selfPointing, quiet), 0.4999) << leaves;
+  }
 }
 
 }  // namespace

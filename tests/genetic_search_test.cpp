@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,33 @@ TEST(GeneticSearch, ConvergenceRule) {
   const SearchRun converged = search(network, parametersWith(1, 0, 0.9, 0.1, 4, 1), 4);
   EXPECT_LE(converged.fitness[0] - converged.fitness[3], 0.001);
   EXPECT_EQ(countOf(converged.out, " generation\n"), converged.generation);
+}
+
+TEST(GeneticSearch, ConvergenceThatNoTrialCanReachStops) {
+  struct Case {
+    double crossover, mutation;
+    int population;
+    bool canChange;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {0.0, 0.0, 10, false},  {-0.5, 0.0, 10, false}, {nan, nan, 10, false},   {0.2, nan, 10, false},
+      {0.5, -0.2, 10, true},  {0.0, 0.01, 10, true},  {1e-9, 0.0, 10, true},   {0.8, 0.2, 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trialsCanChangePopulation(parametersWith(1, 0, c.crossover, c.mutation, c.population, 1)), c.canChange)
+        << c.crossover << " " << c.mutation << " " << c.population;
+  }
+  const Network network = karate();
+  ConsoleCapture quiet;
+  const GeneticSearch stuck(parametersWith(1, 0, 0.0, 0.0, 10, 1), network, 5);
+  EXPECT_EQ(stuck.ending(), SearchEnding::kCannotConverge);
+  EXPECT_EQ(stuck.generation(), 1);
+  EXPECT_GT(stuck.population()[0].getFitness() - stuck.population()[9].getFitness(), 0.001);
+  // The generation limit bounds mode 0 whatever the bands.
+  const GeneticSearch limited(parametersWith(0, 3, 0.0, 0.0, 10, 1), network, 5);
+  EXPECT_EQ(limited.ending(), SearchEnding::kFinished);
+  EXPECT_EQ(limited.generation(), 3);
 }
 
 TEST(GeneticSearch, TrialBands) {

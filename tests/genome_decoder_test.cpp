@@ -6,16 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "common/output.h"
+#include "common/gbk_texts.h"
 #include "reference_decoder.h"
 #include "test_support.h"
 
 namespace varnok {
 namespace {
 
+using testing::Collected;
 using testing::makeNetwork;
-
-const std::string kNotInitialised = "\xc9\xe7\xcd\xc5\xb3\xf5\xca\xbc\xbb\xaf\xc3\xbb\xd3\xd0\xcd\xea\xb3\xc9\n";
 
 struct Decoded {
   std::vector<std::vector<int>> edges;
@@ -25,23 +24,24 @@ struct Decoded {
 
 Decoded decodeCommunities(const Network& network, const std::vector<int>& genes) {
   GenomeDecoder decoder(network);
-  ConsoleCapture capture;
-  const CommunityList& list = decoder.decodeCommunities(genes);
+  Collected trace;
+  const CommunityList& list = decoder.decodeCommunities(genes, trace.out());
   Decoded decoded;
   for (int c = 0; c < list.size(); ++c) {
     decoded.edges.emplace_back(list.edgeIds(c).begin(), list.edgeIds(c).end());
     decoded.nodes.emplace_back(list.nodeIds(c).begin(), list.nodeIds(c).end());
   }
-  decoded.trace = capture.text();
+  decoded.trace = trace.text();
   return decoded;
 }
 
 // GBK forms of the trace lines.
 std::string communityLine(int edges, int nodes) {
-  return "\xb1\xdf" + std::to_string(edges) + ",\xb5\xe3" + std::to_string(nodes) + "\n";
+  return std::string(gbk::kEdgesLabel) + std::to_string(edges) + std::string(gbk::kNodesLabel) + std::to_string(nodes) +
+         "\n";
 }
 std::string nodeLine(int v, const std::string& memberships) {
-  return "\xbd\xe1\xb5\xe3" + std::to_string(v) + ":" + memberships + "\n";
+  return std::string(gbk::kNodeLabel) + std::to_string(v) + ":" + memberships + "\n";
 }
 
 using Lists = std::vector<std::vector<int>>;
@@ -77,20 +77,9 @@ TEST(GenomeDecoder, TailNodeLeavesTheCommunityItWeakens) {
   EXPECT_EQ(decoded.edges, (Lists{{0, 1, 2, 3, 4, 5}, {7}}));
   EXPECT_EQ(decoded.nodes, (Lists{{0, 1, 2, 3}, {4, 5}}));
   // The trace shows the communities before pruning.
-  EXPECT_EQ(decoded.trace,
-            "\xb1\xdf"
-            "7,\xb5\xe3"
-            "5\n0,1,2,3,4,\n\xb1\xdf"
-            "1,\xb5\xe3"
-            "2\n4,5,\n"
-            "\xbd\xe1\xb5\xe3"
-            "0:0,\n\xbd\xe1\xb5\xe3"
-            "1:0,\n\xbd\xe1\xb5\xe3"
-            "2:0,\n\xbd\xe1\xb5\xe3"
-            "3:0,\n"
-            "\xbd\xe1\xb5\xe3"
-            "4:0,1,\n\xbd\xe1\xb5\xe3"
-            "5:1,\n");
+  EXPECT_EQ(decoded.trace, communityLine(7, 5) + "0,1,2,3,4,\n" + communityLine(1, 2) + "4,5,\n" + nodeLine(0, "0,") +
+                               nodeLine(1, "0,") + nodeLine(2, "0,") + nodeLine(3, "0,") + nodeLine(4, "0,1,") +
+                               nodeLine(5, "1,"));
 }
 
 TEST(GenomeDecoder, EqualGainsKeepTheNodeInTheFirstCommunityOnly) {
@@ -130,21 +119,21 @@ TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
       std::string slowTrace;
       Lists fastEdges, fastNodes, slowEdges, slowNodes;
       {
-        ConsoleCapture capture;
-        const CommunityList& list = decoder.decodeCommunities(genes);
+        Collected trace;
+        const CommunityList& list = decoder.decodeCommunities(genes, trace.out());
         for (int c = 0; c < list.size(); ++c) {
           fastEdges.emplace_back(list.edgeIds(c).begin(), list.edgeIds(c).end());
           fastNodes.emplace_back(list.nodeIds(c).begin(), list.nodeIds(c).end());
         }
-        fastTrace = capture.text();
+        fastTrace = trace.text();
       }
       {
-        ConsoleCapture capture;
-        for (const LinkCommunity& community : testing::referenceDecode(network, genes)) {
+        Collected trace;
+        for (const testing::LinkCommunity& community : testing::referenceDecode(network, genes, trace.out())) {
           slowEdges.push_back(community.edgeIds());
           slowNodes.push_back(community.nodeIds());
         }
-        slowTrace = capture.text();
+        slowTrace = trace.text();
       }
       ASSERT_EQ(fastEdges, slowEdges) << "round " << round << " genome " << genome;
       ASSERT_EQ(fastNodes, slowNodes) << "round " << round << " genome " << genome;

@@ -1,47 +1,53 @@
-#include "decoding/link_community.h"
+#include "link_community.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "common/output.h"
+#include "common/gbk_texts.h"
 #include "test_support.h"
 
 namespace varnok {
 namespace {
 
+using testing::Collected;
+using testing::LinkCommunity;
 using testing::makeNetwork;
-
-const char* const kNotInitialised = "\xc9\xe7\xcd\xc5\xb3\xf5\xca\xbc\xbb\xaf\xc3\xbb\xd3\xd0\xcd\xea\xb3\xc9\n";
 
 LinkCommunity communityOf(const Network& network, const std::vector<int>& edges) {
   LinkCommunity community;
   for (int e : edges) community.addEdge(e);
-  community.initNodes(network);
+  Collected messages;
+  community.initNodes(network, messages.out());
   return community;
+}
+
+double averageDegree(const LinkCommunity& community, const Network& network, int mode, int node) {
+  Collected messages;
+  return community.averageDegree(network, mode, node, messages.out());
 }
 
 TEST(LinkCommunity, NodesAndMeanDegrees) {
   const Network triangle = makeNetwork({{0, 1}, {1, 2}, {0, 2}});
   const LinkCommunity all = communityOf(triangle, {2, 0, 1});
   EXPECT_EQ(all.nodeIds(), (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(all.averageDegree(triangle, 0, 0), 2.0);
-  EXPECT_EQ(all.averageDegree(triangle, 1, 0), 1.0);
+  EXPECT_EQ(averageDegree(all, triangle, 0, 0), 2.0);
+  EXPECT_EQ(averageDegree(all, triangle, 1, 0), 1.0);
 
   const Network single = makeNetwork({{0, 1}, {3, 5}, {2, 4}});
   const LinkCommunity edge = communityOf(single, {1});
   EXPECT_EQ(edge.nodeIds(), (std::vector<int>{3, 5}));
-  EXPECT_EQ(edge.averageDegree(single, 0, 3), 1.0);
-  EXPECT_EQ(edge.averageDegree(single, 1, 3), 0.0);
+  EXPECT_EQ(averageDegree(edge, single, 0, 3), 1.0);
+  EXPECT_EQ(averageDegree(edge, single, 1, 3), 0.0);
 
   const Network path = makeNetwork({{2, 1}, {1, 0}});
   EXPECT_EQ(communityOf(path, {0, 1}).nodeIds(), (std::vector<int>{0, 1, 2}));
 
   const Network k4Tail = makeNetwork({{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {0, 4}});
   const LinkCommunity withTail = communityOf(k4Tail, {0, 1, 2, 3, 4, 5, 6});
-  EXPECT_EQ(withTail.averageDegree(k4Tail, 0, 4), 14.0 / 5.0);
-  EXPECT_EQ(withTail.averageDegree(k4Tail, 1, 4), 3.0);
+  EXPECT_EQ(averageDegree(withTail, k4Tail, 0, 4), 14.0 / 5.0);
+  EXPECT_EQ(averageDegree(withTail, k4Tail, 1, 4), 3.0);
   EXPECT_TRUE(withTail.containsNode(4));
   EXPECT_FALSE(withTail.containsNode(5));
 }
@@ -62,20 +68,19 @@ TEST(LinkCommunity, RemoveNodeTakesOnlyItsOwnEdges) {
 
 TEST(LinkCommunity, EmptyCommunitiesPrintTheirMessages) {
   const Network network = makeNetwork({{0, 1}});
-  ConsoleCapture capture;
+  Collected messages;
   LinkCommunity empty;
-  empty.initNodes(network);
+  empty.initNodes(network, messages.out());
   EXPECT_TRUE(empty.nodeIds().empty());
-  EXPECT_EQ(capture.text(),
-            "\xc9\xe7\xcd\xc5\xc3\xbb\xd3\xd0\xb1\xdf\xd0\xc5\xcf\xa2\xa3\xac\xb2\xbb\xc4\xdc\xbd\xf8\xd0\xd0\xbd\xe1"
-            "\xb5\xe3\xb3\xf5\xca\xbc\xbb\xaf\xa3\xa1\n");
+  EXPECT_EQ(messages.text(), gbk::kCommunityHasNoEdges);
 
+  Collected meanMessages;
   LinkCommunity withoutNodes;
   withoutNodes.addEdge(0);
-  EXPECT_TRUE(std::isnan(withoutNodes.averageDegree(network, 0, 0)));
-  EXPECT_TRUE(std::isnan(withoutNodes.averageDegree(network, 1, 0)));
-  EXPECT_EQ(capture.text().substr(capture.text().size() - 2 * std::string(kNotInitialised).size()),
-            std::string(kNotInitialised) + kNotInitialised);
+  EXPECT_TRUE(std::isnan(withoutNodes.averageDegree(network, 0, 0, meanMessages.out())));
+  EXPECT_TRUE(std::isnan(withoutNodes.averageDegree(network, 1, 0, meanMessages.out())));
+  EXPECT_EQ(meanMessages.text(),
+            std::string(gbk::kCommunityNotInitialised) + std::string(gbk::kCommunityNotInitialised));
 }
 
 }  // namespace

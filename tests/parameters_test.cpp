@@ -60,6 +60,12 @@ TEST(Parameters, EachExtraValueDrawsOneMessage) {
   EXPECT_EQ(read.parameters.fitnessMethod, 1);
 }
 
+TEST(Parameters, ByteOrderMarkAtTheStartIsSkipped) {
+  const Read read = readText("\xEF\xBB\xBF" "1\n100\n0.8\n0.2\n50\n1\n");
+  EXPECT_EQ(read.parameters.terminationMode, 1);
+  EXPECT_EQ(read.parameters.fitnessMethod, 1);
+}
+
 TEST(Parameters, LenientConversions) {
   const Read read = readText("-1 50abc abc 0.2 2.9 4");
   EXPECT_EQ(read.parameters.terminationMode, -1);
@@ -83,6 +89,12 @@ TEST(Parameters, Errors) {
   EXPECT_NE(readError("0 100 0.8 0.2 0 1").find("population size (value 5) must be at least 1, not 0"),
             std::string::npos);
   EXPECT_NE(readError("0 100 0.8 0.2 -3 1").find("not -3"), std::string::npos);
+  // Twice the population must be a 32-bit count.
+  EXPECT_EQ(readError("0 100 0.8 0.2 1073741823 1"), "accepted");
+  EXPECT_NE(readError("0 100 0.8 0.2 1073741824 1").find("population size (value 5) must be at most 1073741823"),
+            std::string::npos);
+  EXPECT_NE(readError("0 1" + std::string(100, '0') + " 0.8 0.2 5 1").find("(generation limit) '1000000000"),
+            std::string::npos);
   // Values after the sixth are ignored, whatever they hold.
   EXPECT_EQ(readError("0 100 0.8 0.2 5 1 99999999999"), "accepted");
   try {

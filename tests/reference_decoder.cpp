@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "common/output.h"
+#include "common/gbk_texts.h"
 
 namespace varnok::testing {
 
-std::vector<LinkCommunity> referenceDecode(const Network& network, std::span<const int> genes) {
+std::vector<LinkCommunity> referenceDecode(const Network& network, std::span<const int> genes, Output& trace) {
   const int geneCount = static_cast<int>(genes.size());
   std::vector<int> labels(genes.size(), -1);
   std::vector<LinkCommunity> communities;
@@ -39,12 +39,12 @@ std::vector<LinkCommunity> referenceDecode(const Network& network, std::span<con
     }
   }
 
-  for (LinkCommunity& community : communities) community.initNodes(network);
+  for (LinkCommunity& community : communities) community.initNodes(network, trace);
 
-  Output& out = console();
+  Output& out = trace;
   for (const LinkCommunity& community : communities) {
-    out.write("\xb1\xdf" + std::to_string(community.edgeCount()) + ",\xb5\xe3" + std::to_string(community.nodeCount()) +
-              "\n");
+    out.write(std::string(gbk::kEdgesLabel) + std::to_string(community.edgeCount()) + std::string(gbk::kNodesLabel) +
+              std::to_string(community.nodeCount()) + "\n");
     for (int i = 0; i < community.nodeCount(); ++i) out.write(std::to_string(community.nodeAt(i)) + ",");
     out.write("\n");
   }
@@ -56,7 +56,7 @@ std::vector<LinkCommunity> referenceDecode(const Network& network, std::span<con
     }
   }
   for (int v = 0; v < network.nodeCount(); ++v) {
-    out.write("\xbd\xe1\xb5\xe3" + std::to_string(v) + ":");
+    out.write(std::string(gbk::kNodeLabel) + std::to_string(v) + ":");
     for (int c : memberships[v]) out.write(std::to_string(c) + ",");
     out.write("\n");
   }
@@ -65,8 +65,8 @@ std::vector<LinkCommunity> referenceDecode(const Network& network, std::span<con
     if (memberships[v].size() < 2) continue;
     std::vector<double> gains;
     for (int c : memberships[v]) {
-      const double with = communities[c].averageDegree(network, 0, v);
-      const double without = communities[c].averageDegree(network, 1, v);
+      const double with = communities[c].averageDegree(network, 0, v, trace);
+      const double without = communities[c].averageDegree(network, 1, v, trace);
       gains.push_back(with - without);
     }
     bool helps = false;

@@ -3,14 +3,15 @@
 #include <span>
 #include <vector>
 
-#include "decoding/link_community.h"
+#include "common/output.h"
+#include "link_community.h"
 #include "network/network.h"
 
 namespace varnok::testing {
 
-// A direct, slow transcription of the decoding procedure, one community and
-// one node at a time, written to the console the same way. The fast decoder
-// must agree with it exactly.
-std::vector<LinkCommunity> referenceDecode(const Network& network, std::span<const int> genes);
+// The decoding done the slow, obvious way, one community and one node at a
+// time, with its trace and messages written to `trace`. The fast decoder must
+// agree with it exactly.
+std::vector<LinkCommunity> referenceDecode(const Network& network, std::span<const int> genes, Output& trace);
 
 }  // namespace varnok::testing

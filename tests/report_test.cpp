@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 namespace varnok {
 namespace {
 
+using testing::Collected;
 using testing::makeNetwork;
 using testing::readFile;
 using testing::TempDir;
@@ -35,16 +39,17 @@ struct Written {
 Written write(const Network& network, const Individual& best, int elapsed, int generation) {
   TempDir dir;
   Evaluator evaluator(network);
-  ConsoleCapture capture;
-  writeReport({best, elapsed, generation}, evaluator, (dir.path() / "r.txt").string(), (dir.path() / "c.txt").string());
-  return {readFile(dir.path() / "r.txt"), readFile(dir.path() / "c.txt"), capture.text()};
+  Collected console;
+  writeReport({best, elapsed, generation}, evaluator, (dir.path() / "r.txt").string(), (dir.path() / "c.txt").string(),
+              console.out());
+  return {readFile(dir.path() / "r.txt"), readFile(dir.path() / "c.txt"), console.text()};
 }
 
 std::string traceOf(const Network& network, const Individual& individual) {
   Evaluator evaluator(network);
-  ConsoleCapture capture;
-  evaluator.decodeCommunities(individual);
-  return capture.text();
+  Collected trace;
+  evaluator.decodeCommunities(individual.genes(), trace.out());
+  return trace.text();
 }
 
 TEST(Report, TriangleWithTail) {
@@ -104,39 +109,72 @@ TEST(Report, PairsWithAnUncoveredNodeAreListed) {
   EXPECT_EQ(written.communities, "0\t1\t\n1\t2\t\n");
 }
 
-TEST(Report, UnopenableFilesWarnAndStop) {
+// Every failure leaves the result names as they were: no new file, no
+// temporary, an earlier run's file untouched.
+TEST(Report, UnopenableFilesWarnAndLeaveTheNamesAlone) {
   const Network network = makeNetwork({{0, 1}});
   const Individual best = withGenes({0}, 0.0);
   Evaluator evaluator(network);
   TempDir dir;
   const std::string folder = dir.path().string();  // a folder cannot be opened as a file
   const std::string community = (dir.path() / "c.txt").string();
-  const std::string report = (dir.path() / "r.txt").string();
-  {
-    ConsoleCapture capture;
-    EXPECT_THROW(writeReport({best, 0, 1}, evaluator, folder, community), FatalError);
-    EXPECT_EQ(capture.text(), "Warning: Can not open the output file!\n");
-    EXPECT_EQ(readFile(community), "");
+  const std::string report = dir.write("r.txt", "an earlier report\n");
+  const std::string readOnly = dir.write("read-only.txt", "kept\n");
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+  struct Case {
+    std::string reportPath, communityPath, warning;
+  };
+  const std::vector<Case> cases = {
+      {folder, community, "Warning: Can not open the output file!\n"},
+      {report, folder, "Warning: Can not open the community file!\n"},
+      {(dir.path() / "no-such-folder" / "r.txt").string(), community, "Warning: Can not open the output file!\n"},
+  };
+  for (const Case& c : cases) {
+    Collected console;
+    try {
+      writeReport({best, 0, 1}, evaluator, c.reportPath, c.communityPath, console.out());
+      ADD_FAILURE() << "wrote " << c.reportPath;
+    } catch (const FatalError& error) {
+      EXPECT_TRUE(error.alreadyReported());
+    }
+    EXPECT_EQ(console.text(), c.warning);
   }
-  {
-    ConsoleCapture capture;
-    EXPECT_THROW(writeReport({best, 0, 1}, evaluator, report, folder), FatalError);
-    EXPECT_EQ(capture.text(), "Warning: Can not open the community file!\n");
-    EXPECT_EQ(readFile(report), "");
+  if (::geteuid() != 0) {  // root may write a read-only file
+    Collected console;
+    EXPECT_THROW(writeReport({best, 0, 1}, evaluator, readOnly, community, console.out()), FatalError);
+    EXPECT_EQ(console.text(), "Warning: Can not open the output file!\n");
   }
+  EXPECT_EQ(readFile(report), "an earlier report\n");
+  EXPECT_EQ(readFile(readOnly), "kept\n");
+  EXPECT_EQ(testing::filesIn(dir.path()), (std::vector<std::string>{"r.txt", "read-only.txt"}));
 }
 
 TEST(Report, WriteErrorsAreReported) {
   const Network network = makeNetwork({{0, 1}});
   Evaluator evaluator(network);
   TempDir dir;
-  ConsoleCapture quiet;
+  Collected console;
   try {
-    writeReport({withGenes({0}, 0.0), 0, 1}, evaluator, "/dev/full", (dir.path() / "c.txt").string());
+    writeReport({withGenes({0}, 0.0), 0, 1}, evaluator, "/dev/full", (dir.path() / "c.txt").string(), console.out());
     ADD_FAILURE() << "a full device took the report";
   } catch (const FatalError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot write /dev/full: No space left on device");
   }
+  // The device is written in place, never replaced.
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST(Report, ReplacesThroughASymbolicLink) {
+  const Network network = makeNetwork({{0, 1}});
+  Evaluator evaluator(network);
+  TempDir dir;
+  const std::string real = dir.write("real.txt", "old\n");
+  std::filesystem::create_symlink(real, dir.path() / "link.txt");
+  Collected console;
+  writeReport({withGenes({0}, 1.0), 0, 1}, evaluator, (dir.path() / "link.txt").string(),
+              (dir.path() / "c.txt").string(), console.out());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.txt"));
+  EXPECT_NE(readFile(real).find(" there is 1 clusters :\n"), std::string::npos);
 }
 
 std::string withoutUsedTime(const std::string& report) {
@@ -156,7 +194,7 @@ TEST(Report, SameSeedGivesTheSameFilesAndOutput) {
     ConsoleCapture capture;
     GeneticSearch search(Parameters{0, 5, 0.8, 0.2, 10, 1}, network, 2026);
     writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(),
-                (dir.path() / "r.txt").string(), (dir.path() / "c.txt").string());
+                (dir.path() / "r.txt").string(), (dir.path() / "c.txt").string(), console());
     runs.push_back({readFile(dir.path() / "r.txt"), readFile(dir.path() / "c.txt"), capture.text()});
   }
   EXPECT_EQ(withoutUsedTime(runs[0].report), withoutUsedTime(runs[1].report));

@@ -51,6 +51,13 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 Network makeNetwork(const std::vector<std::pair<int, int>>& edges) {
   std::vector<EdgeEnds> ends;
   int nodeCount = 0;
@@ -63,22 +70,28 @@ Network makeNetwork(const std::vector<std::pair<int, int>>& edges) {
   return network;
 }
 
-ProcessResult runVarnok(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
-  const std::filesystem::path out = folder / "stdout.log";
-  const std::filesystem::path err = folder / "stderr.log";
+ProcessResult runVarnok(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                        const std::string& standardOutput) {
+  // Kept outside the folder, so that tests can list what the run left there.
+  TempDir logs;
+  const std::filesystem::path out = logs.path() / "stdout.log";
+  const std::filesystem::path err = logs.path() / "stderr.log";
+  const std::filesystem::path status = logs.path() / "status";
   std::string command = "cd ";
-  command.append(shellQuote(folder.string())).append(" && ").append(shellQuote(VARNOK_EXECUTABLE));
+  command.append(shellQuote(folder.string())).append(" && { ").append(shellQuote(VARNOK_EXECUTABLE));
   for (const std::string& argument : arguments) command.append(" ").append(shellQuote(argument));
-  command.append(" >").append(shellQuote(out.string()));
   command.append(" 2>").append(shellQuote(err.string()));
-  command.append(" </dev/null");
-  const int raw = std::system(command.c_str());
+  command.append(" </dev/null; echo $? >").append(shellQuote(status.string())).append("; } ");
+  if (standardOutput.empty())
+    command.append(">").append(shellQuote(out.string()));
+  else
+    command.append(standardOutput);
+  std::system(command.c_str());
   ProcessResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const std::string statusText = readFile(status);
+  result.status = statusText.empty() ? -1 : std::stoi(statusText);
   result.out = readFile(out);
   result.err = readFile(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output.h"
 #include "network/network.h"
 
 namespace varnok::testing {
@@ -25,6 +26,27 @@ class TempDir {
 
 std::string readFile(const std::filesystem::path& path);
 
+// The names of the entries of a folder, sorted.
+std::vector<std::string> filesIn(const std::filesystem::path& folder);
+
+// An output sink whose bytes the test reads back.
+class Collected {
+ public:
+  Collected() = default;
+  Collected(const Collected&) = delete;
+  Collected& operator=(const Collected&) = delete;
+  Output& out() { return out_; }
+  // Everything written so far.
+  const std::string& text() {
+    out_.flush();
+    return text_;
+  }
+
+ private:
+  std::string text_;
+  Output out_{text_};
+};
+
 // Builds a network from "a-b" pairs given in edge-id order.
 Network makeNetwork(const std::vector<std::pair<int, int>>& edges);
 
@@ -35,6 +57,9 @@ struct ProcessResult {
 };
 
 // Runs the varnok executable with the given arguments, in the given folder.
-ProcessResult runVarnok(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+// Standard output is collected, or, when `standardOutput` is given, sent
+// where that shell redirection says (">&-", ">/dev/full", "| head -c 10").
+ProcessResult runVarnok(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                        const std::string& standardOutput = "");
 
 }  // namespace varnok::testing

@@ -5,11 +5,21 @@
 
 namespace varnok {
 
-// Ends the run with exit status 1. The message, when not empty, goes to
-// standard error; an empty one means the reason is already on standard output.
+// Ends the run with exit status 1, its message on standard error.
 class FatalError : public std::runtime_error {
  public:
+  // For failures whose message has already gone to standard output, as the
+  // tool's own warnings do: nothing more is said on standard error.
+  struct ReportedOnStandardOutput {};
+  static constexpr ReportedOnStandardOutput kReportedOnStandardOutput{};
+
   explicit FatalError(const std::string& message) : std::runtime_error(message) {}
+  explicit FatalError(ReportedOnStandardOutput) : std::runtime_error(""), alreadyReported_(true) {}
+
+  bool alreadyReported() const { return alreadyReported_; }
+
+ private:
+  bool alreadyReported_ = false;
 };
 
 }  // namespace varnok

@@ -1,5 +1,6 @@
 #include "common/output.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -13,12 +14,25 @@ Output::Output(std::FILE* file) : file_(file), buffer_(kBufferSize) {}
 
 Output::Output(std::string& collected) : collected_(&collected), buffer_(kBufferSize) {}
 
-Output::~Output() { flush(); }
+Output::~Output() {
+  try {
+    flush();
+  } catch (...) {
+    // Only a collecting writer can throw here (out of memory while unwinding);
+    // its bytes are lost with the failed job anyway.
+  }
+}
+
+void Output::fail(int error) {
+  if (failure_ == 0) failure_ = error != 0 ? error : EIO;
+  file_ = nullptr;
+  used_ = 0;
+}
 
 void Output::drain() {
   if (used_ == 0) return;
   if (file_ != nullptr) {
-    std::fwrite(buffer_.data(), 1, used_, file_);
+    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) fail(errno);
   } else if (collected_ != nullptr) {
     collected_->append(buffer_.data(), used_);
   }
@@ -32,7 +46,7 @@ void Output::reserveRoom(std::size_t bytes) {
 void Output::write(std::string_view text) {
   if (text.size() > buffer_.size()) {
     drain();
-    if (file_ != nullptr) std::fwrite(text.data(), 1, text.size(), file_);
+    if (file_ != nullptr && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail(errno);
     if (collected_ != nullptr) collected_->append(text);
     return;
   }
@@ -61,7 +75,7 @@ void Output::writeFixed(double value) {
 
 void Output::flush() {
   drain();
-  if (file_ != nullptr) std::fflush(file_);
+  if (file_ != nullptr && std::fflush(file_) != 0) fail(errno);
 }
 
 void Output::redirect(Target target) {
@@ -83,7 +97,15 @@ Output& console() {
 
 ConsoleCapture::ConsoleCapture() : previous_(console().target()) { console().redirect(text_); }
 
-ConsoleCapture::~ConsoleCapture() { console().redirect(previous_); }
+ConsoleCapture::~ConsoleCapture() {
+  try {
+    console().redirect(previous_);
+  } catch (...) {
+    // Out of memory while the captured text grew: drop it, keep the target.
+    console().dropBuffered();
+    console().redirect(previous_);
+  }
+}
 
 const std::string& ConsoleCapture::text() {
   console().flush();

@@ -10,13 +10,23 @@ namespace varnok {
 // A buffered text writer with fast integer formatting. It writes into a
 // FILE*, into a std::string, or nowhere; the decoding trace runs through one
 // of these, so it must cost little more than a memcpy per line.
+//
+// A write to a FILE* that fails is remembered (see failure()) and the writer
+// discards everything from then on, so that callers can skip formatting.
 class Output {
  public:
   explicit Output(std::FILE* file);  // nullptr discards everything
   explicit Output(std::string& collected);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
+  // Flushes what is left, but never throws: whoever needs the bytes or the
+  // outcome calls flush() first.
   ~Output();
+
+  // True when nothing written reaches anyone: formatting can be skipped.
+  bool discards() const { return file_ == nullptr && collected_ == nullptr; }
+  // The errno of the first failed write or flush of a FILE*, 0 while none failed.
+  int failure() const { return failure_; }
 
   void write(std::string_view text);
   void write(char c);
@@ -30,6 +40,8 @@ class Output {
   void redirect(std::FILE* file);
   void redirect(std::string& collected);
   void discard();
+  // Forgets what is buffered and not yet handed on.
+  void dropBuffered() { used_ = 0; }
 
   // Where the writer writes, to point it back there later.
   struct Target {
@@ -42,8 +54,10 @@ class Output {
  private:
   void drain();
   void reserveRoom(std::size_t bytes);
+  void fail(int error);
 
   std::FILE* file_ = nullptr;
+  int failure_ = 0;
   std::string* collected_ = nullptr;
   std::vector<char> buffer_;
   std::size_t used_ = 0;

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
-#include "common/output.h"
+#include "common/gbk_texts.h"
 #include "decoding/mean_degree.h"
 #include "decoding/overlap_rule.h"
 
 namespace varnok {
 
 namespace {
-
-// 边%d,点%d and 结点%d: in GBK
-constexpr const char* kEdgesLabel = "\xb1\xdf";
-constexpr const char* kNodesLabel = ",\xb5\xe3";
-constexpr const char* kNodeLabel = "\xbd\xe1\xb5\xe3";
 
 // Turns per-bucket counts in starts[1..] into bucket starts.
 void accumulate(LargeVector<int>& starts) {
@@ -40,12 +35,14 @@ void compactSlices(LargeVector<int>& starts, LargeVector<int>& values, IsRemoved
 
 }  // namespace
 
-const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes) {
+const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace) {
   groupEdges(genes);
   collectNodes();
-  writeCommunityTrace();
-  writeMembershipTrace();
-  pruneOverlaps();
+  if (!trace.discards()) {
+    writeCommunityTrace(trace);
+    writeMembershipTrace(trace);
+  }
+  pruneOverlaps(trace);
   return list_;
 }
 
@@ -145,12 +142,11 @@ void GenomeDecoder::collectNodes() {
   }
 }
 
-void GenomeDecoder::writeCommunityTrace() const {
-  Output& out = console();
+void GenomeDecoder::writeCommunityTrace(Output& out) const {
   for (int c = 0; c < communityCount_; ++c) {
-    out.write(kEdgesLabel);
+    out.write(gbk::kEdgesLabel);
     out.writeInt(list_.edgeCount(c));
-    out.write(kNodesLabel);
+    out.write(gbk::kNodesLabel);
     out.writeInt(list_.nodeCount(c));
     out.write('\n');
     for (int v : list_.nodeIds(c)) {
@@ -161,10 +157,9 @@ void GenomeDecoder::writeCommunityTrace() const {
   }
 }
 
-void GenomeDecoder::writeMembershipTrace() const {
-  Output& out = console();
+void GenomeDecoder::writeMembershipTrace(Output& out) const {
   for (int v = 0; v < network_.nodeCount(); ++v) {
-    out.write(kNodeLabel);
+    out.write(gbk::kNodeLabel);
     out.writeInt(v);
     out.write(':');
     for (int at = memberStart_[v]; at < memberStart_[v + 1]; ++at) {
@@ -175,7 +170,7 @@ void GenomeDecoder::writeMembershipTrace() const {
   }
 }
 
-void GenomeDecoder::pruneOverlaps() {
+void GenomeDecoder::pruneOverlaps(Output& messages) {
   live_.resize(static_cast<std::size_t>(communityCount_));
   for (int c = 0; c < communityCount_; ++c) live_[c] = LiveCounts{list_.edgeCount(c), list_.nodeCount(c), 0};
   incidentRemoved_.assign(incidentLabels_.size(), 0);
@@ -184,12 +179,12 @@ void GenomeDecoder::pruneOverlaps() {
   anyRemoval_ = false;
   // Gains use the communities as earlier removals have left them.
   for (int v = 0; v < network_.nodeCount(); ++v) {
-    if (memberStart_[v + 1] - memberStart_[v] >= 2) pruneNode(v);
+    if (memberStart_[v + 1] - memberStart_[v] >= 2) pruneNode(v, messages);
   }
   if (anyRemoval_) compact();
 }
 
-void GenomeDecoder::pruneNode(int v) {
+void GenomeDecoder::pruneNode(int v, Output& messages) {
   const int first = memberStart_[v];
   const int count = memberStart_[v + 1] - first;
   const int firstIncident = network_.node(v).firstIncident;
@@ -206,8 +201,8 @@ void GenomeDecoder::pruneNode(int v) {
   gains_.resize(static_cast<std::size_t>(count));
   for (int slot = 0; slot < count; ++slot) {
     const LiveCounts& counts = live_[memberships_[first + slot].community];
-    const double with = meanInternalDegree(counts.edges, counts.nodes);
-    const double without = meanInternalDegreeWithout(counts.edges, counts.nodes, edgesOfNode_[slot]);
+    const double with = meanInternalDegree(counts.edges, counts.nodes, messages);
+    const double without = meanInternalDegreeWithout(counts.edges, counts.nodes, edgesOfNode_[slot], messages);
     gains_[slot] = with - without;
   }
   if (!chooseCommunitiesToLeave(gains_, removeFrom_)) return;

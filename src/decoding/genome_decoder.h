@@ -4,39 +4,40 @@
 #include <vector>
 
 #include "common/huge_page_allocator.h"
+#include "common/output.h"
 #include "decoding/community_list.h"
 #include "network/network.h"
 
 namespace varnok {
 
-// Turns a genome into its link communities and writes the decoding trace to
-// the console.
+// Genome to link communities. Each gene points an edge at another edge (or at
+// itself); the components that these pointers form are the communities, and
+// a node is in every community that holds one of its edges. Shared nodes are
+// then pruned with the rule of chooseCommunitiesToLeave(), one node at a time
+// in id order, each seeing the counts that the earlier removals left.
 //
-// The gene of each edge names one edge; following the genes groups the edges
-// into connected groups, each one community. A node shared by several
-// communities is then taken out of those in which it lowers the mean internal
-// degree, or, when it raises none of them by 0.001, out of all but the one in
-// which it does best.
-//
-// Every step is linear in the network: node sets and memberships come from
-// ascending passes over the nodes, the gain of a node from counts, and
-// removals are marked and compacted once at the end.
-// The working memory is kept between calls; each result is computed afresh.
+// Cost: linear in edges plus nodes plus trace bytes. Node lists and
+// memberships come out sorted from passes in id order, gains come from
+// counts, and removals are only marked until one compaction at the end.
+// The scratch tables live in the decoder and are reused from call to call,
+// so one decoder serves one thread.
 class GenomeDecoder {
  public:
   explicit GenomeDecoder(const Network& network) : network_(network) {}
 
   // The communities of the genome (one gene per edge, each a valid edge id),
-  // valid until the next call.
-  const CommunityList& decodeCommunities(std::span<const int> genes);
+  // valid until the next call. The trace (communities and memberships before
+  // pruning) and any message go to `trace`; nothing is formatted when it
+  // discards.
+  const CommunityList& decodeCommunities(std::span<const int> genes, Output& trace);
 
  private:
   void groupEdges(std::span<const int> genes);
   void collectNodes();
-  void writeCommunityTrace() const;
-  void writeMembershipTrace() const;
-  void pruneOverlaps();
-  void pruneNode(int v);
+  void writeCommunityTrace(Output& out) const;
+  void writeMembershipTrace(Output& out) const;
+  void pruneOverlaps(Output& messages);
+  void pruneNode(int v, Output& messages);
   void compact();
 
   // The communities of node v's incident entries, in entry order.

@@ -2,28 +2,25 @@
 
 #include <limits>
 
-#include "common/output.h"
+#include "common/gbk_texts.h"
 
 namespace varnok {
 
 namespace {
-// 社团初始化没有完成
-constexpr const char* kNotInitialised = "\xc9\xe7\xcd\xc5\xb3\xf5\xca\xbc\xbb\xaf\xc3\xbb\xd3\xd0\xcd\xea\xb3\xc9\n";
-
-bool isEmpty(int edges, int nodes) {
+bool isEmpty(int edges, int nodes, Output& messages) {
   if (edges != 0 && nodes != 0) return false;
-  console().write(kNotInitialised);
+  messages.write(gbk::kCommunityNotInitialised);
   return true;
 }
 }  // namespace
 
-double meanInternalDegree(int edges, int nodes) {
-  if (isEmpty(edges, nodes)) return std::numeric_limits<double>::quiet_NaN();
+double meanInternalDegree(int edges, int nodes, Output& messages) {
+  if (isEmpty(edges, nodes, messages)) return std::numeric_limits<double>::quiet_NaN();
   return (2.0 * edges) / static_cast<double>(nodes);
 }
 
-double meanInternalDegreeWithout(int edges, int nodes, int edgesOfNode) {
-  if (isEmpty(edges, nodes)) return std::numeric_limits<double>::quiet_NaN();
+double meanInternalDegreeWithout(int edges, int nodes, int edgesOfNode, Output& messages) {
+  if (isEmpty(edges, nodes, messages)) return std::numeric_limits<double>::quiet_NaN();
   return (2.0 * (edges - edgesOfNode)) / static_cast<double>(nodes - 1);
 }
 

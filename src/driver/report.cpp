@@ -1,41 +1,14 @@
 #include "driver/report.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "common/fatal_error.h"
-#include "common/output.h"
+#include "common/result_file.h"
 #include "fitness/q_value.h"
 
 namespace varnok {
 
 namespace {
-
-// A file opened for writing that is closed, and checked, exactly once.
-class ReportFile {
- public:
-  explicit ReportFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w+")) {}
-  ~ReportFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  ReportFile(const ReportFile&) = delete;
-  ReportFile& operator=(const ReportFile&) = delete;
-
-  bool isOpen() const { return file_ != nullptr; }
-  std::FILE* get() const { return file_; }
-  void close() {
-    const bool failed = std::ferror(file_) != 0;
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (failed || closed != 0) throw FatalError("cannot write " + path_ + ": " + std::strerror(errno));
-  }
-
- private:
-  std::string path_;
-  std::FILE* file_;
-};
 
 void writeHeader(Output& report, const Network& network, const SearchOutcome& outcome) {
   report.write("\n\n ------------result solution:---------------\n");
@@ -53,42 +26,49 @@ void writeHeader(Output& report, const Network& network, const SearchOutcome& ou
   report.write("\n");
 }
 
-// Every decoding of the best individual gives the same communities and the
-// same trace, so it is decoded once and its trace written again wherever the
-// report decodes it again.
-class RepeatedDecoding {
+// The best individual decoded once. Decoding is deterministic, so wherever
+// the report needs the communities again it writes the same trace again
+// instead of decoding again.
+class ReplayedDecoding {
  public:
-  RepeatedDecoding(Evaluator& evaluator, const Individual& individual) {
-    {
-      ConsoleCapture capture;
-      communities_ = &evaluator.decodeCommunities(individual);
-      trace_ = capture.text();
+  ReplayedDecoding(Evaluator& evaluator, const Individual& individual, Output& console) : console_(console) {
+    if (!console.discards()) {
+      Output trace(trace_);
+      communities_ = &evaluator.decodeCommunities(individual.genes(), trace);
+      trace.flush();
+    } else {
+      communities_ = &evaluator.decodeCommunities(individual.genes(), console);
     }
-    decodeAgain();
+    replayTrace();
   }
   const CommunityList& communities() const { return *communities_; }
-  void decodeAgain() const { console().write(trace_); }
+  void replayTrace() const {
+    if (!trace_.empty()) console_.write(trace_);
+  }
 
  private:
+  Output& console_;
   const CommunityList* communities_ = nullptr;
   std::string trace_;
 };
 
 // Whether the community is a pair of nodes that both also lie in some
-// community of other than two nodes. Each node examined costs a decoding.
-bool isRedundantPair(const RepeatedDecoding& decoding, int community, const std::vector<char>& covered) {
+// community of other than two nodes. Each node examined replays the trace
+// once, the second only when the first is covered.
+bool isCoveredPairReplayingTrace(const ReplayedDecoding& decoding, int community, const std::vector<char>& covered) {
   const CommunityList& communities = decoding.communities();
   if (communities.nodeCount(community) != 2) return false;
   for (int v : communities.nodeIds(community)) {
-    decoding.decodeAgain();
+    decoding.replayTrace();
     if (!covered[v]) return false;
   }
   return true;
 }
 
-void writeCommunities(Output& report, Output& communityFile, const Individual& best, Evaluator& evaluator) {
+void writeCommunities(Output& report, Output& communityFile, const Individual& best, Evaluator& evaluator,
+                      Output& console) {
   const Network& network = evaluator.network();
-  const RepeatedDecoding decoding(evaluator, best);
+  const ReplayedDecoding decoding(evaluator, best, console);
   const CommunityList& communities = decoding.communities();
 
   report.write("the gene is:\n");
@@ -108,7 +88,7 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
   }
 
   for (int c = 0; c < communities.size(); ++c) {
-    if (isRedundantPair(decoding, c, covered)) continue;
+    if (isCoveredPairReplayingTrace(decoding, c, covered)) continue;
     report.write(" Cluster ");
     report.writeInt(c);
     report.write(":\n Source \t Target\n");
@@ -132,7 +112,7 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
   report.write("\n the evaluation value is ");
   report.writeFixed(best.getFitness());
   report.write(":\n");
-  decoding.decodeAgain();
+  decoding.replayTrace();
   report.write("\n q value is ");
   report.writeFixed(qValue(communities, network));
   report.write(":\n");
@@ -147,26 +127,33 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
 }  // namespace
 
 void writeReport(const SearchOutcome& outcome, Evaluator& evaluator, const std::string& reportPath,
-                 const std::string& communityPath) {
+                 const std::string& communityPath, Output& console) {
   // Both are opened before either is tested.
-  ReportFile report(reportPath);
-  ReportFile communityFile(communityPath);
+  ResultFile report(reportPath);
+  ResultFile communityFile(communityPath);
   if (!report.isOpen()) {
-    console().write("Warning: Can not open the output file!\n");
-    throw FatalError("");
+    console.write("Warning: Can not open the output file!\n");
+    throw FatalError(FatalError::kReportedOnStandardOutput);
   }
   if (!communityFile.isOpen()) {
-    console().write("Warning: Can not open the community file!\n");
-    throw FatalError("");
+    console.write("Warning: Can not open the community file!\n");
+    throw FatalError(FatalError::kReportedOnStandardOutput);
   }
+  int reportError = 0;
+  int communityError = 0;
   {
     Output reportOut(report.get());
     Output communityOut(communityFile.get());
     writeHeader(reportOut, evaluator.network(), outcome);
-    writeCommunities(reportOut, communityOut, outcome.best, evaluator);
+    writeCommunities(reportOut, communityOut, outcome.best, evaluator, console);
+    reportOut.flush();
+    communityOut.flush();
+    reportError = reportOut.failure();
+    communityError = communityOut.failure();
   }
-  report.close();
-  communityFile.close();
+  // The report last: a new report means a complete community file beside it.
+  communityFile.commit(communityError);
+  report.commit(reportError);
 }
 
 }  // namespace varnok

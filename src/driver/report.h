@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/output.h"
 #include "evolution/individual.h"
 #include "fitness/evaluator.h"
 #include "network/network.h"
@@ -15,18 +16,21 @@ struct SearchOutcome {
   int generation = 0;
 };
 
-// Writes the result report and the community file (both emptied first): the
-// network's size, the run's time and generations, the best genome, its
-// communities with their edges and nodes, its fitness, its q value and the
-// size of every community; the community file gets one line of node ids per
-// listed community.
+// Writes the two result files of a run. The report is for people: the run's
+// figures, the best genome and each community with its edges and nodes, then
+// the fitness, the q value and every community's size. The community file is
+// for programs: a line of TAB-terminated node ids per listed community.
 //
-// A community of exactly two nodes, each of which also lies in a community
-// of other than two nodes, is left out of the listing (but still counted).
+// A two-node community whose nodes both belong to some larger (or smaller)
+// community elsewhere adds nothing a reader needs, so it is counted but not
+// listed. The best individual is decoded once; the decoding trace goes to
+// `console` once for the listing, once per node examined for such pairs and
+// once for the q value, as if it were decoded each time.
 //
-// A file that cannot be opened prints the warning for it on standard output
-// and throws a FatalError; so does a failed write, with its reason.
+// Both files appear complete or not at all. One that cannot be opened writes
+// its warning to `console` and throws a FatalError already reported there; a
+// failed write throws a FatalError with its reason.
 void writeReport(const SearchOutcome& outcome, Evaluator& evaluator, const std::string& reportPath,
-                 const std::string& communityPath);
+                 const std::string& communityPath, Output& console);
 
 }  // namespace varnok

@@ -1,11 +1,20 @@
 #include "driver/run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <new>
 #include <string_view>
 
 #include "common/fatal_error.h"
 #include "common/output.h"
+#include "common/result_file.h"
 #include "driver/report.h"
 #include "evolution/genetic_search.h"
 #include "network/edge_list_reader.h"
@@ -20,6 +29,51 @@ constexpr std::string_view kUsage =
     "Finds overlapping communities in the network and writes NETWORK_FILE_VARNOK_result.txt\n"
     "and NETWORK_FILE_community.txt beside it.\n";
 
+void sayOnStandardError(const std::string& message) { std::fprintf(stderr, "varnok: %s\n", message.c_str()); }
+
+// A descriptor 0, 1 or 2 that is closed would be taken by the next file
+// opened, and standard output would then land inside a result file.
+void openStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != descriptor && opened >= 0) ::close(opened);
+  }
+}
+
+// The last resort for an exception that meets a noexcept boundary: one line
+// and status 1 instead of an abort, with no temporary left behind.
+[[noreturn]] void endOnUncaughtException() {
+  const char* message = "varnok: internal error\n";
+  try {
+    if (std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
+  } catch (const std::bad_alloc&) {
+    message = "varnok: out of memory\n";
+  } catch (...) {
+  }
+  removeResultTemporaries();
+  ::write(2, message, std::strlen(message));
+  std::_Exit(1);
+}
+
+std::string describeEnding(const GeneticSearch& search, const std::string& parameterPath) {
+  const Parameters& parameters = search.parameters();
+  char figures[160];
+  std::snprintf(figures, sizeof figures, "mutation probability %g, crossover probability %g, population size %d",
+                parameters.mutationProbability, parameters.crossoverProbability, parameters.populationSize);
+  switch (search.ending()) {
+    case SearchEnding::kCannotConverge:
+      return parameterPath + ": no trial can ever change the population (" + figures +
+             "), so it cannot converge; stopped after generation " + std::to_string(search.generation());
+    case SearchEnding::kCounterFull:
+      return "the population did not converge in " + std::to_string(search.generation()) +
+             " generations, the most that can be counted; stopped there";
+    case SearchEnding::kFinished:
+      break;
+  }
+  return "";
+}
+
 int runSequence(const std::string& networkPath, const std::string& parameterPath) {
   Network network;
   EdgeListReader reader(network, networkPath);
@@ -27,8 +81,35 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   if (network.edgeCount() == 0) throw FatalError(networkPath + ": the network has no edges");
   GeneticSearch search(parameterPath, network);
   writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(),
-              resultFileName(networkPath), communityFileName(networkPath));
-  return 0;
+              resultFileName(networkPath), communityFileName(networkPath), console());
+  if (search.ending() == SearchEnding::kFinished) return 0;
+  console().flush();
+  sayOnStandardError(describeEnding(search, parameterPath));
+  return 1;
+}
+
+int runGuarded(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    console().write(kUsage);
+    return 0;
+  }
+  if (argc < 3) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    return 2;
+  }
+  try {
+    return runSequence(argv[1], argv[2]);
+  } catch (const FatalError& error) {
+    console().flush();
+    if (!error.alreadyReported()) sayOnStandardError(error.what());
+  } catch (const std::bad_alloc&) {
+    console().flush();
+    sayOnStandardError("out of memory");
+  } catch (const std::exception& error) {
+    console().flush();
+    sayOnStandardError(std::string("internal error: ") + error.what());
+  }
+  return 1;
 }
 
 }  // namespace
@@ -38,31 +119,22 @@ std::string resultFileName(const std::string& networkPath) { return networkPath 
 std::string communityFileName(const std::string& networkPath) { return networkPath + "_community.txt"; }
 
 int run(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
-  }
-  if (argc < 3) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    return 2;
-  }
+  openStandardDescriptors();
+  // A reader that goes away takes the trace with it, not the results: writes
+  // then fail with EPIPE and the run goes on.
+  std::signal(SIGPIPE, SIG_IGN);
+  installResultCleanup();
+  std::set_terminate(endOnUncaughtException);
   // The trace runs to many lines per decoding: buffer standard output fully.
   static char stdoutBuffer[1 << 16];
   std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
 
-  int status = 0;
-  try {
-    status = runSequence(argv[1], argv[2]);
-  } catch (const FatalError& error) {
-    console().flush();
-    if (*error.what() != '\0') std::fprintf(stderr, "varnok: %s\n", error.what());
-    status = 1;
-  } catch (const std::bad_alloc&) {
-    console().flush();
-    std::fprintf(stderr, "varnok: out of memory\n");
+  int status = runGuarded(argc, argv);
+  console().flush();
+  if (const int failure = console().failure()) {
+    sayOnStandardError(std::string("cannot write standard output: ") + std::strerror(failure));
     status = 1;
   }
-  console().flush();
   return status;
 }
 

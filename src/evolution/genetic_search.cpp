@@ -1,8 +1,10 @@
 #include "evolution/genetic_search.h"
 
 #include <chrono>
+#include <limits>
 
 #include "common/fatal_error.h"
+#include "common/gbk_texts.h"
 #include "common/output.h"
 #include "evolution/gene_draw.h"
 #include "evolution/random.h"
@@ -12,11 +14,7 @@ namespace varnok {
 
 namespace {
 
-// 种群初始化失败！
-constexpr const char* kInitFailed = "\xd6\xd6\xc8\xba\xb3\xf5\xca\xbc\xbb\xaf\xca\xa7\xb0\xdc\xa3\xa1\n";
 constexpr double kConvergence = 0.001;
-// Twice the population size must stay a 32-bit count.
-constexpr int kLargestPopulation = 1 << 30;
 
 // A millisecond tick count read as 32 bits; differences wrap correctly.
 std::uint32_t tickCount() {
@@ -29,6 +27,14 @@ std::uint32_t tickCount() {
 bool keepsEvolving(const Parameters& parameters, int generation, double best, double worstParent) {
   if (parameters.terminationMode != 0) return best - worstParent > kConvergence;
   return generation < parameters.maxGenerations;
+}
+
+bool trialsCanChangePopulation(const Parameters& parameters) {
+  // The smallest draw is 0, so a band can be hit exactly when its upper end
+  // lies above 0 (a NaN end never does).
+  const double mutationBand = parameters.mutationProbability;
+  const double crossoverBandEnd = mutationBand + parameters.crossoverProbability;
+  return parameters.populationSize >= 2 && (0.0 < mutationBand || 0.0 < crossoverBandEnd);
 }
 
 GeneticSearch::GeneticSearch(const std::string& parameterPath, const Network& network)
@@ -46,12 +52,13 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
     throw FatalError("the population size must be 1 to " + std::to_string(kLargestPopulation) + ", not " +
                      std::to_string(parameters_.populationSize));
   }
-  if (!initPopulation(seed)) throw FatalError("");  // the message is on standard output
+  if (!initPopulation(seed)) throw FatalError(FatalError::kReportedOnStandardOutput);
   evolve();
 }
 
 void GeneticSearch::evaluate(Individual& individual) {
-  evaluator_.evaluate(individual, parameters_.fitnessMethod);
+  const std::optional<double> score = evaluator_.score(individual.genes(), parameters_.fitnessMethod, console());
+  if (score) individual.setFitness(*score);
   ++evaluationCount_;
 }
 
@@ -66,7 +73,7 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
     Individual individual;
     for (int e = 0; e < network_.edgeCount(); ++e) individual.appendGene(drawGene(network_, e));
     if (individual.geneCount() != network_.edgeCount()) {
-      console().write(kInitFailed);
+      console().write(gbk::kPopulationInitFailed);
       return false;
     }
     evaluate(individual);
@@ -77,10 +84,11 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
 
 void GeneticSearch::evolve() {
   const int parents = parameters_.populationSize;
+  const bool canChange = trialsCanChangePopulation(parameters_);
   startTick_ = tickCount();
   sortBestFirst(population_);
   generation_ = 0;
-  do {
+  while (true) {
     for (int trial = 0; trial < parents / 2; ++trial) runTrial();
     sortBestFirst(population_);
     ++generation_;
@@ -88,7 +96,21 @@ void GeneticSearch::evolve() {
     console().writeInt(generation_);
     console().write(" generation\n");
     console().flush();  // the user watches the generations go by
-  } while (keepsEvolving(parameters_, generation_, population_[0].getFitness(), population_[parents - 1].getFitness()));
+    if (!keepsEvolving(parameters_, generation_, population_[0].getFitness(), population_[parents - 1].getFitness())) {
+      break;
+    }
+    // In mode 0 the limit bounds the loop; convergence mode has no bound of
+    // its own, so it stops where it can never converge or count further.
+    if (parameters_.terminationMode == 0) continue;
+    if (!canChange) {
+      ending_ = SearchEnding::kCannotConverge;
+      break;
+    }
+    if (generation_ == std::numeric_limits<int>::max()) {
+      ending_ = SearchEnding::kCounterFull;
+      break;
+    }
+  }
   endTick_ = tickCount();
   elapsedTime_ = static_cast<int>(endTick_ - startTick_);
 }

@@ -12,6 +12,13 @@
 
 namespace varnok {
 
+// Why the generation loop stopped.
+enum class SearchEnding {
+  kFinished,        // the generation limit was reached, or the population converged
+  kCannotConverge,  // convergence asked for, but no trial can ever change the population
+  kCounterFull,     // convergence asked for, and the generation counter reached its largest value
+};
+
 // The evolutionary search. Constructing it runs the whole search: it reads
 // the parameters, builds and scores 2P random individuals, then runs
 // generations until the termination rule holds. Places 0..P-1 hold the
@@ -25,11 +32,13 @@ class GeneticSearch {
   // clock when there is none.
   GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed);
 
+  const Parameters& parameters() const { return parameters_; }
   const std::vector<Individual>& population() const { return population_; }
   const Individual& best() const { return population_.front(); }
   int generation() const { return generation_; }
   int elapsedTime() const { return elapsedTime_; }  // milliseconds of the generation loop
   long long evaluationCount() const { return evaluationCount_; }
+  SearchEnding ending() const { return ending_; }
   Evaluator& evaluator() { return evaluator_; }
 
  private:
@@ -48,10 +57,16 @@ class GeneticSearch {
   int elapsedTime_ = 0;
   int generation_ = 0;
   long long evaluationCount_ = 0;
+  SearchEnding ending_ = SearchEnding::kFinished;
 };
 
 // Whether the search runs another generation after `generation` generations,
 // given the fitness at place 0 and at place P-1 of the sorted population.
 bool keepsEvolving(const Parameters& parameters, int generation, double best, double worstParent);
+
+// Whether a trial can ever change the population: there is at least one
+// trial per generation, and a draw in [0, 1] can fall into the mutation band
+// or the crossover band above it.
+bool trialsCanChangePopulation(const Parameters& parameters);
 
 }  // namespace varnok

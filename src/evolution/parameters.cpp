@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/fatal_error.h"
+#include "common/input_text.h"
 #include "common/lenient_number.h"
 #include "common/output.h"
 #include "common/read_file.h"
@@ -18,8 +19,8 @@ constexpr const char* kFieldNames[] = {"termination mode",     "generation limit
 int readInteger(const std::string& value, int position, const std::string& path) {
   const std::optional<int> number = parseLenientInt(value);
   if (!number) {
-    throw FatalError(path + ": value " + std::to_string(position) + " (" + kFieldNames[position - 1] + ") '" + value +
-                     "' does not fit a 32-bit integer");
+    throw FatalError(path + ": value " + std::to_string(position) + " (" + kFieldNames[position - 1] + ") " +
+                     quotedExcerpt(value) + " does not fit a 32-bit integer");
   }
   return *number;
 }
@@ -27,7 +28,11 @@ int readInteger(const std::string& value, int position, const std::string& path)
 }  // namespace
 
 Parameters readParameters(const std::string& path) {
-  std::istringstream content(readWholeFile(path, "parameter file"));
+  return parseParameters(readWholeFile(path, "parameter file"), path);
+}
+
+Parameters parseParameters(std::string_view text, const std::string& path) {
+  std::istringstream content{std::string(withoutByteOrderMark(text))};
 
   Parameters parameters;
   int position = 0;
@@ -62,10 +67,14 @@ Parameters readParameters(const std::string& path) {
                      " values; six are needed, value " + std::to_string(position + 1) + " (" + kFieldNames[position] +
                      ") is missing");
   }
-  // The search needs at least one parent.
+  // The search needs at least one parent, and counts the 2P places in 32 bits.
   if (parameters.populationSize < 1) {
     throw FatalError(path + ": the population size (value 5) must be at least 1, not " +
                      std::to_string(parameters.populationSize));
+  }
+  if (parameters.populationSize > kLargestPopulation) {
+    throw FatalError(path + ": the population size (value 5) must be at most " + std::to_string(kLargestPopulation) +
+                     ", not " + std::to_string(parameters.populationSize));
   }
   return parameters;
 }

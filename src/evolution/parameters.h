@@ -1,8 +1,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace varnok {
+
+// The population holds 2P individuals, a count that must fit 32 bits.
+inline constexpr int kLargestPopulation = (1 << 30) - 1;
 
 // The six numbers of the parameter file, in file order.
 struct Parameters {
@@ -14,10 +18,14 @@ struct Parameters {
   int fitnessMethod = 0;   // 1, 2 or 3
 };
 
-// Reads six white-space-separated values, converted like atoi/atof. Each value
-// after the sixth prints "parafile read error!" and is ignored. A file that
-// cannot be read, holds fewer than six values, an integer that does not fit
-// 32 bits or a population size below 1 throws a FatalError.
+// Reads six white-space-separated values, converted like atoi/atof, after a
+// byte-order mark if there is one. Each value after the sixth prints
+// "parafile read error!" and is ignored. A file that cannot be read, holds
+// fewer than six values, an integer that does not fit 32 bits or a
+// population size outside 1..kLargestPopulation throws a FatalError.
 Parameters readParameters(const std::string& path);
+
+// The same for a file's content already in memory; `path` names it in messages.
+Parameters parseParameters(std::string_view content, const std::string& path);
 
 }  // namespace varnok

@@ -9,15 +9,14 @@
 
 namespace varnok {
 
-// The balance sums of the communities: for each community, the sum over its
-// nodes v of (inside - outside) / (degree(v) * memberships(v)), where inside
-// counts v's edges whose other end lies in the community (by node, whichever
-// community holds the edge) and outside counts the rest.
+// Per community, the sum over its nodes v of (inside - outside) /
+// (degree(v) * memberships(v)): inside counts the edge ends of v whose other
+// node also lies in the community (whichever community holds the edge
+// itself), outside the rest of v's degree.
 //
-// Membership of a neighbour is tested in constant time against a bitmap of
-// the community's nodes (one bit a node, so it stays in cache), set and
-// cleared community by community: the work is the sum of the degrees of the
-// communities' nodes.
+// Cost: linear in the memberships, plus, per edge, the shorter membership
+// list of its two ends (times a logarithm when the other is longer), so hubs
+// shared by many communities stay cheap. The tables are reused.
 class NodeBalance {
  public:
   explicit NodeBalance(const Network& network);
@@ -25,9 +24,16 @@ class NodeBalance {
   std::span<const double> balanceSums(const CommunityList& communities);
 
  private:
+  void collectMemberships(const CommunityList& communities);
+  void countInside(int communityCount);
+
   const Network& network_;
-  std::vector<int> membershipCount_;        // per node
-  std::vector<std::uint64_t> inCommunity_;  // bit v: node v lies in the community being summed
+  std::vector<int> memberStart_;       // node v's memberships are entries memberStart_[v] ..
+  std::vector<int> memberCommunity_;   // per entry: the community, ascending for each node
+  std::vector<int> entryOfSlot_;       // per node slot of the list (community by community): its entry
+  std::vector<int> cursor_;            // per node, while filling
+  std::vector<int> entryOfCommunity_;  // per community: the current node's entry for it, if any
+  std::vector<int> inside_;            // per entry: the inside count
   std::vector<double> sums_;
 };
 

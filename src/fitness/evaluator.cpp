@@ -1,6 +1,5 @@
 #include "fitness/evaluator.h"
 
-#include "common/output.h"
 #include "fitness/partition_density.h"
 #include "fitness/q_value.h"
 
@@ -8,41 +7,39 @@ namespace varnok {
 
 Evaluator::Evaluator(const Network& network) : network_(network), decoder_(network), balance_(network) {}
 
-const CommunityList& Evaluator::decodeCommunities(const Individual& individual) {
-  return decoder_.decodeCommunities(individual.genes());
+const CommunityList& Evaluator::decodeCommunities(std::span<const int> genes, Output& trace) {
+  return decoder_.decodeCommunities(genes, trace);
 }
 
-double Evaluator::partitionDensity(const Individual& individual) {
-  return varnok::partitionDensity(decodeCommunities(individual), network_);
+double Evaluator::partitionDensity(std::span<const int> genes, Output& trace) {
+  return varnok::partitionDensity(decodeCommunities(genes, trace), network_);
 }
 
-double Evaluator::linkDensityBalance(const Individual& individual) {
-  const CommunityList& communities = decodeCommunities(individual);
+double Evaluator::linkDensityBalance(std::span<const int> genes, Output& trace) {
+  const CommunityList& communities = decodeCommunities(genes, trace);
   return varnok::linkDensityBalance(communities, balance_.balanceSums(communities));
 }
 
-double Evaluator::partitionDensityBalance(const Individual& individual) {
-  const CommunityList& communities = decodeCommunities(individual);
+double Evaluator::partitionDensityBalance(std::span<const int> genes, Output& trace) {
+  const CommunityList& communities = decodeCommunities(genes, trace);
   return varnok::partitionDensityBalance(communities, balance_.balanceSums(communities));
 }
 
-double Evaluator::qValue(const Individual& individual) {
-  return varnok::qValue(decodeCommunities(individual), network_);
+double Evaluator::qValue(std::span<const int> genes, Output& trace) {
+  return varnok::qValue(decodeCommunities(genes, trace), network_);
 }
 
-void Evaluator::evaluate(Individual& individual, int method) {
+std::optional<double> Evaluator::score(std::span<const int> genes, int method, Output& trace) {
   switch (method) {
     case 1:
-      individual.setFitness(partitionDensity(individual));
-      break;
+      return partitionDensity(genes, trace);
     case 2:
-      individual.setFitness(linkDensityBalance(individual));
-      break;
+      return linkDensityBalance(genes, trace);
     case 3:
-      individual.setFitness(partitionDensityBalance(individual));
-      break;
+      return partitionDensityBalance(genes, trace);
     default:
-      console().write("parameter method error\n");
+      trace.write("parameter method error\n");
+      return std::nullopt;
   }
 }
 

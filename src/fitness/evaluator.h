@@ -1,29 +1,36 @@
 #pragma once
 
+#include <optional>
+#include <span>
+
+#include "common/output.h"
 #include "decoding/community_list.h"
 #include "decoding/genome_decoder.h"
-#include "evolution/individual.h"
 #include "fitness/balance.h"
 #include "network/network.h"
 
 namespace varnok {
 
-// Scores individuals on one network. Every call decodes the genome afresh
-// (and so writes the decoding trace); the working memory is reused.
+// Scores genomes on one network. Every call decodes the genome afresh, so its
+// trace goes to the sink it is given; the working memory is reused, so one
+// evaluator serves one thread. Each score costs one decoding plus a pass over
+// the communities (and, for methods 2 and 3, over their nodes' neighbours).
 class Evaluator {
  public:
   explicit Evaluator(const Network& network);
 
-  const CommunityList& decodeCommunities(const Individual& individual);
+  // Valid until the next call.
+  const CommunityList& decodeCommunities(std::span<const int> genes, Output& trace);
 
-  double partitionDensity(const Individual& individual);
-  double linkDensityBalance(const Individual& individual);
-  double partitionDensityBalance(const Individual& individual);
-  double qValue(const Individual& individual);
+  double partitionDensity(std::span<const int> genes, Output& trace);
+  double linkDensityBalance(std::span<const int> genes, Output& trace);
+  double partitionDensityBalance(std::span<const int> genes, Output& trace);
+  double qValue(std::span<const int> genes, Output& trace);
 
-  // Stores the score of fitness method 1, 2 or 3 in the individual. Any other
-  // method prints "parameter method error" and leaves the fitness as it was.
-  void evaluate(Individual& individual, int method);
+  // The score of fitness method 1, 2 or 3. Any other method decodes nothing:
+  // it writes "parameter method error" and gives no score, so the caller
+  // keeps the fitness it had.
+  std::optional<double> score(std::span<const int> genes, int method, Output& trace);
 
   const Network& network() const { return network_; }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/fatal_error.h"
+#include "common/input_text.h"
 #include "common/lenient_number.h"
 #include "common/output.h"
 #include "common/read_file.h"
@@ -31,12 +32,12 @@ std::size_t endOfLastEdgeLine(std::string_view content) {
 
 int readNodeId(std::string_view field, const std::string& path, long long line) {
   const std::optional<int> id = parseLenientInt(field);
-  if (!id) reject(path, line, "node id '" + std::string(field) + "' does not fit a 32-bit integer");
+  if (!id) reject(path, line, "node id " + quotedExcerpt(field) + " does not fit a 32-bit integer");
   if (*id < 0) reject(path, line, "negative node id " + std::to_string(*id));
   return *id;
 }
 
-std::vector<EdgeEnds> parseEdgeLines(std::string_view content, const std::string& path) {
+std::vector<EdgeEnds> parseEdgeLines(std::string_view content, const std::string& path, std::size_t edgeLimit) {
   std::vector<EdgeEnds> edges;
   const std::size_t end = endOfLastEdgeLine(content);
   std::size_t start = 0;
@@ -47,6 +48,9 @@ std::vector<EdgeEnds> parseEdgeLines(std::string_view content, const std::string
     std::string_view text = content.substr(start, lineEnd - start);
     start = lineEnd + 1;
     ++line;
+    if (edges.size() == edgeLimit) {
+      reject(path, line, "the network has more than " + std::to_string(edgeLimit) + " edges, the most that varnok can hold");
+    }
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
 
     const std::size_t tab = text.find('\t');
@@ -90,19 +94,25 @@ int checkNodeIds(const std::vector<EdgeEnds>& edges, const std::string& path) {
 
 }  // namespace
 
+void loadEdgeList(std::string_view content, const std::string& path, Network& network, std::size_t edgeLimit) {
+  const std::vector<EdgeEnds> edges = parseEdgeLines(withoutByteOrderMark(content), path, edgeLimit);
+  const int nodeCount = checkNodeIds(edges, path);
+  network.build(nodeCount, edges);
+}
+
 EdgeListReader::EdgeListReader(Network& network, const std::string& path) {
-  std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    // A path that cannot even be looked up (a loop of symbolic links, a
+    // folder on the way that may not be searched) is not a missing file.
+    if (error) throw FatalError("cannot read network file " + path + ": " + error.message());
     console().write("inputfile ");
     console().write(path);
     console().write(" does not exist!");
     return;
   }
   fileFound_ = true;
-  const std::string content = readWholeFile(path, "network file");
-  const std::vector<EdgeEnds> edges = parseEdgeLines(content, path);
-  const int nodeCount = checkNodeIds(edges, path);
-  network.build(nodeCount, edges);
+  loadEdgeList(readWholeFile(path, "network file"), path, network);
   console().write("finish reading txt\n");
 }
 

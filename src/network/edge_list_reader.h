@@ -1,18 +1,31 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "network/network.h"
 
 namespace varnok {
 
-// Loads an edge list, one edge per line as two node ids separated by a TAB,
-// into an empty network. Constructing the reader does the whole load.
+// Every edge takes two slots of the incidence table, which are counted in
+// 32 bits.
+inline constexpr std::size_t kLargestEdgeCount = (std::size_t{1} << 30) - 1;
+
+// Builds the network from the content of an edge-list file (one edge per line,
+// two node ids separated by a TAB; a leading byte-order mark is skipped).
+// Content that breaks the format, or holds more than `edgeLimit` edges,
+// throws a FatalError naming `path`, the line and the problem, before the
+// network is touched. Linear in the content.
+void loadEdgeList(std::string_view content, const std::string& path, Network& network,
+                  std::size_t edgeLimit = kLargestEdgeCount);
+
+// Loads an edge-list file into an empty network; constructing the reader does
+// the whole load.
 //
 // A missing file prints "inputfile ... does not exist!" and leaves the network
-// empty (fileFound() is false). A file that breaks the format throws a
-// FatalError naming the file, the line and the problem, before the network is
-// touched.
+// empty (fileFound() is false). A file that cannot be read or breaks the
+// format throws a FatalError.
 class EdgeListReader {
  public:
   EdgeListReader(Network& network, const std::string& path);

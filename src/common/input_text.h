@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnok {
+
+// The text after a leading UTF-8 byte-order mark, which editors on some
+// systems put at the start of plain text files.
+std::string_view withoutByteOrderMark(std::string_view text);
+
+// A field of an input file as an error message shows it: in single quotes,
+// cut to its first 40 bytes (with "..." after the quote when cut), every byte
+// outside printable ASCII written as \xNN so that nothing reaches the
+// terminal as a control sequence.
+std::string quotedExcerpt(std::string_view field);
+
+}  // namespace varnok

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace varnok {
+
+// A result file that appears whole or not at all. It is written under a
+// temporary name beside the final one and renamed over it by commit(); a
+// file that is never committed (a failed write, an exception, a signal seen
+// by installResultCleanup()) leaves the final name as it was.
+//
+// A final name that exists as something other than a regular file (a
+// device, a pipe) cannot be replaced by renaming and is written in place.
+// A symbolic link is followed, so the file it names is the one replaced.
+class ResultFile {
+ public:
+  explicit ResultFile(const std::string& path);
+  ~ResultFile();
+  ResultFile(const ResultFile&) = delete;
+  ResultFile& operator=(const ResultFile&) = delete;
+
+  // False when the file could not be opened as the tool has always opened
+  // its results: the final name is a folder or an unwritable file, or no
+  // file can be created in its folder.
+  bool isOpen() const { return file_ != nullptr; }
+  std::FILE* get() const { return file_; }
+
+  // Flushes, syncs and closes the file, then gives it its final name. Throws
+  // a FatalError "cannot write PATH: reason" on any failure, the temporary
+  // then removed. `earlierError` is the errno of a write that already failed
+  // on the way, 0 if none did.
+  void commit(int earlierError = 0);
+
+ private:
+  void discardTemporary() noexcept;
+
+  std::string path_;       // the final name, as given
+  std::string target_;     // the file that is replaced (path_ with links followed)
+  std::string temporary_;  // empty when writing in place
+  std::FILE* file_ = nullptr;
+  int slot_ = -1;  // where the temporary is registered for signal cleanup
+};
+
+// Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the
+// temporaries of uncommitted result files and then end the process by the
+// same signal, as it would have ended without them.
+void installResultCleanup();
+
+// Removes every uncommitted temporary; safe to call from a signal handler or
+// a terminate handler.
+void removeResultTemporaries() noexcept;
+
+}  // namespace varnok

@@ -1,0 +1,94 @@
+#include "common/result_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/fatal_error.h"
+#include "common/output.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+using testing::filesIn;
+using testing::readFile;
+using testing::TempDir;
+
+TEST(ResultFile, AppearsOnlyWhenCommitted) {
+  TempDir dir;
+  const std::string path = dir.write("result.txt", "earlier run\n");
+  {
+    ResultFile file(path);
+    ASSERT_TRUE(file.isOpen());
+    std::fputs("half of a new run", file.get());
+    // Dropped without commit, as when the writing throws.
+  }
+  EXPECT_EQ(readFile(path), "earlier run\n");
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"result.txt"});
+
+  ResultFile file(path);
+  std::fputs("new run\n", file.get());
+  file.commit();
+  EXPECT_EQ(readFile(path), "new run\n");
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"result.txt"});
+}
+
+TEST(ResultFile, NewFilesGetTheUsualPermissions) {
+  TempDir dir;
+  const mode_t mask = ::umask(022);
+  const std::string path = (dir.path() / "result.txt").string();
+  ResultFile file(path);
+  file.commit();
+  ::umask(mask);
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST(ResultFile, FailedWriteLeavesNothing) {
+  TempDir dir;
+  const std::string path = (dir.path() / "result.txt").string();
+  ResultFile file(path);
+  try {
+    file.commit(ENOSPC);  // as when a write on the way failed
+    ADD_FAILURE() << "a failed write was committed";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot write " + path + ": No space left on device");
+  }
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST(ResultFileDeathTest, TerminationSignalRemovesTheTemporary) {
+  TempDir dir;
+  const std::string path = (dir.path() / "result.txt").string();
+  EXPECT_EXIT(
+      {
+        installResultCleanup();
+        ResultFile file(path);
+        std::fputs("interrupted", file.get());
+        std::fflush(file.get());
+        std::raise(SIGTERM);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST(Output, FailedFileWritesAreRememberedAndStopTheWriter) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  Output out(full);
+  EXPECT_FALSE(out.discards());
+  out.write("lost");
+  out.flush();
+  EXPECT_EQ(out.failure(), ENOSPC);
+  EXPECT_TRUE(out.discards());
+  std::fclose(full);
+}
+
+}  // namespace
+}  // namespace varnok
