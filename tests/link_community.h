@@ -25,8 +25,7 @@ class LinkCommunity {
   // Mode 0: the mean internal degree; mode 1: the same without `node`.
   double averageDegree(const Network& network, int mode, int node, Output& messages) const;
   bool containsNode(int node) const;
-  // Takes out the node and every edge that touches it; the other ends of
-  // those edges stay.
+  // Drops the node with all of its edges here; their far ends stay members.
   void removeNode(const Network& network, int node);
 
  private:

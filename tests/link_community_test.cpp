@@ -60,7 +60,7 @@ TEST(LinkCommunity, RemoveNodeTakesOnlyItsOwnEdges) {
   EXPECT_EQ(community.edgeIds(), (std::vector<int>{3, 4, 5}));
   EXPECT_EQ(community.nodeIds(), (std::vector<int>{1, 2, 3, 4}));
 
-  // A node that no edge of the community touches only leaves the node list.
+  // Node 4 has no edge left here, so only its place in the node list goes.
   community.removeNode(network, 4);
   EXPECT_EQ(community.edgeIds(), (std::vector<int>{3, 4, 5}));
   EXPECT_EQ(community.nodeIds(), (std::vector<int>{1, 2, 3}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/gbk_texts.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -137,7 +139,7 @@ TEST(CopyIndividual, CopiesGenesAndFitnessOrRefusesOtherLengths) {
   Individual shorter = selfPointing(3);
   ConsoleCapture capture;
   copyIndividual(source, shorter);
-  EXPECT_EQ(capture.text(), "\xbb\xf9\xd2\xf2\xb8\xb4\xd6\xc6\xca\xa7\xb0\xdc\n");
+  EXPECT_EQ(capture.text(), gbk::kGeneCopyFailed);
   EXPECT_EQ(shorter.getFitness(), 0.0);
   EXPECT_EQ(shorter.geneCount(), 3);
 }

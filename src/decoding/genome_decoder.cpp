@@ -89,9 +89,10 @@ void GenomeDecoder::groupEdges(std::span<const int> genes) {
   for (const LabelledEdge& entry : joinOrder_) list_.edgeIds_[cursor_[entry.community]++] = entry.edge;
 }
 
-// A node belongs to every community that holds one of its edges. Visiting the
-// nodes in ascending order leaves every node list ascending; the same visit
-// gives each node its memberships, which are then put in community order.
+// Node sets and memberships together, from the edge labels at each node's
+// incidence slots. Nodes are visited in id order, so every community's node
+// list comes out ascending; each node's memberships are then put in
+// community order.
 void GenomeDecoder::collectNodes() {
   incidentLabels_.resize(walkState_.size() * 2);
   for (int e = 0; e < static_cast<int>(walkState_.size()); ++e) {

@@ -12,7 +12,7 @@ namespace varnok {
 
 // Genome to link communities. Each gene points an edge at another edge (or at
 // itself); the components that these pointers form are the communities, and
-// a node is in every community that holds one of its edges. Shared nodes are
+// a node joins each community in which one of its edges lies. Shared nodes are
 // then pruned with the rule of chooseCommunitiesToLeave(), one node at a time
 // in id order, each seeing the counts that the earlier removals left.
 //

@@ -10,11 +10,12 @@ namespace varnok {
 // order. Sets leave[i] for each community it leaves; returns whether it
 // leaves any.
 //
-// A node helps where its gain is at least 0.001. If it helps somewhere, it
-// leaves the communities where its gain is not at least 0.0; otherwise it
-// stays only in the first community of largest gain. The comparisons are
-// ordered IEEE comparisons, so a NaN gain never helps, never becomes best,
-// is kept when the node helps nowhere and counts as negative when it helps.
+// A gain of 0.001 or more means the node helps there. A node that helps
+// anywhere quits the communities where its gain is not >= 0.0; a node that
+// helps nowhere keeps just the first community with the largest gain. All
+// tests are plain ordered IEEE comparisons: a NaN gain cannot help or be the
+// largest, survives when the node helps nowhere, and is quit like a
+// negative gain when the node helps somewhere.
 bool chooseCommunitiesToLeave(std::span<const double> gains, std::vector<char>& leave);
 
 }  // namespace varnok

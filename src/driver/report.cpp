@@ -52,9 +52,9 @@ class ReplayedDecoding {
   std::string trace_;
 };
 
-// Whether the community is a pair of nodes that both also lie in some
-// community of other than two nodes. Each node examined replays the trace
-// once, the second only when the first is covered.
+// True for a two-node community whose nodes are both covered, that is, both
+// found in a community whose size is not two. Each node looked at replays
+// the trace once; the second is looked at only when the first is covered.
 bool isCoveredPairReplayingTrace(const ReplayedDecoding& decoding, int community, const std::vector<char>& covered) {
   const CommunityList& communities = decoding.communities();
   if (communities.nodeCount(community) != 2) return false;
@@ -80,7 +80,7 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
   report.writeInt(communities.size());
   report.write(" clusters :\n");
 
-  // covered[v]: v lies in some community of other than two nodes.
+  // covered[v]: some community whose size is not two holds v.
   std::vector<char> covered(static_cast<std::size_t>(network.nodeCount()), 0);
   for (int c = 0; c < communities.size(); ++c) {
     if (communities.nodeCount(c) == 2) continue;

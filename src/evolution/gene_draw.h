@@ -4,9 +4,9 @@
 
 namespace varnok {
 
-// A random gene for edge e: one of its adjacent edges or e itself, each with
-// equal chance up to the resolution of the stream. One draw when e has
-// adjacent edges, none otherwise.
+// A random gene for edge e: a neighbour edge or e itself, uniformly as far
+// as a 15-bit draw can split them. Takes one draw from the stream, or none
+// when e has no neighbour edge.
 int drawGene(const Network& network, int e);
 
 }  // namespace varnok

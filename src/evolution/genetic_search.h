@@ -19,11 +19,11 @@ enum class SearchEnding {
   kCounterFull,     // convergence asked for, and the generation counter reached its largest value
 };
 
-// The evolutionary search. Constructing it runs the whole search: it reads
-// the parameters, builds and scores 2P random individuals, then runs
-// generations until the termination rule holds. Places 0..P-1 hold the
-// parents, P..2P-1 their offspring; after every generation all 2P are sorted
-// best first, so the parents are the P fittest found so far.
+// The genetic search, run to its end by the constructor: parameters, 2P
+// random scored individuals, then generations until the stop rule says so.
+// The first P places are the parents and place P + i is the offspring slot
+// of parent i; sorting all 2P best first after each generation makes the
+// fittest P found so far the next parents.
 class GeneticSearch {
  public:
   // Reads the parameter file and seeds the random stream from the clock.

@@ -5,7 +5,7 @@
 
 namespace varnok {
 
-// One candidate solution: a gene per edge, naming an adjacent edge or the edge
+// One candidate solution: a gene per edge, naming a neighbour edge or the edge
 // itself, and the fitness its genome scored (higher is better).
 class Individual {
  public:

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/gbk_texts.h"
 #include "common/output.h"
 #include "evolution/gene_draw.h"
 #include "evolution/random.h"
@@ -12,8 +13,6 @@ namespace varnok {
 
 namespace {
 
-// 基因复制失败
-constexpr const char* kCopyFailed = "\xbb\xf9\xd2\xf2\xb8\xb4\xd6\xc6\xca\xa7\xb0\xdc\n";
 constexpr int kMutationDraws = 20;
 constexpr int kRawRange = 32768;
 
@@ -30,7 +29,7 @@ int drawPosition(int geneCount) {
 
 void copyIndividual(const Individual& source, Individual& target) {
   if (source.geneCount() != target.geneCount()) {
-    console().write(kCopyFailed);
+    console().write(gbk::kGeneCopyFailed);
     return;
   }
   for (int i = 0; i < source.geneCount(); ++i) target.setGene(i, source.getGene(i));

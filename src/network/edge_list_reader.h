@@ -23,8 +23,8 @@ void loadEdgeList(std::string_view content, const std::string& path, Network& ne
 // Loads an edge-list file into an empty network; constructing the reader does
 // the whole load.
 //
-// A missing file prints "inputfile ... does not exist!" and leaves the network
-// empty (fileFound() is false). A file that cannot be read or breaks the
+// For a missing file the message is "inputfile ... does not exist!" and the
+// network stays empty (fileFound() is false). A file that cannot be read or breaks the
 // format throws a FatalError.
 class EdgeListReader {
  public:

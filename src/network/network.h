@@ -42,9 +42,9 @@ struct Edge {
 // An undirected network with node ids 0..nodeCount-1 and edge ids
 // 0..edgeCount-1, filled once and read-only afterwards.
 //
-// The edges adjacent to an edge are never stored: entry k of that list is
-// computed in constant time from the incident lists of the two endpoints,
-// so memory stays linear whatever the degrees.
+// Edge-to-edge adjacency is derived, not stored: adjacentEdge(e, k) reads
+// the incidence lists of e's two ends in constant time. A stored list would
+// grow with the square of the degrees; this keeps memory linear.
 class Network {
  public:
   Network() = default;
@@ -64,15 +64,15 @@ class Network {
   std::span<const IncidentEdge> incidentEdges(int v) const {
     return {incident_.data() + nodes_[v].firstIncident, static_cast<std::size_t>(nodes_[v].degree)};
   }
-  // At position k, the node at the other end of incidentEdges(v)[k].
+  // neighbours(v)[k] is the far end of incidentEdges(v)[k].
   std::span<const int> neighbours(int v) const {
     return {neighbours_.data() + nodes_[v].firstIncident, static_cast<std::size_t>(nodes_[v].degree)};
   }
 
-  // The number of other edges that share an endpoint with e.
+  // How many edges besides e touch one of e's two ends (parallel edges included).
   int adjacentCount(int e) const { return nodes_[edges_[e].source].degree + nodes_[edges_[e].target].degree - 2; }
-  // Entry k of the edges adjacent to e: the source side first, then the target
-  // side, each in ascending edge id, e itself skipped.
+  // The k-th neighbour edge of e, counting the edges at e's source (in id
+  // order, e left out) before those at its target.
   int adjacentEdge(int e, int k) const {
     const Edge& edge = edges_[e];
     const Node& source = nodes_[edge.source];
