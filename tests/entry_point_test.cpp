@@ -139,6 +139,43 @@ TEST(EntryPoint, StandardOutputFailuresLoseOnlyTheTrace) {
   }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer needs far more address space than any of these limits
+TEST(EntryPoint, RunningOutOfMemoryAnywhereEndsCleanly) {
+  TempDir dir;
+  std::string edges;
+  for (int v = 0; v + 1 < 20'000; ++v) edges += std::to_string(v) + "\t" + std::to_string(v + 1) + "\n";
+  for (int i = 0; i < 80'000; ++i) {
+    const int source = i % 20'000;
+    const int target = (source + 1 + (i * 7919) % 19'999) % 20'000;  // never the source
+    edges += std::to_string(source) + "\t" + std::to_string(target) + "\n";
+  }
+  dir.write("net.txt", edges);
+  dir.write("par.txt", "0\n1\n0.8\n0.2\n2\n1\n");
+  int completed = 0;
+  int outOfMemory = 0;
+  // Address-space limits from below what loading needs to above what the run
+  // needs, so that some fail while loading, searching or reporting.
+  for (int limitKiB = 8'000; limitKiB <= 48'000; limitKiB += 2'000) {
+    const auto result = runVarnok({"net.txt", "par.txt"}, dir.path(), ">/dev/null", "ulimit -v " + std::to_string(limitKiB));
+    const std::vector<std::string> left = filesIn(dir.path());
+    if (result.status == 0) {
+      EXPECT_EQ(result.err, "") << limitKiB;
+      EXPECT_TRUE(isCompleteReport(readFile(dir.path() / "net.txt_VARNOK_result.txt"))) << limitKiB;
+      std::filesystem::remove(dir.path() / "net.txt_VARNOK_result.txt");
+      std::filesystem::remove(dir.path() / "net.txt_community.txt");
+      ++completed;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << limitKiB;
+    EXPECT_EQ(result.err, "varnok: out of memory\n") << limitKiB;
+    EXPECT_EQ(left, (std::vector<std::string>{"net.txt", "par.txt"})) << limitKiB;
+    ++outOfMemory;
+  }
+  EXPECT_GT(completed, 0);
+  EXPECT_GT(outOfMemory, 0);
+}
+#endif
+
 TEST(EntryPoint, ConvergenceThatCannotHappenEndsAfterOneGeneration) {
   TempDir dir;
   dir.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));

@@ -71,14 +71,16 @@ Network makeNetwork(const std::vector<std::pair<int, int>>& edges) {
 }
 
 ProcessResult runVarnok(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                        const std::string& standardOutput) {
+                        const std::string& standardOutput, const std::string& setUp) {
   // Kept outside the folder, so that tests can list what the run left there.
   TempDir logs;
   const std::filesystem::path out = logs.path() / "stdout.log";
   const std::filesystem::path err = logs.path() / "stderr.log";
   const std::filesystem::path status = logs.path() / "status";
   std::string command = "cd ";
-  command.append(shellQuote(folder.string())).append(" && { ").append(shellQuote(VARNOK_EXECUTABLE));
+  command.append(shellQuote(folder.string())).append(" && { ");
+  if (!setUp.empty()) command.append(setUp).append("; ");
+  command.append(shellQuote(VARNOK_EXECUTABLE));
   for (const std::string& argument : arguments) command.append(" ").append(shellQuote(argument));
   command.append(" 2>").append(shellQuote(err.string()));
   command.append(" </dev/null; echo $? >").append(shellQuote(status.string())).append("; } ");
