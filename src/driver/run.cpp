@@ -29,7 +29,7 @@ constexpr std::string_view kUsage =
     "Finds overlapping communities in the network and writes NETWORK_FILE_VARNOK_result.txt\n"
     "and NETWORK_FILE_community.txt beside it.\n";
 
-void sayOnStandardError(const std::string& message) { std::fprintf(stderr, "varnok: %s\n", message.c_str()); }
+void say(std::FILE* errors, const std::string& message) { std::fprintf(errors, "varnok: %s\n", message.c_str()); }
 
 // A descriptor 0, 1 or 2 that is closed would be taken by the next file
 // opened, and standard output would then land inside a result file.
@@ -74,45 +74,39 @@ std::string describeEnding(const GeneticSearch& search, const std::string& param
   return "";
 }
 
-int runSequence(const std::string& networkPath, const std::string& parameterPath) {
+int runSequence(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings,
+                std::FILE* errors) {
   Network network;
   EdgeListReader reader(network, networkPath);
   if (!reader.fileFound()) return 1;
   if (network.edgeCount() == 0) throw FatalError(networkPath + ": the network has no edges");
-  GeneticSearch search(parameterPath, network);
+  GeneticSearch search(readParameters(parameterPath), network, settings.seed, settings.workers);
   writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(),
               resultFileName(networkPath), communityFileName(networkPath), console());
   if (search.ending() == SearchEnding::kFinished) return 0;
   console().flush();
-  sayOnStandardError(describeEnding(search, parameterPath));
-  return 1;
-}
-
-int runGuarded(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    console().write(kUsage);
-    return 0;
-  }
-  if (argc < 3) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    return 2;
-  }
-  try {
-    return runSequence(argv[1], argv[2]);
-  } catch (const FatalError& error) {
-    console().flush();
-    if (!error.alreadyReported()) sayOnStandardError(error.what());
-  } catch (const std::bad_alloc&) {
-    console().flush();
-    sayOnStandardError("out of memory");
-  } catch (const std::exception& error) {
-    console().flush();
-    sayOnStandardError(std::string("internal error: ") + error.what());
-  }
+  say(errors, describeEnding(search, parameterPath));
   return 1;
 }
 
 }  // namespace
+
+int runJob(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings,
+           std::FILE* errors) {
+  try {
+    return runSequence(networkPath, parameterPath, settings, errors);
+  } catch (const FatalError& error) {
+    console().flush();
+    if (!error.alreadyReported()) say(errors, error.what());
+  } catch (const std::bad_alloc&) {
+    console().flush();
+    say(errors, "out of memory");
+  } catch (const std::exception& error) {
+    console().flush();
+    say(errors, std::string("internal error: ") + error.what());
+  }
+  return 1;
+}
 
 std::string resultFileName(const std::string& networkPath) { return networkPath + "_VARNOK_result.txt"; }
 
@@ -129,10 +123,18 @@ int run(int argc, char** argv) {
   static char stdoutBuffer[1 << 16];
   std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
 
-  int status = runGuarded(argc, argv);
+  int status = 0;
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    console().write(kUsage);
+  } else if (argc < 3) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    return 2;
+  } else {
+    status = runJob(argv[1], argv[2], RunSettings{std::nullopt, 1}, stderr);
+  }
   console().flush();
   if (const int failure = console().failure()) {
-    sayOnStandardError(std::string("cannot write standard output: ") + std::strerror(failure));
+    say(stderr, std::string("cannot write standard output: ") + std::strerror(failure));
     status = 1;
   }
   return status;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 namespace varnok {
@@ -8,6 +11,17 @@ namespace varnok {
 // typed with a suffix appended.
 std::string resultFileName(const std::string& networkPath);
 std::string communityFileName(const std::string& networkPath);
+
+// What the command takes from the machine, and tests choose instead.
+struct RunSettings {
+  std::optional<std::uint32_t> seed;  // where the random stream starts; none: the clock's seconds
+  int workers = 1;                    // evaluation threads; 1 evaluates on the calling thread
+};
+
+// A whole job from the two file paths to its exit status: load, search,
+// report. Standard output goes through console(); messages go to `errors`.
+int runJob(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings,
+           std::FILE* errors);
 
 // The whole life of the process; returns its exit status.
 int run(int argc, char** argv);

@@ -37,13 +37,9 @@ bool trialsCanChangePopulation(const Parameters& parameters) {
   return parameters.populationSize >= 2 && (0.0 < mutationBand || 0.0 < crossoverBandEnd);
 }
 
-GeneticSearch::GeneticSearch(const std::string& parameterPath, const Network& network)
-    : parameters_(readParameters(parameterPath)), network_(network), evaluator_(network) {
-  run(std::nullopt);
-}
-
-GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed)
-    : parameters_(parameters), network_(network), evaluator_(network) {
+GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
+                             int workers)
+    : parameters_(parameters), network_(network), evaluator_(network), workers_(workers) {
   run(seed);
 }
 

@@ -26,11 +26,11 @@ enum class SearchEnding {
 // fittest P found so far the next parents.
 class GeneticSearch {
  public:
-  // Reads the parameter file and seeds the random stream from the clock.
-  GeneticSearch(const std::string& parameterPath, const Network& network);
-  // Runs from given parameters; the stream is seeded with `seed`, or from the
-  // clock when there is none.
-  GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed);
+  // The random stream starts at `seed`, or at the clock's seconds when there
+  // is none. `workers` threads score the genomes (1: the calling thread);
+  // whatever their number, every byte written and every result is the same.
+  GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
+                int workers = 1);
 
   const Parameters& parameters() const { return parameters_; }
   const std::vector<Individual>& population() const { return population_; }
@@ -51,6 +51,7 @@ class GeneticSearch {
   Parameters parameters_;
   const Network& network_;
   Evaluator evaluator_;
+  int workers_ = 1;
   std::vector<Individual> population_;
   std::uint32_t startTick_ = 0;
   std::uint32_t endTick_ = 0;
