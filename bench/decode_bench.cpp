@@ -18,10 +18,10 @@ namespace varnok::bench {
 namespace {
 
 std::vector<std::vector<int>> randomGenomes(const Network& network, int count) {
-  seedRandomWith(99);
+  RandomStream random(99);
   std::vector<std::vector<int>> genomes(static_cast<std::size_t>(count));
   for (auto& genes : genomes) {
-    for (int e = 0; e < network.edgeCount(); ++e) genes.push_back(drawGene(network, e));
+    for (int e = 0; e < network.edgeCount(); ++e) genes.push_back(drawGene(network, e, random));
   }
   return genomes;
 }

@@ -6,23 +6,23 @@ namespace varnok {
 namespace {
 
 TEST(Random, FirstDrawsAfterSeeding) {
-  seedRandomWith(0);
-  EXPECT_EQ(rawRandom(), 38);
-  EXPECT_EQ(rawRandom(), 7719);
-  EXPECT_EQ(rawRandom(), 21238);
-  seedRandomWith(1);
-  EXPECT_EQ(rawRandom(), 41);
-  EXPECT_EQ(rawRandom(), 18467);
-  EXPECT_EQ(rawRandom(), 6334);
+  RandomStream zero(0);
+  EXPECT_EQ(zero.raw(), 38);
+  EXPECT_EQ(zero.raw(), 7719);
+  EXPECT_EQ(zero.raw(), 21238);
+  RandomStream one(1);
+  EXPECT_EQ(one.raw(), 41);
+  EXPECT_EQ(one.raw(), 18467);
+  EXPECT_EQ(one.raw(), 6334);
 }
 
 TEST(Random, EachDrawIsOneRawValue) {
-  seedRandomWith(7);
-  const int first = rawRandom();
-  const int second = rawRandom();
-  seedRandomWith(7);
-  EXPECT_EQ(randomInt(0, 3), intFromRaw(0, 3, first));
-  EXPECT_EQ(randomUnit(), unitFromRaw(second));
+  RandomStream raw(7);
+  const int first = raw.raw();
+  const int second = raw.raw();
+  RandomStream mapped(7);
+  EXPECT_EQ(mapped.intIn(0, 3), intFromRaw(0, 3, first));
+  EXPECT_EQ(mapped.unit(), unitFromRaw(second));
 }
 
 TEST(Random, UnitMapsBothEndsExactly) {

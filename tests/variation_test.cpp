@@ -37,12 +37,12 @@ Individual selfPointing(int edgeCount) {
 // How many raw draws the operation took from a stream seeded with `seed`.
 template <typename Operation>
 int drawsTaken(Operation operation, std::uint32_t seed = 5) {
-  seedRandomWith(seed);
-  operation();
-  const std::vector<int> next{rawRandom(), rawRandom(), rawRandom()};
-  seedRandomWith(seed);
+  RandomStream random(seed);
+  operation(random);
+  const std::vector<int> next{random.raw(), random.raw(), random.raw()};
+  RandomStream again(seed);
   std::vector<int> stream;
-  for (int i = 0; i < 100000; ++i) stream.push_back(rawRandom());
+  for (int i = 0; i < 100000; ++i) stream.push_back(again.raw());
   for (std::size_t taken = 0; taken + 3 <= stream.size(); ++taken) {
     if (std::equal(next.begin(), next.end(), stream.begin() + static_cast<long>(taken))) return static_cast<int>(taken);
   }
@@ -57,10 +57,12 @@ TEST(Mutate, NumberOfDraws) {
   };
   const Case cases[] = {{0, true, 0},      {1, true, 0},   {19, true, 18}, {20, true, 40},
                         {10000, true, 40}, {19, false, 9}, {20, false, 20}};
+  Output quiet(nullptr);
   for (const Case& c : cases) {
     const Network network = c.hasNeighbours ? pathOf(c.edges) : matchingOf(c.edges);
     Individual individual = selfPointing(c.edges);
-    EXPECT_EQ(drawsTaken([&] { mutate(individual, network); }), c.draws) << c.edges << " edges";
+    EXPECT_EQ(drawsTaken([&](RandomStream& random) { mutate(individual, network, random, quiet); }), c.draws)
+        << c.edges << " edges";
   }
 }
 
@@ -68,8 +70,9 @@ TEST(Mutate, EdgesWithoutNeighboursPointToThemselves) {
   const Network network = matchingOf(30);
   Individual individual;
   for (int e = 0; e < 30; ++e) individual.appendGene((e + 1) % 30);  // deliberately wrong
-  seedRandomWith(3);
-  mutate(individual, network);
+  RandomStream random(3);
+  Output quiet(nullptr);
+  mutate(individual, network, random, quiet);
   int selfPointing = 0;
   for (int e = 0; e < 30; ++e) {
     EXPECT_TRUE(individual.getGene(e) == e || individual.getGene(e) == (e + 1) % 30);
@@ -83,12 +86,13 @@ TEST(Mutate, ReachesEveryPartOfALargeGenome) {
   const Network network = matchingOf(100000);
   Individual individual;
   for (int e = 0; e < 100000; ++e) individual.appendGene((e + 1) % 100000);
-  seedRandomWith(11);
-  for (int round = 0; round < 50; ++round) mutate(individual, network);
+  RandomStream random(11);
+  Output quiet(nullptr);
+  for (int round = 0; round < 50; ++round) mutate(individual, network, random, quiet);
   int changedAbove32768 = 0;
   for (int e = 32768; e < 100000; ++e) changedAbove32768 += individual.getGene(e) == e;
   EXPECT_GT(changedAbove32768, 300);
-  EXPECT_EQ(drawsTaken([&] { mutate(individual, network); }), 40);
+  EXPECT_EQ(drawsTaken([&](RandomStream& random) { mutate(individual, network, random, quiet); }), 40);
 }
 
 TEST(Crossover, ExchangesPairsOfGenes) {
@@ -100,13 +104,13 @@ TEST(Crossover, ExchangesPairsOfGenes) {
   }
   first.setFitness(0.5);
   second.setFitness(0.25);
-  EXPECT_EQ(drawsTaken([&] {
+  EXPECT_EQ(drawsTaken([&](RandomStream& random) {
               Individual a = first, b = second;
-              crossover(a, b);
+              crossover(a, b, random);
             }),
             1000);
-  seedRandomWith(8);
-  crossover(first, second);
+  RandomStream random(8);
+  crossover(first, second, random);
   int exchanged = 0;
   for (int i = 0; i < 1000; ++i) {
     const bool kept = first.getGene(i) == i && second.getGene(i) == 1000 + i;
@@ -121,7 +125,7 @@ TEST(Crossover, ExchangesPairsOfGenes) {
 
   Individual same = selfPointing(50);
   Individual copy = same;
-  crossover(same, copy);
+  crossover(same, copy, random);
   EXPECT_EQ(std::vector<int>(same.genes().begin(), same.genes().end()),
             std::vector<int>(copy.genes().begin(), copy.genes().end()));
 }
@@ -131,15 +135,16 @@ TEST(CopyIndividual, CopiesGenesAndFitnessOrRefusesOtherLengths) {
   source.setFitness(0.7);
   Individual target;
   for (int gene : {3, 3, 3, 3}) target.appendGene(gene);
-  copyIndividual(source, target);
+  Output quiet(nullptr);
+  copyIndividual(source, target, quiet);
   EXPECT_EQ(target.getGene(2), 2);
   EXPECT_EQ(target.getFitness(), 0.7);
   EXPECT_EQ(source.getGene(0), 0);
 
   Individual shorter = selfPointing(3);
-  ConsoleCapture capture;
-  copyIndividual(source, shorter);
-  EXPECT_EQ(capture.text(), gbk::kGeneCopyFailed);
+  testing::Collected messages;
+  copyIndividual(source, shorter, messages.out());
+  EXPECT_EQ(messages.text(), gbk::kGeneCopyFailed);
   EXPECT_EQ(shorter.getFitness(), 0.0);
   EXPECT_EQ(shorter.geneCount(), 3);
 }

@@ -1,5 +1,6 @@
 #include "common/output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -7,12 +8,16 @@
 namespace varnok {
 
 namespace {
-constexpr std::size_t kBufferSize = 1 << 20;
-}
+// Files get large writes; collecting writers are made per evaluation, so
+// theirs is small. Either is taken on the first write: a writer that
+// discards never allocates.
+constexpr std::size_t kFileBufferSize = 1 << 20;
+constexpr std::size_t kCollectingBufferSize = 1 << 16;
+}  // namespace
 
-Output::Output(std::FILE* file) : file_(file), buffer_(kBufferSize) {}
+Output::Output(std::FILE* file) : file_(file) {}
 
-Output::Output(std::string& collected) : collected_(&collected), buffer_(kBufferSize) {}
+Output::Output(std::string& collected) : collected_(&collected) {}
 
 Output::~Output() {
   try {
@@ -39,28 +44,34 @@ void Output::drain() {
   used_ = 0;
 }
 
-void Output::reserveRoom(std::size_t bytes) {
-  if (used_ + bytes > buffer_.size()) drain();
+void Output::makeRoom(std::size_t bytes) {
+  drain();
+  if (buffer_.size() < bytes) buffer_.resize(std::max(bytes, file_ != nullptr ? kFileBufferSize : kCollectingBufferSize));
 }
 
 void Output::write(std::string_view text) {
-  if (text.size() > buffer_.size()) {
+  if (discards()) return;
+  if (used_ + text.size() > buffer_.size()) {
     drain();
-    if (file_ != nullptr && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail(errno);
-    if (collected_ != nullptr) collected_->append(text);
-    return;
+    if (text.size() > kCollectingBufferSize) {
+      if (file_ != nullptr && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail(errno);
+      if (collected_ != nullptr) collected_->append(text);
+      return;
+    }
+    makeRoom(text.size());
   }
-  reserveRoom(text.size());
   std::memcpy(buffer_.data() + used_, text.data(), text.size());
   used_ += text.size();
 }
 
 void Output::write(char c) {
+  if (discards()) return;
   reserveRoom(1);
   buffer_[used_++] = c;
 }
 
 void Output::writeInt(long long value) {
+  if (discards()) return;
   reserveRoom(24);
   char* begin = buffer_.data() + used_;
   auto result = std::to_chars(begin, begin + 24, value);

@@ -53,7 +53,10 @@ class Output {
 
  private:
   void drain();
-  void reserveRoom(std::size_t bytes);
+  void reserveRoom(std::size_t bytes) {
+    if (used_ + bytes > buffer_.size()) makeRoom(bytes);
+  }
+  void makeRoom(std::size_t bytes);
   void fail(int error);
 
   std::FILE* file_ = nullptr;

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "common/output.h"
 #include "common/result_file.h"
 #include "driver/report.h"
+#include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 #include "network/edge_list_reader.h"
 #include "network/network.h"
@@ -54,6 +56,15 @@ void openStandardDescriptors() {
   removeResultTemporaries();
   ::write(2, message, std::strlen(message));
   std::_Exit(1);
+}
+
+// Standard output sent to the null device is read by nobody: nothing is
+// formatted for it at all, which saves most of the time of a large run.
+bool standardOutputIsNullDevice() {
+  struct stat out;
+  struct stat null;
+  if (::fstat(1, &out) != 0 || ::stat("/dev/null", &null) != 0) return false;
+  return S_ISCHR(out.st_mode) && out.st_rdev == null.st_rdev;
 }
 
 std::string describeEnding(const GeneticSearch& search, const std::string& parameterPath) {
@@ -122,6 +133,7 @@ int run(int argc, char** argv) {
   // The trace runs to many lines per decoding: buffer standard output fully.
   static char stdoutBuffer[1 << 16];
   std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
+  if (standardOutputIsNullDevice()) console().discard();
 
   int status = 0;
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
@@ -130,7 +142,7 @@ int run(int argc, char** argv) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
     return 2;
   } else {
-    status = runJob(argv[1], argv[2], RunSettings{std::nullopt, 1}, stderr);
+    status = runJob(argv[1], argv[2], RunSettings{std::nullopt, availableCpus()}, stderr);
   }
   console().flush();
   if (const int failure = console().failure()) {

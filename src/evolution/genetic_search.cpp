@@ -1,5 +1,6 @@
 #include "evolution/genetic_search.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -48,34 +49,39 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
     throw FatalError("the population size must be 1 to " + std::to_string(kLargestPopulation) + ", not " +
                      std::to_string(parameters_.populationSize));
   }
+  const int workers = std::max(1, std::min(workers_, 2 * parameters_.populationSize));
+  pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers);
+  offspring_.reserve(static_cast<std::size_t>(parameters_.populationSize));
   if (!initPopulation(seed)) throw FatalError(FatalError::kReportedOnStandardOutput);
   evolve();
 }
 
-void GeneticSearch::evaluate(Individual& individual) {
-  const std::optional<double> score = evaluator_.score(individual.genes(), parameters_.fitnessMethod, console());
-  if (score) individual.setFitness(*score);
-  ++evaluationCount_;
-}
-
 bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
   const int size = 2 * parameters_.populationSize;
-  if (seed)
-    seedRandomWith(*seed);
-  else
-    seedRandom();
+  RandomStream random = seed ? RandomStream(*seed) : RandomStream::fromClock();
+  random_ = random;
   population_.reserve(static_cast<std::size_t>(size));
-  for (int i = 0; i < size; ++i) {
+  // Every genome is drawn before any is scored: nothing drawn depends on a score.
+  bool complete = true;
+  for (int i = 0; i < size && complete; ++i) {
     Individual individual;
-    for (int e = 0; e < network_.edgeCount(); ++e) individual.appendGene(drawGene(network_, e));
-    if (individual.geneCount() != network_.edgeCount()) {
-      console().write(gbk::kPopulationInitFailed);
-      return false;
-    }
-    evaluate(individual);
-    population_.push_back(std::move(individual));
+    for (int e = 0; e < network_.edgeCount(); ++e) individual.appendGene(drawGene(network_, e, *random_));
+    complete = individual.geneCount() == network_.edgeCount();
+    if (complete) population_.push_back(std::move(individual));
   }
-  return true;
+  std::vector<EvaluationJob> jobs(population_.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].genes = population_[i].genes();
+  scoreInOrder(jobs);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].score) population_[i].setFitness(*jobs[i].score);
+  }
+  if (!complete) console().write(gbk::kPopulationInitFailed);
+  return complete;
+}
+
+void GeneticSearch::scoreInOrder(std::span<EvaluationJob> jobs) {
+  pool_->run(jobs, console());
+  evaluationCount_ += static_cast<long long>(jobs.size());
 }
 
 void GeneticSearch::evolve() {
@@ -85,7 +91,7 @@ void GeneticSearch::evolve() {
   sortBestFirst(population_);
   generation_ = 0;
   while (true) {
-    for (int trial = 0; trial < parents / 2; ++trial) runTrial();
+    runGeneration();
     sortBestFirst(population_);
     ++generation_;
     console().write("this is ");
@@ -111,33 +117,69 @@ void GeneticSearch::evolve() {
   elapsedTime_ = static_cast<int>(endTick_ - startTick_);
 }
 
+// All trials of a generation draw and build their offspring first, each in
+// a scratch genome of its own: a later trial may reuse an offspring place
+// that an earlier one filled, and the earlier genome must still be scored.
+// Then every offspring is scored, and the places take them in trial order,
+// so the last trial to use a place keeps it.
+void GeneticSearch::runGeneration() {
+  offspringPlaces_.clear();
+  jobs_.clear();
+  pendingMessages_.clear();
+  for (int trial = 0; trial < parameters_.populationSize / 2; ++trial) runTrial();
+  for (std::size_t k = 0; k < offspringPlaces_.size(); ++k) jobs_[k].genes = offspring_[k].genes();
+  scoreInOrder(jobs_);
+  messageSink_.flush();
+  console().write(pendingMessages_);
+  for (std::size_t k = 0; k < offspringPlaces_.size(); ++k) {
+    Individual& child = offspring_[k];
+    if (jobs_[k].score) child.setFitness(*jobs_[k].score);
+    std::swap(population_[offspringPlaces_[k]], child);
+  }
+}
+
+Individual& GeneticSearch::newOffspring(int place) {
+  const std::size_t k = offspringPlaces_.size();
+  if (k == offspring_.size()) offspring_.push_back(population_[0]);  // any genome of the right length
+  offspringPlaces_.push_back(place);
+  return offspring_[k];
+}
+
+void GeneticSearch::queueEvaluation() {
+  messageSink_.flush();
+  jobs_.emplace_back();
+  jobs_.back().messages.swap(pendingMessages_);
+  pendingMessages_.clear();
+}
+
 // One trial: a mutation when the draw falls below the mutation probability,
 // a crossover when it falls in the band of the crossover probability above
 // it, nothing otherwise. Offspring go to the parent's place plus P.
 void GeneticSearch::runTrial() {
   const int parents = parameters_.populationSize;
-  const double draw = randomUnit();
+  RandomStream& random = *random_;
+  const double draw = random.unit();
   const double mutationBand = parameters_.mutationProbability;
   if (draw < mutationBand) {
-    const int e = randomInt(0, parents - 1);
-    Individual& child = population_[parents + e];
-    copyIndividual(population_[e], child);
-    mutate(child, network_);
-    evaluate(child);
+    const int e = random.intIn(0, parents - 1);
+    Individual& child = newOffspring(parents + e);
+    copyIndividual(population_[e], child, messageSink_);
+    mutate(child, network_, random, messageSink_);
+    queueEvaluation();
   } else if (draw < mutationBand + parameters_.crossoverProbability) {
     int f = 0;
     int e = 0;
     do {
-      f = randomInt(0, parents - 1);
-      e = randomInt(0, parents - 1);
+      f = random.intIn(0, parents - 1);
+      e = random.intIn(0, parents - 1);
     } while (f == e);
-    Individual& first = population_[parents + f];
-    Individual& second = population_[parents + e];
-    copyIndividual(population_[f], first);
-    copyIndividual(population_[e], second);
-    crossover(first, second);
-    evaluate(first);
-    evaluate(second);
+    Individual& first = newOffspring(parents + f);
+    Individual& second = newOffspring(parents + e);
+    copyIndividual(population_[f], first, messageSink_);
+    copyIndividual(population_[e], second, messageSink_);
+    crossover(first, second, random);
+    queueEvaluation();
+    queueEvaluation();
   }
 }
 

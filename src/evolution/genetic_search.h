@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/output.h"
+#include "evolution/evaluation_pool.h"
 #include "evolution/individual.h"
 #include "evolution/parameters.h"
+#include "evolution/random.h"
 #include "fitness/evaluator.h"
 #include "network/network.h"
 
@@ -45,14 +50,28 @@ class GeneticSearch {
   void run(std::optional<std::uint32_t> seed);
   bool initPopulation(std::optional<std::uint32_t> seed);
   void evolve();
+  void runGeneration();
   void runTrial();
-  void evaluate(Individual& individual);
+  Individual& newOffspring(int place);
+  void queueEvaluation();
+  void scoreInOrder(std::span<EvaluationJob> jobs);
 
   Parameters parameters_;
   const Network& network_;
   Evaluator evaluator_;
   int workers_ = 1;
+  std::unique_ptr<EvaluationPool> pool_;
+  std::optional<RandomStream> random_;
   std::vector<Individual> population_;
+
+  // One generation's offspring, in trial order, with the places they go to.
+  std::vector<Individual> offspring_;
+  std::vector<int> offspringPlaces_;
+  std::vector<EvaluationJob> jobs_;
+  // What copying and mutating wrote since the last queued evaluation.
+  std::string pendingMessages_;
+  Output messageSink_{pendingMessages_};
+
   std::uint32_t startTick_ = 0;
   std::uint32_t endTick_ = 0;
   int elapsedTime_ = 0;

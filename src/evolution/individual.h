@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -15,6 +16,8 @@ class Individual {
   int geneCount() const { return static_cast<int>(genes_.size()); }
   int getGene(int position) const { return genes_[position]; }
   void setGene(int position, int edgeId) { genes_[position] = edgeId; }
+  // Takes the other's genes; both have the same length.
+  void copyGenesFrom(const Individual& other) { std::copy(other.genes_.begin(), other.genes_.end(), genes_.begin()); }
   std::span<const int> genes() const { return genes_; }
 
   double getFitness() const { return fitness_; }

@@ -4,23 +4,30 @@
 
 namespace varnok {
 
-// The run's one random stream: a 15-bit linear congruential generator, the
-// same on every platform, so a run can be replayed from its seed.
+// A run's random stream: a 15-bit linear congruential generator, the same on
+// every platform, so that a run can be replayed from its seed. The search
+// owns one and every draw is taken from it in a fixed order on one thread.
+class RandomStream {
+ public:
+  explicit RandomStream(std::uint32_t seed) : state_(seed) {}
+  // Seeded with the calendar clock's whole seconds.
+  static RandomStream fromClock();
 
-// Seeds the stream from the calendar clock (whole seconds).
-void seedRandom();
-// Seeds the stream with a given state (tests, benchmarks).
-void seedRandomWith(std::uint32_t seed);
+  // One raw draw, 0..32767.
+  int raw() {
+    state_ = state_ * 214013u + 2531011u;
+    return static_cast<int>((state_ >> 16) & 0x7FFFu);
+  }
+  double unit();                 // one draw as a double in [0, 1]
+  int intIn(int low, int high);  // one draw as an int in [low, high]
 
-// One raw draw, 0..32767.
-int rawRandom();
+ private:
+  std::uint32_t state_;
+};
 
 // The raw draw r as a double in [0, 1]: r / 32767.
 double unitFromRaw(int raw);
 // The raw draw r as an int in [low, high]: low + (n * r) / 32768, n = high - low + 1.
 int intFromRaw(int low, int high, int raw);
-
-double randomUnit();
-int randomInt(int low, int high);
 
 }  // namespace varnok

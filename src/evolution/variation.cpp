@@ -1,13 +1,7 @@
 #include "evolution/variation.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 #include "common/gbk_texts.h"
-#include "common/output.h"
 #include "evolution/gene_draw.h"
-#include "evolution/random.h"
 
 namespace varnok {
 
@@ -18,43 +12,43 @@ constexpr int kRawRange = 32768;
 
 // A raw draw has 15 bits; above that many genes two draws make the position,
 // the first being the high part, so that every gene can be reached.
-int drawPosition(int geneCount) {
-  if (geneCount <= kRawRange) return rawRandom() % geneCount;
-  const int high = rawRandom();
-  const int low = rawRandom();
+int drawPosition(int geneCount, RandomStream& random) {
+  if (geneCount <= kRawRange) return random.raw() % geneCount;
+  const int high = random.raw();
+  const int low = random.raw();
   return ((high << 15) | low) % geneCount;
 }
 
 }  // namespace
 
-void copyIndividual(const Individual& source, Individual& target) {
+void copyIndividual(const Individual& source, Individual& target, Output& messages) {
   if (source.geneCount() != target.geneCount()) {
-    console().write(gbk::kGeneCopyFailed);
+    messages.write(gbk::kGeneCopyFailed);
     return;
   }
-  for (int i = 0; i < source.geneCount(); ++i) target.setGene(i, source.getGene(i));
+  target.copyGenesFrom(source);
   target.setFitness(source.getFitness());
 }
 
-void mutate(Individual& target, const Network& network) {
+void mutate(Individual& target, const Network& network, RandomStream& random, Output& messages) {
   const int edgeCount = network.edgeCount();
   const int draws = edgeCount >= kMutationDraws ? kMutationDraws : edgeCount / 2;
   for (int i = 0; i < draws; ++i) {
-    const int position = drawPosition(target.geneCount());
-    const int gene = drawGene(network, position);
+    const int position = drawPosition(target.geneCount(), random);
+    const int gene = drawGene(network, position, random);
     if (gene < 0 || gene >= edgeCount) {
-      console().write("mutation error!\n");
+      messages.write("mutation error!\n");
       continue;
     }
     target.setGene(position, gene);
   }
 }
 
-void crossover(Individual& first, Individual& second) {
-  std::vector<char> mask(static_cast<std::size_t>(first.geneCount()));
-  for (char& digit : mask) digit = static_cast<char>(rawRandom() % 2);
+void crossover(Individual& first, Individual& second, RandomStream& random) {
+  // Drawing and exchanging in one pass takes the same draws in the same
+  // order as drawing a whole mask first.
   for (int i = 0; i < first.geneCount(); ++i) {
-    if (mask[i] == 0) continue;
+    if (random.raw() % 2 == 0) continue;
     const int gene = first.getGene(i);
     first.setGene(i, second.getGene(i));
     second.setGene(i, gene);

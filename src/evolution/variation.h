@@ -1,21 +1,24 @@
 #pragma once
 
+#include "common/output.h"
 #include "evolution/individual.h"
+#include "evolution/random.h"
 #include "network/network.h"
 
 namespace varnok {
 
 // The target takes the source's genes and fitness. Genomes of different
-// lengths print "gene copy failed" (in GBK) and leave the target as it was.
-void copyIndividual(const Individual& source, Individual& target);
+// lengths write "gene copy failed" (in GBK) to `messages` and leave the
+// target as it was. Linear in the genes.
+void copyIndividual(const Individual& source, Individual& target, Output& messages);
 
 // Redraws the genes at 20 random positions (half the edge count, rounded
 // down, on networks of fewer than 20 edges) from their edge's neighbourhood.
 // The fitness is left as it was.
-void mutate(Individual& target, const Network& network);
+void mutate(Individual& target, const Network& network, RandomStream& random, Output& messages);
 
-// Uniform crossover: a random mask, drawn whole first, picks the positions at
-// which the two genomes exchange their genes. Fitness is left as it was.
-void crossover(Individual& first, Individual& second);
+// Uniform crossover: one draw per position, in position order, decides
+// whether the two genomes exchange the gene there. Fitness is left as it was.
+void crossover(Individual& first, Individual& second, RandomStream& random);
 
 }  // namespace varnok

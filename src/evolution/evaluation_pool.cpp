@@ -1,0 +1,125 @@
+#include "evolution/evaluation_pool.h"
+
+#include <algorithm>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace varnok {
+
+namespace {
+// Traces buffered while waiting for their turn; one trace is about 16 bytes
+// per edge, so this holds 16 traces of a network of a million edges.
+constexpr std::size_t kBufferedTraceBytes = std::size_t{256} << 20;
+}  // namespace
+
+int availableCpus() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers) : method_(method) {
+  // Until a trace has been seen: about 16 bytes per edge and per node.
+  const Network& network = first.network();
+  largestTrace_ = 16 * (static_cast<std::size_t>(network.edgeCount()) + static_cast<std::size_t>(network.nodeCount()));
+  evaluators_.push_back(&first);
+  for (int w = 1; w < workers; ++w) {
+    ownEvaluators_.push_back(std::make_unique<Evaluator>(first.network()));
+    evaluators_.push_back(ownEvaluators_.back().get());
+  }
+  if (workers <= 1) return;
+  for (std::size_t w = 0; w < evaluators_.size(); ++w) threads_.emplace_back([this, w] { work(w); });
+}
+
+EvaluationPool::~EvaluationPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  workReady_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+bool EvaluationPool::mayStart(std::size_t job) const { return job < batch_.size() && job < written_ + window_; }
+
+void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
+  if (threads_.empty()) {
+    for (EvaluationJob& job : jobs) {
+      console.write(job.messages);
+      job.score = evaluators_[0]->score(job.genes, method_, console);
+    }
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    batch_ = jobs;
+    discardTrace_ = console.discards();
+    nextJob_ = 0;
+    written_ = 0;
+    abandoning_ = false;
+    const std::size_t perTrace = std::max<std::size_t>(largestTrace_, 1);
+    window_ = discardTrace_ ? jobs.size() : std::max(threads_.size(), kBufferedTraceBytes / perTrace);
+  }
+  workReady_.notify_all();
+
+  std::exception_ptr failure;
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    {
+      std::unique_lock lock(mutex_);
+      jobDone_.wait(lock, [&] { return jobs[j].done; });
+    }
+    EvaluationJob& job = jobs[j];
+    if (job.failure) {
+      failure = job.failure;
+      break;
+    }
+    console.write(job.messages);
+    console.write(job.trace);
+    {
+      std::lock_guard lock(mutex_);
+      largestTrace_ = std::max(largestTrace_, job.trace.size());
+      written_ = j + 1;
+    }
+    std::string().swap(job.trace);
+    workReady_.notify_all();
+  }
+
+  // Nothing may still be writing into the batch when it goes back to the caller.
+  std::unique_lock lock(mutex_);
+  abandoning_ = true;
+  jobDone_.wait(lock, [&] { return active_ == 0; });
+  batch_ = {};
+  lock.unlock();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void EvaluationPool::work(std::size_t worker) {
+  Evaluator& evaluator = *evaluators_[worker];
+  std::unique_lock lock(mutex_);
+  while (true) {
+    workReady_.wait(lock, [&] { return stopping_ || (!abandoning_ && mayStart(nextJob_)); });
+    if (stopping_) return;
+    EvaluationJob& job = batch_[nextJob_++];
+    ++active_;
+    const bool discard = discardTrace_;
+    lock.unlock();
+    try {
+      Output trace(job.trace);
+      Output nowhere(nullptr);
+      job.score = evaluator.score(job.genes, method_, discard ? nowhere : trace);
+      trace.flush();
+    } catch (...) {
+      job.failure = std::current_exception();
+    }
+    lock.lock();
+    job.done = true;
+    --active_;
+    jobDone_.notify_all();
+  }
+}
+
+}  // namespace varnok
