@@ -155,7 +155,8 @@ TEST(EntryPoint, RunningOutOfMemoryAnywhereEndsCleanly) {
   int outOfMemory = 0;
   // Address-space limits from below what loading needs to above what the run
   // needs, so that some fail while loading, searching or reporting.
-  for (int limitKiB = 8'000; limitKiB <= 48'000; limitKiB += 2'000) {
+  // Steps of a quarter: worker threads take stacks and evaluators of their own.
+  for (int limitKiB = 8'000; limitKiB <= 1'000'000; limitKiB += limitKiB / 4) {
     const auto result = runVarnok({"net.txt", "par.txt"}, dir.path(), ">/dev/null", "ulimit -v " + std::to_string(limitKiB));
     const std::vector<std::string> left = filesIn(dir.path());
     if (result.status == 0) {

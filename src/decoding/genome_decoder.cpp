@@ -1,7 +1,5 @@
 #include "decoding/genome_decoder.h"
 
-#include <algorithm>
-
 #include "common/gbk_texts.h"
 #include "decoding/mean_degree.h"
 #include "decoding/overlap_rule.h"
@@ -89,10 +87,9 @@ void GenomeDecoder::groupEdges(std::span<const int> genes) {
   for (const LabelledEdge& entry : joinOrder_) list_.edgeIds_[cursor_[entry.community]++] = entry.edge;
 }
 
-// Node sets and memberships together, from the edge labels at each node's
-// incidence slots. Nodes are visited in id order, so every community's node
-// list comes out ascending; each node's memberships are then put in
-// community order.
+// Node sets and memberships, from the edge labels at each node's incidence
+// slots. Nodes are visited in id order, so every community's node list comes
+// out ascending.
 void GenomeDecoder::collectNodes() {
   incidentLabels_.resize(walkState_.size() * 2);
   for (int e = 0; e < static_cast<int>(walkState_.size()); ++e) {
@@ -126,20 +123,22 @@ void GenomeDecoder::collectNodes() {
   }
 
   list_.nodeIds_.resize(static_cast<std::size_t>(starts.back()));
-  memberships_.resize(list_.nodeIds_.size());
   for (int v = 0; v < nodeCount; ++v) {
-    int at = memberStart_[v];
     for (int c : incidentLabelsOf(v)) {
       NodeFill& fill = nodeFill_[c];
       if (fill.lastNode != v) {
         fill.lastNode = v;
-        const int slot = fill.next++;
-        list_.nodeIds_[slot] = v;
-        memberships_[at++] = {c, slot};
+        list_.nodeIds_[fill.next++] = v;
       }
     }
-    std::sort(memberships_.begin() + memberStart_[v], memberships_.begin() + at,
-              [](const Membership& a, const Membership& b) { return a.community < b.community; });
+  }
+
+  // Reading the node lists community by community hands every node its
+  // memberships in community order, with no sort.
+  memberships_.resize(list_.nodeIds_.size());
+  cursor_.assign(memberStart_.begin(), memberStart_.end() - 1);
+  for (int c = 0; c < communityCount_; ++c) {
+    for (int slot = starts[c]; slot < starts[c + 1]; ++slot) memberships_[cursor_[list_.nodeIds_[slot]]++] = {c, slot};
   }
 }
 

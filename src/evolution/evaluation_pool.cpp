@@ -1,6 +1,7 @@
 #include "evolution/evaluation_pool.h"
 
 #include <algorithm>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -32,16 +33,27 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers) : meth
     evaluators_.push_back(ownEvaluators_.back().get());
   }
   if (workers <= 1) return;
-  for (std::size_t w = 0; w < evaluators_.size(); ++w) threads_.emplace_back([this, w] { work(w); });
+  try {
+    for (Evaluator* evaluator : evaluators_) threads_.emplace_back([this, evaluator] { work(*evaluator); });
+  } catch (const std::system_error&) {
+    // The system would start no more threads (a limit, no memory for a
+    // stack): carry on with those that did start, or on this thread alone.
+  }
+  if (threads_.size() < 2) stopThreads();
+  ownEvaluators_.resize(threads_.empty() ? 0 : threads_.size() - 1);
+  evaluators_.resize(std::max<std::size_t>(1, threads_.size()));
 }
 
-EvaluationPool::~EvaluationPool() {
+EvaluationPool::~EvaluationPool() { stopThreads(); }
+
+void EvaluationPool::stopThreads() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   workReady_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 bool EvaluationPool::mayStart(std::size_t job) const { return job < batch_.size() && job < written_ + window_; }
@@ -97,8 +109,7 @@ void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void EvaluationPool::work(std::size_t worker) {
-  Evaluator& evaluator = *evaluators_[worker];
+void EvaluationPool::work(Evaluator& evaluator) {
   std::unique_lock lock(mutex_);
   while (true) {
     workReady_.wait(lock, [&] { return stopping_ || (!abandoning_ && mayStart(nextJob_)); });

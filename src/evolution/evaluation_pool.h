@@ -54,7 +54,8 @@ class EvaluationPool {
   int workers() const { return static_cast<int>(evaluators_.size()); }
 
  private:
-  void work(std::size_t worker);
+  void work(Evaluator& evaluator);
+  void stopThreads();
   bool mayStart(std::size_t job) const;
 
   const int method_;
