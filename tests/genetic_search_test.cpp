@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/output.h"
+#include "evolution/gene_draw.h"
+#include "evolution/variation.h"
 #include "network/edge_list_reader.h"
 #include "test_support.h"
 
@@ -150,6 +153,97 @@ TEST(GeneticSearch, SameSeedSameRun) {
   EXPECT_EQ(first.fitness, second.fitness);
   const SearchRun other = search(network, parametersWith(0, 4, 0.7, 0.3, 6, 2), 124);
   EXPECT_NE(first.out, other.out);
+}
+
+}  // namespace
+}  // namespace varnok
+
+namespace varnok {
+namespace {
+
+struct WholeSearch {
+  std::string out;
+  std::vector<double> fitness;
+  std::vector<std::vector<int>> genes;
+  int generation = 0;
+};
+
+WholeSearch runWith(const Network& network, const Parameters& parameters, std::uint32_t seed, int workers) {
+  WholeSearch run;
+  ConsoleCapture capture;
+  GeneticSearch search(parameters, network, seed, workers);
+  run.out = capture.text();
+  run.generation = search.generation();
+  for (const Individual& individual : search.population()) {
+    run.fitness.push_back(individual.getFitness());
+    run.genes.emplace_back(individual.genes().begin(), individual.genes().end());
+  }
+  return run;
+}
+
+// Short searches on random small networks and parameters: four workers must
+// print and find exactly what one does.
+TEST(GeneticSearch, WorkersChangeNothing) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 40; ++round) {
+    const int nodeCount = 3 + static_cast<int>(random() % 30);
+    std::vector<std::pair<int, int>> edges;
+    for (int v = 0; v + 1 < nodeCount; ++v) edges.push_back({v, v + 1});
+    const int extra = static_cast<int>(random() % 60);
+    for (int i = 0; i < extra; ++i) {
+      const int a = static_cast<int>(random() % nodeCount);
+      const int b = static_cast<int>(random() % nodeCount);
+      if (a != b) edges.push_back({a, b});
+    }
+    const Network network = testing::makeNetwork(edges);
+    const Parameters parameters{static_cast<int>(random() % 2), 1 + static_cast<int>(random() % 6),
+                                (random() % 11) / 10.0, (random() % 11) / 10.0, 1 + static_cast<int>(random() % 12),
+                                1 + static_cast<int>(random() % 4)};
+    if (parameters.terminationMode != 0 && trialsCanChangePopulation(parameters)) continue;  // might run long
+    const WholeSearch one = runWith(network, parameters, round, 1);
+    const WholeSearch four = runWith(network, parameters, round, 4);
+    ASSERT_EQ(one.out, four.out) << "round " << round;
+    ASSERT_EQ(one.fitness, four.fitness) << "round " << round;
+    ASSERT_EQ(one.genes, four.genes) << "round " << round;
+  }
+}
+
+// How many generations of a mutation-only run (two trials among five
+// parents) draw the same parent twice, replayed from the stream.
+int generationsDrawingAParentTwice(const Network& network, std::uint32_t seed, int generations) {
+  RandomStream random(seed);
+  Output quiet(nullptr);
+  for (int i = 0; i < 10; ++i) {
+    for (int e = 0; e < network.edgeCount(); ++e) drawGene(network, e, random);
+  }
+  Individual scratch;
+  for (int e = 0; e < network.edgeCount(); ++e) scratch.appendGene(e);
+  int repeats = 0;
+  for (int generation = 0; generation < generations; ++generation) {
+    int places[2];
+    for (int& place : places) {
+      random.unit();
+      place = random.intIn(0, 4);
+      mutate(scratch, network, random, quiet);
+    }
+    repeats += places[0] == places[1];
+  }
+  return repeats;
+}
+
+// When a generation draws the same parent twice, both offspring are scored
+// and printed before the later one takes the place.
+TEST(GeneticSearch, ParentDrawnTwiceInAGenerationIsScoredTwice) {
+  const Network network = karate();
+  std::uint32_t seed = 1;
+  while (seed < 100 && generationsDrawingAParentTwice(network, seed, 8) == 0) ++seed;
+  ASSERT_LT(seed, 100u);
+  const Parameters parameters{0, 8, 0.0, 1.0, 5, 9};  // method 9 prints one line per evaluation
+  const WholeSearch one = runWith(network, parameters, seed, 1);
+  // 2P at the start, then two mutations a generation.
+  EXPECT_EQ(countOf(one.out, "parameter method error\n"), 10 + 8 * 2);
+  const Parameters scored{0, 8, 0.0, 1.0, 5, 2};
+  EXPECT_EQ(runWith(network, scored, seed, 1).out, runWith(network, scored, seed, 3).out);
 }
 
 }  // namespace
