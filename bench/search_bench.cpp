@@ -1,29 +1,75 @@
-// The whole search (population 20, 10 generations, fitness method 1) on
-// generated networks, standard output discarded.
+// The whole search (population 50, one generation, so about 145 evaluations)
+// on generated networks of 10^4 to 10^6 edges, with 1, 2, 4, 8 and all
+// workers, standard output discarded or written to a file.
+//
+//   varnok_bench --benchmark_filter=wholeSearch
+//
+// Reports evaluations per second and edge-evaluations per second; the
+// speed-up is the ratio of a row's evaluations/s to the one-worker row's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "common/output.h"
+#include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 #include "generated_network.h"
 
 namespace varnok::bench {
 namespace {
 
+const Network& networkOf(int edgeCount) {
+  static std::map<int, std::unique_ptr<Network>> networks;
+  auto& network = networks[edgeCount];
+  if (!network) network = std::make_unique<Network>(generateNetwork(edgeCount));
+  return *network;
+}
+
 void wholeSearch(benchmark::State& state) {
-  const Network network = generateNetwork(static_cast<int>(state.range(0)));
-  const Parameters parameters{0, 10, 0.8, 0.2, 20, 1};
-  console().discard();
+  const int edgeCount = static_cast<int>(state.range(0));
+  const int workers = state.range(1) == 0 ? availableCpus() : static_cast<int>(state.range(1));
+  const bool toFile = state.range(2) != 0;
+  const int method = static_cast<int>(state.range(3));
+  const Network& network = networkOf(edgeCount);
+  const Parameters parameters{0, 1, 0.8, 0.2, 50, method};
+  std::FILE* file = toFile ? std::tmpfile() : nullptr;
+  const Output::Target previous = console().target();
+  console().redirect(file);  // nullptr discards: nothing is formatted
   long long evaluations = 0;
   for (auto _ : state) {
-    GeneticSearch search(parameters, network, 42);
+    GeneticSearch search(parameters, network, 42, workers);
     evaluations += search.evaluationCount();
+    console().flush();
+    if (file != nullptr) std::rewind(file);
   }
-  console().redirect(stdout);
+  console().redirect(previous);
+  if (file != nullptr) std::fclose(file);
+  state.counters["workers"] = workers;
   state.counters["evaluations/s"] = benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate);
+  state.counters["edge-evaluations/s"] =
+      benchmark::Counter(static_cast<double>(evaluations) * edgeCount, benchmark::Counter::kIsRate);
 }
-BENCHMARK(wholeSearch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// {edges, workers (0: all), to a file, method}
+void searchArguments(benchmark::internal::Benchmark* benchmark) {
+  for (int edges : {10'000, 100'000}) {
+    for (int method : {1, 3}) {
+      for (int toFile : {0, 1}) {
+        for (int workers : {1, 2, 4, 8, 0}) benchmark->Args({edges, workers, toFile, method});
+      }
+    }
+  }
+  for (int workers : {1, 2, 4, 8, 0}) benchmark->Args({1'000'000, workers, 0, 1});
+  benchmark->Args({1'000'000, 0, 1, 1});
+}
+BENCHMARK(wholeSearch)
+    ->Apply(searchArguments)
+    ->ArgNames({"edges", "workers", "file", "method"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace varnok::bench

@@ -25,6 +25,16 @@ TEST(Random, EachDrawIsOneRawValue) {
   EXPECT_EQ(mapped.unit(), unitFromRaw(second));
 }
 
+TEST(Random, JumpingAheadLandsWhereDrawingDoes) {
+  for (const std::uint64_t draws : {0ull, 1ull, 2ull, 77ull, 100'000ull, (1ull << 32) + 5}) {
+    RandomStream drawn(2026);
+    const std::uint64_t steps = draws % (1ull << 32);  // the stream repeats after 2^32 draws
+    for (std::uint64_t i = 0; i < steps; ++i) drawn.raw();
+    RandomStream jumped = RandomStream(2026).after(draws);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(jumped.raw(), drawn.raw()) << draws;
+  }
+}
+
 TEST(Random, UnitMapsBothEndsExactly) {
   EXPECT_EQ(unitFromRaw(0), 0.0);
   EXPECT_EQ(unitFromRaw(32767), 1.0);

@@ -61,6 +61,7 @@ bool EvaluationPool::mayStart(std::size_t job) const { return job < batch_.size(
 void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
   if (threads_.empty()) {
     for (EvaluationJob& job : jobs) {
+      if (job.prepare) job.prepare();
       console.write(job.messages);
       job.score = evaluators_[0]->score(job.genes, method_, console);
     }
@@ -119,6 +120,7 @@ void EvaluationPool::work(Evaluator& evaluator) {
     const bool discard = discardTrace_;
     lock.unlock();
     try {
+      if (job.prepare) job.prepare();
       Output trace(job.trace);
       Output nowhere(nullptr);
       job.score = evaluator.score(job.genes, method_, discard ? nowhere : trace);

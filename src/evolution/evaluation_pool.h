@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,9 @@ namespace varnok {
 
 // One genome to score, in the order in which the search would have scored it.
 struct EvaluationJob {
+  // Run just before scoring, where the scoring runs: work that only this
+  // genome needs, such as drawing it.
+  std::function<void()> prepare;
   std::span<const int> genes;
   std::string messages;  // what the search wrote just before this evaluation
   std::optional<double> score;

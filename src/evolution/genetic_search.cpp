@@ -58,25 +58,34 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
 
 bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
   const int size = 2 * parameters_.populationSize;
-  RandomStream random = seed ? RandomStream(*seed) : RandomStream::fromClock();
-  random_ = random;
-  population_.reserve(static_cast<std::size_t>(size));
-  // Every genome is drawn before any is scored: nothing drawn depends on a score.
-  bool complete = true;
-  for (int i = 0; i < size && complete; ++i) {
-    Individual individual;
-    for (int e = 0; e < network_.edgeCount(); ++e) individual.appendGene(drawGene(network_, e, *random_));
-    complete = individual.geneCount() == network_.edgeCount();
-    if (complete) population_.push_back(std::move(individual));
-  }
+  const int edgeCount = network_.edgeCount();
+  const RandomStream random = seed ? RandomStream(*seed) : RandomStream::fromClock();
+  // A genome takes one draw per edge that has a neighbour edge, so each
+  // genome's part of the stream is known in advance, and the workers draw
+  // the genomes as well as scoring them.
+  std::uint64_t drawsPerGenome = 0;
+  for (int e = 0; e < edgeCount; ++e) drawsPerGenome += network_.adjacentCount(e) > 0;
+  population_.resize(static_cast<std::size_t>(size));
   std::vector<EvaluationJob> jobs(population_.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].genes = population_[i].genes();
+  for (int i = 0; i < size; ++i) {
+    Individual& individual = population_[i];
+    individual.resizeGenes(edgeCount);
+    jobs[i].genes = individual.genes();
+    jobs[i].prepare = [this, &individual, stream = random.after(drawsPerGenome * i)]() mutable {
+      for (int e = 0; e < network_.edgeCount(); ++e) individual.setGene(e, drawGene(network_, e, stream));
+    };
+  }
   scoreInOrder(jobs);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (jobs[i].score) population_[i].setFitness(*jobs[i].score);
   }
-  if (!complete) console().write(gbk::kPopulationInitFailed);
-  return complete;
+  random_ = random.after(drawsPerGenome * static_cast<std::uint64_t>(size));
+  // Kept for the day a genome could come out short: it never does here.
+  if (population_.back().geneCount() != edgeCount) {
+    console().write(gbk::kPopulationInitFailed);
+    return false;
+  }
+  return true;
 }
 
 void GeneticSearch::scoreInOrder(std::span<EvaluationJob> jobs) {

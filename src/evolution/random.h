@@ -21,6 +21,10 @@ class RandomStream {
   double unit();                 // one draw as a double in [0, 1]
   int intIn(int low, int high);  // one draw as an int in [low, high]
 
+  // The stream as it will be after `draws` more draws, in O(log draws): a
+  // part of the stream can then be drawn elsewhere, in parallel, exactly.
+  RandomStream after(std::uint64_t draws) const;
+
  private:
   std::uint32_t state_;
 };

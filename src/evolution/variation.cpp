@@ -47,11 +47,14 @@ void mutate(Individual& target, const Network& network, RandomStream& random, Ou
 void crossover(Individual& first, Individual& second, RandomStream& random) {
   // Drawing and exchanging in one pass takes the same draws in the same
   // order as drawing a whole mask first.
+  // The draw is a coin toss, so a branch on it would be mispredicted half the
+  // time; both genes are chosen by selects instead.
   for (int i = 0; i < first.geneCount(); ++i) {
-    if (random.raw() % 2 == 0) continue;
-    const int gene = first.getGene(i);
-    first.setGene(i, second.getGene(i));
-    second.setGene(i, gene);
+    const bool exchange = random.raw() % 2 != 0;
+    const int a = first.getGene(i);
+    const int b = second.getGene(i);
+    first.setGene(i, exchange ? b : a);
+    second.setGene(i, exchange ? a : b);
   }
 }
 
