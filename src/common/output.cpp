@@ -50,7 +50,7 @@ void Output::makeRoom(std::size_t bytes) {
 }
 
 void Output::write(std::string_view text) {
-  if (discards()) return;
+  if (text.empty() || discards()) return;
   if (used_ + text.size() > buffer_.size()) {
     drain();
     if (text.size() > kCollectingBufferSize) {
