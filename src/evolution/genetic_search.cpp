@@ -52,6 +52,7 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   const int workers = std::max(1, std::min(workers_, 2 * parameters_.populationSize));
   pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers);
   offspring_.reserve(static_cast<std::size_t>(parameters_.populationSize));
+  pairBuilt_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(parameters_.populationSize));
   if (!initPopulation(seed)) throw FatalError(FatalError::kReportedOnStandardOutput);
   evolve();
 }
@@ -126,17 +127,22 @@ void GeneticSearch::evolve() {
   elapsedTime_ = static_cast<int>(endTick_ - startTick_);
 }
 
-// All trials of a generation draw and build their offspring first, each in
-// a scratch genome of its own: a later trial may reuse an offspring place
-// that an earlier one filled, and the earlier genome must still be scored.
-// Then every offspring is scored, and the places take them in trial order,
-// so the last trial to use a place keeps it.
+// A generation in two steps. The trials draw everything first, in stream
+// order, and only plan each offspring: which parent (or pair) it copies and
+// what changes. The workers then build each offspring in a scratch genome
+// of its own and score it. A later trial may reuse an offspring place that
+// an earlier one filled; the earlier genome is still scored and printed, and
+// the places take their offspring in trial order, so the last one stays.
 void GeneticSearch::runGeneration() {
   offspringPlaces_.clear();
+  plans_.clear();
   jobs_.clear();
   pendingMessages_.clear();
   for (int trial = 0; trial < parameters_.populationSize / 2; ++trial) runTrial();
-  for (std::size_t k = 0; k < offspringPlaces_.size(); ++k) jobs_[k].genes = offspring_[k].genes();
+  for (std::size_t k = 0; k < offspringPlaces_.size(); ++k) {
+    jobs_[k].genes = offspring_[k].genes();
+    jobs_[k].prepare = [this, k] { buildOffspring(k); };
+  }
   scoreInOrder(jobs_);
   messageSink_.flush();
   console().write(pendingMessages_);
@@ -147,11 +153,51 @@ void GeneticSearch::runGeneration() {
   }
 }
 
-Individual& GeneticSearch::newOffspring(int place) {
+// Runs on a worker, just before the offspring is scored. Parents are never
+// changed during a generation, so any number of workers may read them.
+void GeneticSearch::buildOffspring(std::size_t k) {
+  OffspringPlan& plan = plans_[k];
+  Individual& child = offspring_[k];
+  const auto copyParent = [&](const OffspringPlan& of, Individual& into) {
+    if (!of.copies) return;
+    into.copyGenesFrom(population_[of.parent]);
+    into.setFitness(population_[of.parent].getFitness());
+  };
+  switch (plan.kind) {
+    case OffspringPlan::kMutated:
+      copyParent(plan, child);
+      applyMutation(child, plan.changes);
+      break;
+    case OffspringPlan::kCrossedFirst: {
+      // The pair is built together, by the first of its two jobs.
+      copyParent(plan, child);
+      copyParent(plans_[k + 1], offspring_[k + 1]);
+      RandomStream mask = plan.mask;
+      crossover(child, offspring_[k + 1], mask);
+      pairBuilt_[k + 1].store(1, std::memory_order_release);
+      pairBuilt_[k + 1].notify_one();
+      break;
+    }
+    case OffspringPlan::kCrossedSecond:
+      // Jobs are taken in order, so the first of the pair is already being built.
+      pairBuilt_[k].wait(0, std::memory_order_acquire);
+      break;
+  }
+}
+
+Individual& GeneticSearch::newOffspring(int place, int parent, OffspringPlan::Kind kind) {
   const std::size_t k = offspringPlaces_.size();
   if (k == offspring_.size()) offspring_.push_back(population_[0]);  // any genome of the right length
   offspringPlaces_.push_back(place);
-  return offspring_[k];
+  plans_.emplace_back();
+  plans_.back().kind = kind;
+  plans_.back().parent = parent;
+  pairBuilt_[k].store(0, std::memory_order_relaxed);
+  Individual& child = offspring_[k];
+  // A genome of another length is refused, as a copy of it would be.
+  plans_.back().copies = population_[parent].geneCount() == child.geneCount();
+  if (!plans_.back().copies) messageSink_.write(gbk::kGeneCopyFailed);
+  return child;
 }
 
 void GeneticSearch::queueEvaluation() {
@@ -171,9 +217,8 @@ void GeneticSearch::runTrial() {
   const double mutationBand = parameters_.mutationProbability;
   if (draw < mutationBand) {
     const int e = random.intIn(0, parents - 1);
-    Individual& child = newOffspring(parents + e);
-    copyIndividual(population_[e], child, messageSink_);
-    mutate(child, network_, random, messageSink_);
+    const Individual& child = newOffspring(parents + e, e, OffspringPlan::kMutated);
+    drawMutation(child.geneCount(), network_, random, messageSink_, plans_.back().changes);
     queueEvaluation();
   } else if (draw < mutationBand + parameters_.crossoverProbability) {
     int f = 0;
@@ -182,11 +227,12 @@ void GeneticSearch::runTrial() {
       f = random.intIn(0, parents - 1);
       e = random.intIn(0, parents - 1);
     } while (f == e);
-    Individual& first = newOffspring(parents + f);
-    Individual& second = newOffspring(parents + e);
-    copyIndividual(population_[f], first, messageSink_);
-    copyIndividual(population_[e], second, messageSink_);
-    crossover(first, second, random);
+    const Individual& first = newOffspring(parents + f, f, OffspringPlan::kCrossedFirst);
+    newOffspring(parents + e, e, OffspringPlan::kCrossedSecond);
+    // The mask takes one draw per gene; the worker draws it from a copy of
+    // the stream, and the stream here moves past it.
+    plans_[plans_.size() - 2].mask = random;
+    random = random.after(static_cast<std::uint64_t>(first.geneCount()));
     queueEvaluation();
     queueEvaluation();
   }

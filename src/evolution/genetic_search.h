@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "evolution/individual.h"
 #include "evolution/parameters.h"
 #include "evolution/random.h"
+#include "evolution/variation.h"
 #include "fitness/evaluator.h"
 #include "network/network.h"
 
@@ -51,8 +53,17 @@ class GeneticSearch {
   bool initPopulation(std::optional<std::uint32_t> seed);
   void evolve();
   void runGeneration();
+  struct OffspringPlan {
+    enum Kind { kMutated, kCrossedFirst, kCrossedSecond } kind = kMutated;
+    int parent = 0;
+    bool copies = true;                // false: the parent's genome has another length
+    std::vector<GeneChange> changes;   // a mutation's
+    RandomStream mask{0};              // a crossover's, for the first of the pair
+  };
+
   void runTrial();
-  Individual& newOffspring(int place);
+  Individual& newOffspring(int place, int parent, OffspringPlan::Kind kind);
+  void buildOffspring(std::size_t k);
   void queueEvaluation();
   void scoreInOrder(std::span<EvaluationJob> jobs);
 
@@ -67,6 +78,8 @@ class GeneticSearch {
   // One generation's offspring, in trial order, with the places they go to.
   std::vector<Individual> offspring_;
   std::vector<int> offspringPlaces_;
+  std::vector<OffspringPlan> plans_;
+  std::vector<std::atomic<int>> pairBuilt_;  // per offspring: the second of a pair is built
   std::vector<EvaluationJob> jobs_;
   // What copying and mutating wrote since the last queued evaluation.
   std::string pendingMessages_;

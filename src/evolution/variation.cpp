@@ -30,18 +30,30 @@ void copyIndividual(const Individual& source, Individual& target, Output& messag
   target.setFitness(source.getFitness());
 }
 
-void mutate(Individual& target, const Network& network, RandomStream& random, Output& messages) {
+void drawMutation(int geneCount, const Network& network, RandomStream& random, Output& messages,
+                  std::vector<GeneChange>& changes) {
+  changes.clear();
   const int edgeCount = network.edgeCount();
   const int draws = edgeCount >= kMutationDraws ? kMutationDraws : edgeCount / 2;
   for (int i = 0; i < draws; ++i) {
-    const int position = drawPosition(target.geneCount(), random);
+    const int position = drawPosition(geneCount, random);
     const int gene = drawGene(network, position, random);
     if (gene < 0 || gene >= edgeCount) {
       messages.write("mutation error!\n");
       continue;
     }
-    target.setGene(position, gene);
+    changes.push_back({position, gene});
   }
+}
+
+void applyMutation(Individual& target, std::span<const GeneChange> changes) {
+  for (const GeneChange& change : changes) target.setGene(change.position, change.gene);
+}
+
+void mutate(Individual& target, const Network& network, RandomStream& random, Output& messages) {
+  std::vector<GeneChange> changes;
+  drawMutation(target.geneCount(), network, random, messages, changes);
+  applyMutation(target, changes);
 }
 
 void crossover(Individual& first, Individual& second, RandomStream& random) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "common/output.h"
 #include "evolution/individual.h"
 #include "evolution/random.h"
@@ -16,6 +19,16 @@ void copyIndividual(const Individual& source, Individual& target, Output& messag
 // down, on networks of fewer than 20 edges) from their edge's neighbourhood.
 // The fitness is left as it was.
 void mutate(Individual& target, const Network& network, RandomStream& random, Output& messages);
+
+// A mutation in two halves: the draws, which must come in stream order, and
+// the changes they make, which can be applied later and elsewhere.
+struct GeneChange {
+  int position;
+  int gene;
+};
+void drawMutation(int geneCount, const Network& network, RandomStream& random, Output& messages,
+                  std::vector<GeneChange>& changes);
+void applyMutation(Individual& target, std::span<const GeneChange> changes);
 
 // Uniform crossover: one draw per position, in position order, decides
 // whether the two genomes exchange the gene there. Fitness is left as it was.
