@@ -1,4 +1,4 @@
-// The whole search (population 50, one generation, so about 145 evaluations)
+// The whole search (population 50, three generations, so about 235 evaluations)
 // on generated networks of 10^4 to 10^6 edges, with 1, 2, 4, 8 and all
 // workers, standard output discarded or written to a file.
 //
@@ -33,7 +33,7 @@ void wholeSearch(benchmark::State& state) {
   const bool toFile = state.range(2) != 0;
   const int method = static_cast<int>(state.range(3));
   const Network& network = networkOf(edgeCount);
-  const Parameters parameters{0, 1, 0.8, 0.2, 50, method};
+  const Parameters parameters{0, 3, 0.8, 0.2, 50, method};
   std::FILE* file = toFile ? std::tmpfile() : nullptr;
   const Output::Target previous = console().target();
   console().redirect(file);  // nullptr discards: nothing is formatted

@@ -8,8 +8,6 @@ RandomStream RandomStream::fromClock() { return RandomStream(static_cast<std::ui
 
 double RandomStream::unit() { return unitFromRaw(raw()); }
 
-int RandomStream::intIn(int low, int high) { return intFromRaw(low, high, raw()); }
-
 RandomStream RandomStream::after(std::uint64_t draws) const {
   // Each draw applies x -> a x + c (mod 2^32); compose that map with itself
   // by squaring.
@@ -30,9 +28,5 @@ RandomStream RandomStream::after(std::uint64_t draws) const {
 
 double unitFromRaw(int raw) { return raw / 32767.0; }
 
-int intFromRaw(int low, int high, int raw) {
-  const std::int64_t n = static_cast<std::int64_t>(high) - low + 1;
-  return static_cast<int>(low + (n * raw) / 32768);
-}
 
 }  // namespace varnok

@@ -4,6 +4,14 @@
 
 namespace varnok {
 
+// The raw draw r as a double in [0, 1]: r / 32767.
+double unitFromRaw(int raw);
+// The raw draw r as an int in [low, high]: low + (n * r) / 32768, n = high - low + 1.
+inline int intFromRaw(int low, int high, int raw) {
+  const std::int64_t n = static_cast<std::int64_t>(high) - low + 1;
+  return static_cast<int>(low + (n * raw) / 32768);
+}
+
 // A run's random stream: a 15-bit linear congruential generator, the same on
 // every platform, so that a run can be replayed from its seed. The search
 // owns one and every draw is taken from it in a fixed order on one thread.
@@ -18,8 +26,8 @@ class RandomStream {
     state_ = state_ * 214013u + 2531011u;
     return static_cast<int>((state_ >> 16) & 0x7FFFu);
   }
-  double unit();                 // one draw as a double in [0, 1]
-  int intIn(int low, int high);  // one draw as an int in [low, high]
+  double unit();                                                  // one draw as a double in [0, 1]
+  int intIn(int low, int high) { return intFromRaw(low, high, raw()); }  // one draw as an int in [low, high]
 
   // The stream as it will be after `draws` more draws, in O(log draws): a
   // part of the stream can then be drawn elsewhere, in parallel, exactly.
@@ -29,9 +37,5 @@ class RandomStream {
   std::uint32_t state_;
 };
 
-// The raw draw r as a double in [0, 1]: r / 32767.
-double unitFromRaw(int raw);
-// The raw draw r as an int in [low, high]: low + (n * r) / 32768, n = high - low + 1.
-int intFromRaw(int low, int high, int raw);
 
 }  // namespace varnok
