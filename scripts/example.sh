@@ -2,11 +2,11 @@
 # Builds varnok and runs it on the karate-club network shipped in examples/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target varnok >/dev/null
+bash scripts/install-deps.sh tool
+cmake -S . -B build/example -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_TESTS=OFF -DVARNOK_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/example -j "$(nproc)" --target varnok >/dev/null
 status=0
-./build/release/varnok examples/karate.txt examples/karate.par >examples/karate.log || status=$?
+./build/example/varnok examples/karate.txt examples/karate.par >examples/karate.log || status=$?
 if [ "$status" -ne 0 ]; then
   echo "varnok failed with status $status; the end of its output:" >&2
   tail -n 5 examples/karate.log >&2

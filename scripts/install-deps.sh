@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the build tools and test libraries that are missing (Debian; needs root).
+# Installs the build tools that are missing (Debian; needs root). With
+# "tool", only what the command itself needs: a compiler and CMake; without
+# it, the test and benchmark libraries too.
 set -euo pipefail
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+if [ "${1:-all}" != tool ]; then
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   apt-get update

@@ -34,6 +34,10 @@ TEST(EntryPoint, UsageAndArgumentErrors) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: varnok"), std::string::npos);
   }
+  const auto version = runVarnok({"--version"}, dir.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "varnok " VARNOK_VERSION "\n");
+  EXPECT_EQ(version.err, "");
 }
 
 TEST(EntryPoint, MissingNetworkFile) {

@@ -28,8 +28,11 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: varnok NETWORK_FILE PARAMETER_FILE\n"
+    "       varnok --help | --version\n"
     "Finds overlapping communities in the network and writes NETWORK_FILE_VARNOK_result.txt\n"
-    "and NETWORK_FILE_community.txt beside it.\n";
+    "and NETWORK_FILE_community.txt beside it. See varnok(1).\n";
+
+constexpr std::string_view kVersion = "varnok " VARNOK_VERSION "\n";
 
 void say(std::FILE* errors, const std::string& message) { std::fprintf(errors, "varnok: %s\n", message.c_str()); }
 
@@ -138,6 +141,8 @@ int run(int argc, char** argv) {
   int status = 0;
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     console().write(kUsage);
+  } else if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    console().write(kVersion);
   } else if (argc < 3) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
     return 2;

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the tool alone (no tests, no benchmarks), installs it into a fresh
+# prefix and checks it from there, then makes the Debian package with CPack
+# and, as root, installs it, runs the installed varnok on the example and
+# removes the package again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$PWD
+build=build/package
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_TESTS=OFF -DVARNOK_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+prefix=$(mktemp -d)
+work=$(mktemp -d)
+trap 'rm -rf "$prefix" "$work"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+"$prefix/bin/varnok" --version
+test -f "$prefix/share/man/man1/varnok.1"
+test -f "$prefix/share/doc/varnok/README.md"
+if command -v man >/dev/null 2>&1; then
+  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/varnok.1" 2>&1 >/dev/null || true)
+  if [ -n "$warnings" ]; then
+    echo "the manual page renders with warnings:" >&2
+    echo "$warnings" >&2
+    exit 1
+  fi
+fi
+
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/varnok_*.deb)
+echo "package: $deb"
+if [ "$(id -u)" -eq 0 ] && command -v dpkg >/dev/null 2>&1; then
+  dpkg -i "$deb" >/dev/null
+  cp "$source/examples/karate.txt" "$source/examples/karate.par" "$work/"
+  installed_version=$(/usr/bin/varnok --version)
+  (cd "$work" && /usr/bin/varnok karate.txt karate.par >/dev/null)
+  dpkg -r varnok >/dev/null
+  test -s "$work/karate.txt_community.txt"
+  echo "installed package ran: $installed_version"
+fi
