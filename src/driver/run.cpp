@@ -94,7 +94,9 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   EdgeListReader reader(network, networkPath);
   if (!reader.fileFound()) return 1;
   if (network.edgeCount() == 0) throw FatalError(networkPath + ": the network has no edges");
-  GeneticSearch search(readParameters(parameterPath), network, settings.seed, settings.workers);
+  const int workers =
+      settings.fitWorkersToNetwork ? usefulWorkers(settings.workers, network.edgeCount()) : settings.workers;
+  GeneticSearch search(readParameters(parameterPath), network, settings.seed, workers);
   writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(),
               resultFileName(networkPath), communityFileName(networkPath), console());
   if (search.ending() == SearchEnding::kFinished) return 0;
@@ -147,7 +149,7 @@ int run(int argc, char** argv) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
     return 2;
   } else {
-    status = runJob(argv[1], argv[2], RunSettings{std::nullopt, availableCpus()}, stderr);
+    status = runJob(argv[1], argv[2], RunSettings{std::nullopt, availableCpus(), true}, stderr);
   }
   console().flush();
   if (const int failure = console().failure()) {

@@ -15,7 +15,8 @@ std::string communityFileName(const std::string& networkPath);
 // What the command takes from the machine, and tests choose instead.
 struct RunSettings {
   std::optional<std::uint32_t> seed;  // where the random stream starts; none: the clock's seconds
-  int workers = 1;                    // evaluation threads; 1 evaluates on the calling thread
+  int workers = 1;                    // evaluation threads at most; 1 evaluates on the calling thread
+  bool fitWorkersToNetwork = false;   // fewer workers on small networks, where threads do not pay
 };
 
 // A whole job from the two file paths to its exit status: load, search,

@@ -23,6 +23,8 @@ int availableCpus() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+int usefulWorkers(int cpus, int edgeCount) { return std::max(1, std::min(cpus, edgeCount / 2500)); }
+
 EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers) : method_(method) {
   // Until a trace has been seen: about 16 bytes per edge and per node.
   const Network& network = first.network();
@@ -72,6 +74,7 @@ void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
     batch_ = jobs;
     discardTrace_ = console.discards();
     nextJob_ = 0;
+    finished_ = 0;
     written_ = 0;
     abandoning_ = false;
     const std::size_t perTrace = std::max<std::size_t>(largestTrace_, 1);
@@ -80,7 +83,15 @@ void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
   workReady_.notify_all();
 
   std::exception_ptr failure;
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
+  if (discardTrace_) {
+    // Nothing to write in order: wait once for the whole batch.
+    std::unique_lock lock(mutex_);
+    jobDone_.wait(lock, [&] { return finished_ == jobs.size(); });
+    for (const EvaluationJob& job : jobs) {
+      if (job.failure && !failure) failure = job.failure;
+    }
+  }
+  for (std::size_t j = 0; j < jobs.size() && !discardTrace_; ++j) {
     {
       std::unique_lock lock(mutex_);
       jobDone_.wait(lock, [&] { return jobs[j].done; });
@@ -131,7 +142,9 @@ void EvaluationPool::work(Evaluator& evaluator) {
     lock.lock();
     job.done = true;
     --active_;
-    jobDone_.notify_all();
+    ++finished_;
+    // The writer waits for jobs in order, or, with nothing to write, for all.
+    if (!discardTrace_ || finished_ == batch_.size() || job.failure || abandoning_) jobDone_.notify_all();
   }
 }
 

@@ -73,6 +73,7 @@ class EvaluationPool {
   std::span<EvaluationJob> batch_;
   bool discardTrace_ = false;
   std::size_t nextJob_ = 0;       // the first job no worker has taken
+  std::size_t finished_ = 0;      // jobs scored (or failed)
   std::size_t written_ = 0;       // jobs already handed to the console
   std::size_t window_ = 1;        // how far ahead of written_ a job may start
   std::size_t active_ = 0;        // jobs being scored now
@@ -84,5 +85,10 @@ class EvaluationPool {
 // How many CPUs this process may run on (its affinity mask where the system
 // has one), at least 1.
 int availableCpus();
+
+// How many workers pay on a network: handing a genome to another thread
+// costs tens of microseconds, as much as scoring a few thousand edges, so
+// there is at most one worker per 2 500 edges.
+int usefulWorkers(int cpus, int edgeCount);
 
 }  // namespace varnok
