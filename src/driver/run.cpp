@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "common/output.h"
 #include "common/result_file.h"
 #include "driver/report.h"
+#include "driver/terminal_progress.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 #include "network/edge_list_reader.h"
@@ -96,7 +98,14 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   if (network.edgeCount() == 0) throw FatalError(networkPath + ": the network has no edges");
   const int workers =
       settings.fitWorkersToNetwork ? usefulWorkers(settings.workers, network.edgeCount()) : settings.workers;
-  GeneticSearch search(readParameters(parameterPath), network, settings.seed, workers);
+  const Parameters parameters = readParameters(parameterPath);
+  // The clock is read where the search would read it, after the parameters.
+  const std::uint32_t seed = settings.seed ? *settings.seed : static_cast<std::uint32_t>(std::time(nullptr));
+  TerminalProgress progress(errors, parameters, seed);
+  GeneticSearch search(parameters, network, seed, workers,
+                       progress.active() ? ProgressObserver([&](const SearchProgress& p) { progress.update(p); })
+                                         : ProgressObserver());
+  progress.clear();
   writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(),
               resultFileName(networkPath), communityFileName(networkPath), console());
   if (search.ending() == SearchEnding::kFinished) return 0;

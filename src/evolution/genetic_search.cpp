@@ -39,8 +39,12 @@ bool trialsCanChangePopulation(const Parameters& parameters) {
 }
 
 GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
-                             int workers)
-    : parameters_(parameters), network_(network), evaluator_(network), workers_(workers) {
+                             int workers, ProgressObserver observer)
+    : parameters_(parameters),
+      network_(network),
+      evaluator_(network),
+      workers_(workers),
+      observer_(std::move(observer)) {
   run(seed);
 }
 
@@ -108,6 +112,10 @@ void GeneticSearch::evolve() {
     console().writeInt(generation_);
     console().write(" generation\n");
     console().flush();  // the user watches the generations go by
+    if (observer_) {
+      observer_({generation_, population_[0].getFitness(),
+                 population_[0].getFitness() - population_[parents - 1].getFitness(), evaluationCount_});
+    }
     if (!keepsEvolving(parameters_, generation_, population_[0].getFitness(), population_[parents - 1].getFitness())) {
       break;
     }

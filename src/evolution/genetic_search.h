@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,6 +19,15 @@
 #include "network/network.h"
 
 namespace varnok {
+
+// Where a search stands after a generation, for whoever shows progress.
+struct SearchProgress {
+  int generation = 0;
+  double best = 0.0;        // fitness at place 0
+  double gap = 0.0;         // best minus the worst parent's fitness
+  long long evaluations = 0;
+};
+using ProgressObserver = std::function<void(const SearchProgress&)>;
 
 // Why the generation loop stopped.
 enum class SearchEnding {
@@ -36,8 +46,10 @@ class GeneticSearch {
   // The random stream starts at `seed`, or at the clock's seconds when there
   // is none. `workers` threads score the genomes (1: the calling thread);
   // whatever their number, every byte written and every result is the same.
+  // `observer`, when given, is called after every generation, on this
+  // thread, after the progress line.
   GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
-                int workers = 1);
+                int workers = 1, ProgressObserver observer = {});
 
   const Parameters& parameters() const { return parameters_; }
   const std::vector<Individual>& population() const { return population_; }
@@ -71,6 +83,7 @@ class GeneticSearch {
   const Network& network_;
   Evaluator evaluator_;
   int workers_ = 1;
+  ProgressObserver observer_;
   std::unique_ptr<EvaluationPool> pool_;
   std::optional<RandomStream> random_;
   std::vector<Individual> population_;
