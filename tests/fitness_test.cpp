@@ -194,17 +194,8 @@ std::vector<double> literalBalanceSums(const Network& network, const CommunityLi
 TEST(Fitness, BalanceSumsAgreeWithTheLiteralCount) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
-    const int nodeCount = 2 + static_cast<int>(random() % 12);
-    std::vector<std::pair<int, int>> edges;
-    for (int v = 0; v + 1 < nodeCount; ++v) edges.push_back({v, v + 1});
-    const int extra = static_cast<int>(random() % 25);
-    for (int i = 0; i < extra; ++i) {
-      // A hub at node 0 half the time, parallel edges now and then.
-      const int a = random() % 2 ? 0 : static_cast<int>(random() % nodeCount);
-      const int b = static_cast<int>(random() % nodeCount);
-      if (a != b) edges.push_back({a, b});
-    }
-    const Network network = makeNetwork(edges);
+    // A hub at node 0 for half the extra edges, parallel edges now and then.
+    const Network network = testing::randomNetwork(random, 12, 25, 0.5);
     Genes genes;
     for (int e = 0; e < network.edgeCount(); ++e) {
       const int choice = static_cast<int>(random() % (network.adjacentCount(e) + 1));

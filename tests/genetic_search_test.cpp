@@ -186,16 +186,7 @@ WholeSearch runWith(const Network& network, const Parameters& parameters, std::u
 TEST(GeneticSearch, WorkersChangeNothing) {
   std::mt19937 random(99);
   for (int round = 0; round < 40; ++round) {
-    const int nodeCount = 3 + static_cast<int>(random() % 30);
-    std::vector<std::pair<int, int>> edges;
-    for (int v = 0; v + 1 < nodeCount; ++v) edges.push_back({v, v + 1});
-    const int extra = static_cast<int>(random() % 60);
-    for (int i = 0; i < extra; ++i) {
-      const int a = static_cast<int>(random() % nodeCount);
-      const int b = static_cast<int>(random() % nodeCount);
-      if (a != b) edges.push_back({a, b});
-    }
-    const Network network = testing::makeNetwork(edges);
+    const Network network = testing::randomNetwork(random, 31, 60);
     const Parameters parameters{static_cast<int>(random() % 2), 1 + static_cast<int>(random() % 6),
                                 (random() % 11) / 10.0, (random() % 11) / 10.0, 1 + static_cast<int>(random() % 12),
                                 1 + static_cast<int>(random() % 4)};

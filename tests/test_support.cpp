@@ -70,6 +70,20 @@ Network makeNetwork(const std::vector<std::pair<int, int>>& edges) {
   return network;
 }
 
+Network randomNetwork(std::mt19937& random, int extraNodes, int maxExtraEdges, double hubShare) {
+  const int nodeCount = 2 + static_cast<int>(random() % extraNodes);
+  std::vector<std::pair<int, int>> edges;
+  for (int v = 0; v + 1 < nodeCount; ++v) edges.push_back({v, v + 1});
+  const int extra = static_cast<int>(random() % maxExtraEdges);
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  for (int i = 0; i < extra; ++i) {
+    const int a = share(random) < hubShare ? 0 : static_cast<int>(random() % nodeCount);
+    const int b = static_cast<int>(random() % nodeCount);
+    if (a != b) edges.push_back({a, b});
+  }
+  return makeNetwork(edges);
+}
+
 ProcessResult runVarnok(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                         const std::string& standardOutput, const std::string& setUp) {
   // Kept outside the folder, so that tests can list what the run left there.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ class Collected {
 
 // Builds a network from "a-b" pairs given in edge-id order.
 Network makeNetwork(const std::vector<std::pair<int, int>>& edges);
+
+// A random small network: a path through 2 + (0..extraNodes - 1) nodes, so
+// that every id occurs, then up to maxExtraEdges random edges (parallel ones
+// included), each from node 0 with probability hubShare.
+Network randomNetwork(std::mt19937& random, int extraNodes, int maxExtraEdges, double hubShare = 0.0);
 
 struct ProcessResult {
   int status = -1;
