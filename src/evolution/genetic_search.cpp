@@ -208,6 +208,7 @@ Individual& GeneticSearch::newOffspring(int place, int parent, OffspringPlan::Ki
   return child;
 }
 
+// Closes the next job: what was written since the last one goes with it.
 void GeneticSearch::queueEvaluation() {
   messageSink_.flush();
   jobs_.emplace_back();
