@@ -1,5 +1,7 @@
 #include "decoding/genome_decoder.h"
 
+#include <algorithm>
+
 #include "common/gbk_texts.h"
 #include "decoding/mean_degree.h"
 #include "decoding/overlap_rule.h"
@@ -32,6 +34,32 @@ void compactSlices(LargeVector<int>& starts, LargeVector<int>& values, IsRemoved
 }
 
 }  // namespace
+
+GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
+  const std::size_t edges = static_cast<std::size_t>(network.edgeCount());
+  const std::size_t nodes = static_cast<std::size_t>(network.nodeCount());
+  const std::size_t slots = 2 * edges;  // also bounds the memberships
+  const auto reserve = [](auto& table, std::size_t size) { table.assign(size, {}); };
+  reserve(walkState_, edges);
+  reserve(joinOrder_, edges);
+  joinOrder_.clear();
+  reserve(incidentLabels_, slots);
+  reserve(cursor_, std::max(edges, nodes));
+  reserve(nodeFill_, edges);
+  reserve(memberStart_, nodes + 1);
+  reserve(memberships_, slots);
+  reserve(live_, edges);
+  reserve(incidentRemoved_, slots);
+  reserve(edgeRemoved_, edges);
+  reserve(nodeSlotRemoved_, slots);
+  reserve(list_.edgeStart_, edges + 1);
+  reserve(list_.edgeIds_, edges);
+  reserve(list_.nodeStart_, edges + 1);
+  reserve(list_.nodeIds_, slots);
+  list_.edgeStart_.resize(1);  // an empty list until the first decoding
+  list_.nodeStart_.resize(1);
+  walk_.reserve(edges);
+}
 
 const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace) {
   groupEdges(genes);

@@ -23,7 +23,11 @@ namespace varnok {
 // so one decoder serves one thread.
 class GenomeDecoder {
  public:
-  explicit GenomeDecoder(const Network& network) : network_(network) {}
+  // Takes its scratch tables at their largest sizes up front: decoders run
+  // side by side on worker threads, and tables that grew during the run
+  // would reallocate and fault pages in, which threads of one process do
+  // one at a time.
+  explicit GenomeDecoder(const Network& network);
 
   // The communities of the genome (one gene per edge, each a valid edge id),
   // valid until the next call. The trace (communities and memberships before

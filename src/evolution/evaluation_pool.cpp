@@ -25,25 +25,36 @@ int availableCpus() {
 
 int usefulWorkers(int cpus, int edgeCount) { return std::max(1, std::min(cpus, edgeCount / 2500)); }
 
-EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers) : method_(method) {
+EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers) : method_(method), first_(first) {
   // Until a trace has been seen: about 16 bytes per edge and per node.
   const Network& network = first.network();
   largestTrace_ = 16 * (static_cast<std::size_t>(network.edgeCount()) + static_cast<std::size_t>(network.nodeCount()));
-  evaluators_.push_back(&first);
-  for (int w = 1; w < workers; ++w) {
-    ownEvaluators_.push_back(std::make_unique<Evaluator>(first.network()));
-    evaluators_.push_back(ownEvaluators_.back().get());
-  }
   if (workers <= 1) return;
+  ownEvaluators_.resize(static_cast<std::size_t>(workers - 1));
   try {
-    for (Evaluator* evaluator : evaluators_) threads_.emplace_back([this, evaluator] { work(*evaluator); });
+    threads_.emplace_back([this, &first] { work(first); });
+    for (std::size_t slot = 0; slot < ownEvaluators_.size(); ++slot) {
+      threads_.emplace_back([this, slot] { startWorker(slot); });
+    }
   } catch (const std::system_error&) {
     // The system would start no more threads (a limit, no memory for a
     // stack): carry on with those that did start, or on this thread alone.
   }
-  if (threads_.size() < 2) stopThreads();
-  ownEvaluators_.resize(threads_.empty() ? 0 : threads_.size() - 1);
-  evaluators_.resize(std::max<std::size_t>(1, threads_.size()));
+  if (threads_.size() < 2) {
+    stopThreads();
+    ownEvaluators_.clear();
+  }
+}
+
+// Each worker builds its evaluator on its own thread: filling the tables of
+// a large network is a good part of starting up, and done side by side.
+void EvaluationPool::startWorker(std::size_t slot) {
+  try {
+    ownEvaluators_[slot] = std::make_unique<Evaluator>(first_.network());
+  } catch (const std::bad_alloc&) {
+    return;  // one worker fewer; the others take its share
+  }
+  work(*ownEvaluators_[slot]);
 }
 
 EvaluationPool::~EvaluationPool() { stopThreads(); }
@@ -65,7 +76,7 @@ void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
     for (EvaluationJob& job : jobs) {
       if (job.prepare) job.prepare();
       console.write(job.messages);
-      job.score = evaluators_[0]->score(job.genes, method_, console);
+      job.score = first_.score(job.genes, method_, console);
     }
     return;
   }

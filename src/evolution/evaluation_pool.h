@@ -55,15 +55,14 @@ class EvaluationPool {
   // workers have stopped touching the batch.
   void run(std::span<EvaluationJob> jobs, Output& console);
 
-  int workers() const { return static_cast<int>(evaluators_.size()); }
-
  private:
+  void startWorker(std::size_t slot);
   void work(Evaluator& evaluator);
   void stopThreads();
   bool mayStart(std::size_t job) const;
 
   const int method_;
-  std::vector<Evaluator*> evaluators_;
+  Evaluator& first_;  // the first worker's, which also scores alone
   std::vector<std::unique_ptr<Evaluator>> ownEvaluators_;
   std::vector<std::thread> threads_;
 
