@@ -177,13 +177,19 @@ void GeneticSearch::buildOffspring(std::size_t k) {
       applyMutation(child, plan.changes);
       break;
     case OffspringPlan::kCrossedFirst: {
-      // The pair is built together, by the first of its two jobs.
+      // The pair is built together, by the first of its two jobs; the second
+      // is let go however this ends, so that it can never wait for ever.
+      struct ReleaseSecond {
+        std::atomic<int>& built;
+        ~ReleaseSecond() {
+          built.store(1, std::memory_order_release);
+          built.notify_one();
+        }
+      } releaseSecond{pairBuilt_[k + 1]};
       copyParent(plan, child);
       copyParent(plans_[k + 1], offspring_[k + 1]);
       RandomStream mask = plan.mask;
       crossover(child, offspring_[k + 1], mask);
-      pairBuilt_[k + 1].store(1, std::memory_order_release);
-      pairBuilt_[k + 1].notify_one();
       break;
     }
     case OffspringPlan::kCrossedSecond:
