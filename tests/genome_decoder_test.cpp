@@ -138,6 +138,22 @@ TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
       ASSERT_EQ(fastEdges, slowEdges) << "round " << round << " genome " << genome;
       ASSERT_EQ(fastNodes, slowNodes) << "round " << round << " genome " << genome;
       ASSERT_EQ(fastTrace, slowTrace) << "round " << round << " genome " << genome;
+      // Asked for less, with nothing to trace, the same decoder gives the
+      // same counts (and nodes), whatever it decoded before.
+      Output nowhere(nullptr);
+      for (const DecodedIds ids : {DecodedIds::kCountsOnly, DecodedIds::kNodes}) {
+        const CommunityList& reduced = decoder.decodeCommunities(genes, nowhere, ids);
+        ASSERT_EQ(reduced.size(), static_cast<int>(slowEdges.size()));
+        EXPECT_FALSE(reduced.hasEdgeIds());
+        EXPECT_EQ(reduced.hasNodeIds(), ids == DecodedIds::kNodes);
+        for (int c = 0; c < reduced.size(); ++c) {
+          ASSERT_EQ(reduced.edgeCount(c), static_cast<int>(slowEdges[c].size())) << "round " << round;
+          ASSERT_EQ(reduced.nodeCount(c), static_cast<int>(slowNodes[c].size())) << "round " << round;
+          if (reduced.hasNodeIds()) {
+            ASSERT_EQ(std::vector<int>(reduced.nodeIds(c).begin(), reduced.nodeIds(c).end()), slowNodes[c]);
+          }
+        }
+      }
       std::size_t edgesLeft = 0;
       for (const auto& communityEdges : fastEdges) edgesLeft += communityEdges.size();
       if (static_cast<int>(edgesLeft) < network.edgeCount()) ++genomesThatLostEdges;

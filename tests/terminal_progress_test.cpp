@@ -52,11 +52,11 @@ int countOf(const std::string& text, const std::string& piece) {
 TEST(TerminalProgress, LineIsDrawnRedrawnAndClearedOnATerminalOnly) {
   TempDir dir;
   dir.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
-  // About a second of generations, so that the line is redrawn a few times.
-  dir.write("par.txt", "0\n3000\n0.8\n0.2\n50\n1\n");
+  // Enough generations (a second or more) for the line to be redrawn.
+  dir.write("par.txt", "0\n10000\n0.8\n0.2\n50\n1\n");
   const TerminalRun run = runOnTerminal(dir);
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.terminal.find("\rvarnok: generation 1/3000  best "), std::string::npos) << run.terminal;
+  EXPECT_NE(run.terminal.find("\rvarnok: generation 1/10000  best "), std::string::npos) << run.terminal;
   EXPECT_GE(countOf(run.terminal, "\rvarnok: generation "), 2) << run.terminal;
   EXPECT_NE(run.terminal.find(" evaluations/s  "), std::string::npos);
   EXPECT_NE(run.terminal.find(" left  seed "), std::string::npos);

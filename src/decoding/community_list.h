@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <span>
 #include <vector>
 
@@ -10,15 +11,23 @@ namespace varnok {
 // The link communities of one decoded genome, stored contiguously: community c
 // owns a slice of the edge ids (in the order they joined it, less the pruned
 // ones) and a slice of the node ids (ascending, without repeats).
+//
+// A decoder asked only for what a measure reads may leave out the ids: the
+// counts are always there, the node ids when hasNodeIds(), the edge ids when
+// hasEdgeIds().
 class CommunityList {
  public:
   int size() const { return static_cast<int>(edgeStart_.size()) - 1; }
   int edgeCount(int c) const { return edgeStart_[c + 1] - edgeStart_[c]; }
   int nodeCount(int c) const { return nodeStart_[c + 1] - nodeStart_[c]; }
+  bool hasEdgeIds() const { return hasEdgeIds_; }
+  bool hasNodeIds() const { return hasNodeIds_; }
   std::span<const int> edgeIds(int c) const {
+    assert(hasEdgeIds_);
     return {edgeIds_.data() + edgeStart_[c], static_cast<std::size_t>(edgeCount(c))};
   }
   std::span<const int> nodeIds(int c) const {
+    assert(hasNodeIds_);
     return {nodeIds_.data() + nodeStart_[c], static_cast<std::size_t>(nodeCount(c))};
   }
 
@@ -37,6 +46,8 @@ class CommunityList {
   LargeVector<int> edgeIds_;
   LargeVector<int> nodeStart_{0};
   LargeVector<int> nodeIds_;
+  bool hasEdgeIds_ = true;
+  bool hasNodeIds_ = true;
 };
 
 }  // namespace varnok

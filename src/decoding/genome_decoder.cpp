@@ -10,11 +10,6 @@ namespace varnok {
 
 namespace {
 
-// Turns per-bucket counts in starts[1..] into bucket starts.
-void accumulate(LargeVector<int>& starts) {
-  for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-}
-
 // Removes, in place, the values at which isRemoved(position) holds from
 // slices values[starts[c] .. starts[c+1]), and moves the starts to match.
 template <typename IsRemoved>
@@ -33,6 +28,14 @@ void compactSlices(LargeVector<int>& starts, LargeVector<int>& values, IsRemoved
   values.resize(static_cast<std::size_t>(kept));
 }
 
+// Slice starts from per-community counts.
+template <typename CountOf>
+void startsFromCounts(LargeVector<int>& starts, int communityCount, CountOf countOf) {
+  starts.resize(static_cast<std::size_t>(communityCount) + 1);
+  starts[0] = 0;
+  for (int c = 0; c < communityCount; ++c) starts[c + 1] = starts[c] + countOf(c);
+}
+
 }  // namespace
 
 GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
@@ -43,13 +46,13 @@ GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
   reserve(walkState_, edges);
   reserve(joinOrder_, edges);
   joinOrder_.clear();
-  reserve(incidentLabels_, slots);
+  reserve(communities_, edges);
   reserve(cursor_, std::max(edges, nodes));
-  reserve(nodeFill_, edges);
+  reserve(entryMembership_, slots);
   reserve(memberStart_, nodes + 1);
-  reserve(memberships_, slots);
-  reserve(live_, edges);
-  reserve(incidentRemoved_, slots);
+  reserve(memberCommunity_, slots);
+  reserve(memberNodeSlot_, slots);
+  reserve(sortedMemberships_, slots);
   reserve(edgeRemoved_, edges);
   reserve(nodeSlotRemoved_, slots);
   reserve(list_.edgeStart_, edges + 1);
@@ -59,23 +62,34 @@ GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
   list_.edgeStart_.resize(1);  // an empty list until the first decoding
   list_.nodeStart_.resize(1);
   walk_.reserve(edges);
+  int largestDegree = 0;
+  for (int v = 0; v < network.nodeCount(); ++v) largestDegree = std::max(largestDegree, network.degree(v));
+  edgesOfNode_.resize(static_cast<std::size_t>(largestDegree));
+  gains_.resize(static_cast<std::size_t>(largestDegree));
+  leaves_.resize(static_cast<std::size_t>(largestDegree));
 }
 
-const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace) {
-  groupEdges(genes);
-  collectNodes();
-  if (!trace.discards()) {
+const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace, DecodedIds ids) {
+  const bool tracing = !trace.discards();
+  const bool withEdges = ids == DecodedIds::kNodesAndEdges;
+  const bool withNodes = ids != DecodedIds::kCountsOnly;
+  groupEdges(genes, withEdges);
+  if (withEdges) listEdges();
+  findMemberships();
+  if (tracing || withNodes) placeNodes();
+  if (tracing) {
     writeCommunityTrace(trace);
     writeMembershipTrace(trace);
   }
-  pruneOverlaps(trace);
+  pruneOverlaps(trace, withEdges, withNodes);
+  finishList(ids);
   return list_;
 }
 
 // Follows the genes from each edge not yet labelled. A walk that closes on
 // itself founds a new community, in walk order; a walk that runs into an
 // earlier community joins it, last edge first.
-void GenomeDecoder::groupEdges(std::span<const int> genes) {
+void GenomeDecoder::groupEdges(std::span<const int> genes, bool keepJoinOrder) {
   const int edgeCount = static_cast<int>(genes.size());
   // Gene and label side by side: the walk jumps around, one cache line a step.
   walkState_.resize(genes.size());
@@ -93,87 +107,87 @@ void GenomeDecoder::groupEdges(std::span<const int> genes) {
       j = walkState_[j].gene;
     }
     const int reached = walkState_[j].label;
+    const int walked = static_cast<int>(walk_.size());
     if (reached == current) {
-      for (int e : walk_) joinOrder_.push_back({e, current});
+      communities_[current] = CommunityState{walked, 0, -1, 0};
+      if (keepJoinOrder) {
+        for (int e : walk_) joinOrder_.push_back({e, current});
+      }
     } else {
+      communities_[reached].edges += walked;
       for (auto edge = walk_.rbegin(); edge != walk_.rend(); ++edge) {
         walkState_[*edge].label = reached;
-        joinOrder_.push_back({*edge, reached});
+        if (keepJoinOrder) joinOrder_.push_back({*edge, reached});
       }
       --current;
     }
   }
   communityCount_ = current + 1;
+}
 
-  // A stable counting sort by community keeps each community's join order.
+// A stable counting sort by community keeps each community's join order.
+void GenomeDecoder::listEdges() {
   LargeVector<int>& starts = list_.edgeStart_;
-  starts.assign(static_cast<std::size_t>(communityCount_) + 1, 0);
-  for (const LabelledEdge& entry : joinOrder_) ++starts[entry.community + 1];
-  accumulate(starts);
-  cursor_.assign(starts.begin(), starts.end() - 1);
-  list_.edgeIds_.resize(genes.size());
+  startsFromCounts(starts, communityCount_, [&](int c) { return communities_[c].edges; });
+  std::copy(starts.begin(), starts.end() - 1, cursor_.begin());
+  list_.edgeIds_.resize(walkState_.size());
   for (const LabelledEdge& entry : joinOrder_) list_.edgeIds_[cursor_[entry.community]++] = entry.edge;
 }
 
-// Node sets and memberships, from the edge labels at each node's incidence
-// slots. Nodes are visited in id order, so every community's node list comes
-// out ascending.
-void GenomeDecoder::collectNodes() {
-  incidentLabels_.resize(walkState_.size() * 2);
+// Each node's memberships, in the order in which its entries reach them, and
+// each community's node count. Every entry's community is replaced by the
+// index of that membership, which is what pruning reads.
+void GenomeDecoder::findMemberships() {
   for (int e = 0; e < static_cast<int>(walkState_.size()); ++e) {
     const Edge& edge = network_.edge(e);
-    incidentLabels_[edge.sourceSlot] = walkState_[e].label;
-    incidentLabels_[edge.targetSlot] = walkState_[e].label;
+    entryMembership_[edge.sourceSlot] = walkState_[e].label;
+    entryMembership_[edge.targetSlot] = walkState_[e].label;
   }
-
-  // Pass 1 counts each community's nodes and each node's communities; pass 2
-  // places them. A community's counters share one cache line.
   const int nodeCount = network_.nodeCount();
-  nodeFill_.assign(static_cast<std::size_t>(communityCount_), NodeFill{-1, 0});
-  memberStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+  memberStart_.resize(static_cast<std::size_t>(nodeCount) + 1);
+  int total = 0;
   for (int v = 0; v < nodeCount; ++v) {
-    for (int c : incidentLabelsOf(v)) {
-      NodeFill& fill = nodeFill_[c];
-      if (fill.lastNode != v) {
-        fill.lastNode = v;
-        ++fill.next;
-        ++memberStart_[v + 1];
+    memberStart_[v] = total;
+    int found = 0;
+    const int firstIncident = network_.node(v).firstIncident;
+    const int lastIncident = firstIncident + network_.degree(v);
+    for (int at = firstIncident; at < lastIncident; ++at) {
+      const int c = entryMembership_[at];
+      CommunityState& community = communities_[c];
+      if (community.lastNode != v) {
+        community.lastNode = v;
+        community.memberIndex = found++;
+        ++community.nodes;
+        memberCommunity_[total + community.memberIndex] = c;
       }
+      entryMembership_[at] = community.memberIndex;
     }
+    total += found;
   }
-  accumulate(memberStart_);
+  memberStart_[nodeCount] = total;
+}
+
+// Node lists: nodes in id order, so every community's list comes out
+// ascending.
+void GenomeDecoder::placeNodes() {
   LargeVector<int>& starts = list_.nodeStart_;
-  starts.resize(static_cast<std::size_t>(communityCount_) + 1);
-  starts[0] = 0;
-  for (int c = 0; c < communityCount_; ++c) {
-    starts[c + 1] = starts[c] + nodeFill_[c].next;
-    nodeFill_[c] = NodeFill{-1, starts[c]};
-  }
-
+  startsFromCounts(starts, communityCount_, [&](int c) { return communities_[c].nodes; });
+  std::copy(starts.begin(), starts.end() - 1, cursor_.begin());
   list_.nodeIds_.resize(static_cast<std::size_t>(starts.back()));
-  for (int v = 0; v < nodeCount; ++v) {
-    for (int c : incidentLabelsOf(v)) {
-      NodeFill& fill = nodeFill_[c];
-      if (fill.lastNode != v) {
-        fill.lastNode = v;
-        list_.nodeIds_[fill.next++] = v;
-      }
+  list_.hasNodeIds_ = true;
+  for (int v = 0; v < network_.nodeCount(); ++v) {
+    for (int m = memberStart_[v]; m < memberStart_[v + 1]; ++m) {
+      const int slot = cursor_[memberCommunity_[m]]++;
+      list_.nodeIds_[slot] = v;
+      memberNodeSlot_[m] = slot;
     }
-  }
-
-  // Reading the node lists community by community hands every node its
-  // memberships in community order, with no sort.
-  memberships_.resize(list_.nodeIds_.size());
-  cursor_.assign(memberStart_.begin(), memberStart_.end() - 1);
-  for (int c = 0; c < communityCount_; ++c) {
-    for (int slot = starts[c]; slot < starts[c + 1]; ++slot) memberships_[cursor_[list_.nodeIds_[slot]]++] = {c, slot};
   }
 }
 
 void GenomeDecoder::writeCommunityTrace(Output& out) const {
   for (int c = 0; c < communityCount_; ++c) {
     out.write(gbk::kEdgesLabel);
-    out.writeInt(list_.edgeCount(c));
+    out.writeInt(communities_[c].edges);
     out.write(gbk::kNodesLabel);
     out.writeInt(list_.nodeCount(c));
     out.write('\n');
@@ -185,80 +199,95 @@ void GenomeDecoder::writeCommunityTrace(Output& out) const {
   }
 }
 
-void GenomeDecoder::writeMembershipTrace(Output& out) const {
-  for (int v = 0; v < network_.nodeCount(); ++v) {
+void GenomeDecoder::writeMembershipTrace(Output& out) {
+  // Reading the node lists community by community hands every node its
+  // memberships in ascending order, with no sort.
+  const int nodeCount = network_.nodeCount();
+  std::copy(memberStart_.begin(), memberStart_.begin() + nodeCount, cursor_.begin());
+  for (int c = 0; c < communityCount_; ++c) {
+    for (int v : list_.nodeIds(c)) sortedMemberships_[cursor_[v]++] = c;
+  }
+  for (int v = 0; v < nodeCount; ++v) {
     out.write(gbk::kNodeLabel);
     out.writeInt(v);
     out.write(':');
     for (int at = memberStart_[v]; at < memberStart_[v + 1]; ++at) {
-      out.writeInt(memberships_[at].community);
+      out.writeInt(sortedMemberships_[at]);
       out.write(',');
     }
     out.write('\n');
   }
 }
 
-void GenomeDecoder::pruneOverlaps(Output& messages) {
-  live_.resize(static_cast<std::size_t>(communityCount_));
-  for (int c = 0; c < communityCount_; ++c) live_[c] = LiveCounts{list_.edgeCount(c), list_.nodeCount(c), 0};
-  incidentRemoved_.assign(incidentLabels_.size(), 0);
-  edgeRemoved_.assign(walkState_.size(), 0);
-  nodeSlotRemoved_.assign(list_.nodeIds_.size(), 0);
+void GenomeDecoder::pruneOverlaps(Output& messages, bool markEdges, bool markNodes) {
+  if (markEdges) edgeRemoved_.assign(walkState_.size(), 0);
+  if (markNodes) nodeSlotRemoved_.assign(list_.nodeIds_.size(), 0);
   anyRemoval_ = false;
   // Gains use the communities as earlier removals have left them.
   for (int v = 0; v < network_.nodeCount(); ++v) {
-    if (memberStart_[v + 1] - memberStart_[v] >= 2) pruneNode(v, messages);
+    if (memberStart_[v + 1] - memberStart_[v] >= 2) pruneNode(v, messages, markEdges, markNodes);
   }
-  if (anyRemoval_) compact();
 }
 
-void GenomeDecoder::pruneNode(int v, Output& messages) {
+void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool markNodes) {
   const int first = memberStart_[v];
-  const int count = memberStart_[v + 1] - first;
+  const std::size_t count = static_cast<std::size_t>(memberStart_[v + 1] - first);
   const int firstIncident = network_.node(v).firstIncident;
   const int lastIncident = firstIncident + network_.degree(v);
+  const std::span<const int> memberships(memberCommunity_.data() + first, count);
 
   // The node's live edges in each of its communities (every live edge of v
   // lies in one of them).
-  edgesOfNode_.assign(static_cast<std::size_t>(count), 0);
-  for (int slot = 0; slot < count; ++slot) live_[memberships_[first + slot].community].slotOfNode = slot;
+  const std::span<int> edgesOfNode(edgesOfNode_.data(), count);
+  std::fill(edgesOfNode.begin(), edgesOfNode.end(), 0);
   for (int at = firstIncident; at < lastIncident; ++at) {
-    if (!incidentRemoved_[at]) ++edgesOfNode_[live_[incidentLabels_[at]].slotOfNode];
+    const int member = entryMembership_[at];
+    if (member >= 0) ++edgesOfNode[member];
   }
 
-  gains_.resize(static_cast<std::size_t>(count));
-  for (int slot = 0; slot < count; ++slot) {
-    const LiveCounts& counts = live_[memberships_[first + slot].community];
-    const double with = meanInternalDegree(counts.edges, counts.nodes, messages);
-    const double without = meanInternalDegreeWithout(counts.edges, counts.nodes, edgesOfNode_[slot], messages);
-    gains_[slot] = with - without;
+  const std::span<double> gains(gains_.data(), count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const CommunityState& community = communities_[memberships[k]];
+    const double with = meanInternalDegree(community.edges, community.nodes, messages);
+    const double without = meanInternalDegreeWithout(community.edges, community.nodes, edgesOfNode[k], messages);
+    gains[k] = with - without;
   }
-  if (!chooseCommunitiesToLeave(gains_, removeFrom_)) return;
+  const std::span<char> leaves(leaves_.data(), count);
+  if (!chooseCommunitiesToLeave(gains, memberships, leaves)) return;
 
   anyRemoval_ = true;
   for (int at = firstIncident; at < lastIncident; ++at) {
-    LiveCounts& counts = live_[incidentLabels_[at]];
-    if (incidentRemoved_[at] || !removeFrom_[counts.slotOfNode]) continue;
-    // Mark the edge at both of its ends.
-    const int e = network_.incidentEdges(v)[at - firstIncident].id;
-    const Edge& edge = network_.edge(e);
-    incidentRemoved_[edge.sourceSlot] = 1;
-    incidentRemoved_[edge.targetSlot] = 1;
-    edgeRemoved_[e] = 1;
-    --counts.edges;
+    const int member = entryMembership_[at];
+    if (member < 0 || !leaves[member]) continue;
+    entryMembership_[network_.partnerSlot(at)] = -1;  // the edge is gone at its other end too
+    --communities_[memberships[member]].edges;
+    if (markEdges) edgeRemoved_[network_.incidentEdges(v)[at - firstIncident].id] = 1;
   }
-  for (int slot = 0; slot < count; ++slot) {
-    if (!removeFrom_[slot]) continue;
-    --live_[memberships_[first + slot].community].nodes;
-    nodeSlotRemoved_[memberships_[first + slot].nodeSlot] = 1;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!leaves[k]) continue;
+    --communities_[memberships[k]].nodes;
+    if (markNodes) nodeSlotRemoved_[memberNodeSlot_[first + k]] = 1;
   }
 }
 
-// Drops the removed edges and nodes, keeping every community's order.
-void GenomeDecoder::compact() {
-  LargeVector<int>& edgeIds = list_.edgeIds_;
-  compactSlices(list_.edgeStart_, edgeIds, [&](int at) { return edgeRemoved_[edgeIds[at]] != 0; });
-  compactSlices(list_.nodeStart_, list_.nodeIds_, [&](int at) { return nodeSlotRemoved_[at] != 0; });
+// Turns what pruning left into the list: ids compacted where they are wanted,
+// counts alone elsewhere. Every community keeps its place and its order.
+void GenomeDecoder::finishList(DecodedIds ids) {
+  list_.hasEdgeIds_ = ids == DecodedIds::kNodesAndEdges;
+  list_.hasNodeIds_ = ids != DecodedIds::kCountsOnly;
+  if (list_.hasEdgeIds_) {
+    LargeVector<int>& edgeIds = list_.edgeIds_;
+    if (anyRemoval_) compactSlices(list_.edgeStart_, edgeIds, [&](int at) { return edgeRemoved_[edgeIds[at]] != 0; });
+  } else {
+    startsFromCounts(list_.edgeStart_, communityCount_, [&](int c) { return communities_[c].edges; });
+    list_.edgeIds_.clear();
+  }
+  if (list_.hasNodeIds_) {
+    if (anyRemoval_) compactSlices(list_.nodeStart_, list_.nodeIds_, [&](int at) { return nodeSlotRemoved_[at] != 0; });
+  } else {
+    startsFromCounts(list_.nodeStart_, communityCount_, [&](int c) { return communities_[c].nodes; });
+    list_.nodeIds_.clear();
+  }
 }
 
 }  // namespace varnok

@@ -10,17 +10,23 @@
 
 namespace varnok {
 
+// Which ids a caller reads from the decoded communities: partition density
+// needs only the counts, the balance measures the node ids too, the report
+// everything. What nobody reads is not built.
+enum class DecodedIds { kCountsOnly, kNodes, kNodesAndEdges };
+
 // Genome to link communities. Each gene points an edge at another edge (or at
 // itself); the components that these pointers form are the communities, and
 // a node joins each community in which one of its edges lies. Shared nodes are
 // then pruned with the rule of chooseCommunitiesToLeave(), one node at a time
 // in id order, each seeing the counts that the earlier removals left.
 //
-// Cost: linear in edges plus nodes plus trace bytes. Node lists and
-// memberships come out sorted from passes in id order, gains come from
-// counts, and removals are only marked until one compaction at the end.
-// The scratch tables live in the decoder and are reused from call to call,
-// so one decoder serves one thread.
+// Cost: linear in edges plus nodes plus trace bytes. A node's memberships are
+// found in the order of its entries, which is all that pruning needs; lists
+// sorted by id come from passes in id order, gains come from counts, and
+// removals are only marked until one compaction at the end. The scratch
+// tables live in the decoder and are reused from call to call, so one decoder
+// serves one thread.
 class GenomeDecoder {
  public:
   // Takes its scratch tables at their largest sizes up front: decoders run
@@ -30,24 +36,22 @@ class GenomeDecoder {
   explicit GenomeDecoder(const Network& network);
 
   // The communities of the genome (one gene per edge, each a valid edge id),
-  // valid until the next call. The trace (communities and memberships before
-  // pruning) and any message go to `trace`; nothing is formatted when it
-  // discards.
-  const CommunityList& decodeCommunities(std::span<const int> genes, Output& trace);
+  // valid until the next call, with the ids that `ids` asks for. The trace
+  // (communities and memberships before pruning) and any message go to
+  // `trace`; nothing is formatted when it discards.
+  const CommunityList& decodeCommunities(std::span<const int> genes, Output& trace,
+                                         DecodedIds ids = DecodedIds::kNodesAndEdges);
 
  private:
-  void groupEdges(std::span<const int> genes);
-  void collectNodes();
+  void groupEdges(std::span<const int> genes, bool listEdges);
+  void listEdges();
+  void findMemberships();
+  void placeNodes();
   void writeCommunityTrace(Output& out) const;
-  void writeMembershipTrace(Output& out) const;
-  void pruneOverlaps(Output& messages);
-  void pruneNode(int v, Output& messages);
-  void compact();
-
-  // The communities of node v's incident entries, in entry order.
-  std::span<const int> incidentLabelsOf(int v) const {
-    return {incidentLabels_.data() + network_.node(v).firstIncident, static_cast<std::size_t>(network_.degree(v))};
-  }
+  void writeMembershipTrace(Output& out);
+  void pruneOverlaps(Output& messages, bool markEdges, bool markNodes);
+  void pruneNode(int v, Output& messages, bool markEdges, bool markNodes);
+  void finishList(DecodedIds ids);
 
   struct GeneAndLabel {
     int gene;
@@ -57,6 +61,15 @@ class GenomeDecoder {
     int edge;
     int community;
   };
+  // Per community: its counts, live while pruning, and the node most
+  // recently found in it with that node's membership index (one cache line
+  // holds them all).
+  struct CommunityState {
+    int edges;
+    int nodes;
+    int lastNode;
+    int memberIndex;
+  };
 
   const Network& network_;
   CommunityList list_;
@@ -64,34 +77,26 @@ class GenomeDecoder {
 
   LargeVector<GeneAndLabel> walkState_;  // per edge
   LargeVector<LabelledEdge> joinOrder_;  // edges in the order they joined their community
-  LargeVector<int> incidentLabels_;      // per incident entry: the community of its edge
   std::vector<int> walk_;
+  LargeVector<CommunityState> communities_;
   LargeVector<int> cursor_;
-  struct NodeFill {
-    int lastNode;  // the last node appended to the community
-    int next;      // its node count, then where its next node goes
-  };
-  LargeVector<NodeFill> nodeFill_;  // per community
 
-  LargeVector<int> memberStart_;  // node v's memberships are memberships_[memberStart_[v] ..]
-  struct Membership {
-    int community;
-    int nodeSlot;  // where the node stands in the list's node ids
-  };
-  LargeVector<Membership> memberships_;  // ascending by community for each node
+  // Per incident entry: first its edge's community, then which of the
+  // node's memberships that is, or -1 once pruning has taken the edge out.
+  LargeVector<int> entryMembership_;
+  // Node v's memberships are entries memberStart_[v] .. memberStart_[v+1]-1
+  // of these, in the order v's entries first reach each community.
+  LargeVector<int> memberStart_;
+  LargeVector<int> memberCommunity_;
+  LargeVector<int> memberNodeSlot_;   // where v stands in the community's node ids
+  LargeVector<int> sortedMemberships_;  // the trace's memberships, ascending per node
 
-  struct LiveCounts {
-    int edges;
-    int nodes;
-    int slotOfNode;  // the community's position among the current node's memberships
-  };
-  LargeVector<LiveCounts> live_;       // per community, while pruning
-  LargeVector<char> incidentRemoved_;  // per incident entry: its edge was pruned
-  LargeVector<char> edgeRemoved_;      // the same per edge id
-  LargeVector<char> nodeSlotRemoved_;
+  LargeVector<char> edgeRemoved_;      // per edge id
+  LargeVector<char> nodeSlotRemoved_;  // per position of the node ids
+  // One node's scratch, as long as the largest degree.
   std::vector<int> edgesOfNode_;
   std::vector<double> gains_;
-  std::vector<char> removeFrom_;
+  std::vector<char> leaves_;
   bool anyRemoval_ = false;
 };
 

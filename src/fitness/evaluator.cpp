@@ -11,22 +11,23 @@ const CommunityList& Evaluator::decodeCommunities(std::span<const int> genes, Ou
   return decoder_.decodeCommunities(genes, trace);
 }
 
+// Each measure has the decoder build only the ids it reads.
 double Evaluator::partitionDensity(std::span<const int> genes, Output& trace) {
-  return varnok::partitionDensity(decodeCommunities(genes, trace), network_);
+  return varnok::partitionDensity(decoder_.decodeCommunities(genes, trace, DecodedIds::kCountsOnly), network_);
 }
 
 double Evaluator::linkDensityBalance(std::span<const int> genes, Output& trace) {
-  const CommunityList& communities = decodeCommunities(genes, trace);
+  const CommunityList& communities = decoder_.decodeCommunities(genes, trace, DecodedIds::kNodes);
   return varnok::linkDensityBalance(communities, balance_.balanceSums(communities));
 }
 
 double Evaluator::partitionDensityBalance(std::span<const int> genes, Output& trace) {
-  const CommunityList& communities = decodeCommunities(genes, trace);
+  const CommunityList& communities = decoder_.decodeCommunities(genes, trace, DecodedIds::kNodes);
   return varnok::partitionDensityBalance(communities, balance_.balanceSums(communities));
 }
 
 double Evaluator::qValue(std::span<const int> genes, Output& trace) {
-  return varnok::qValue(decodeCommunities(genes, trace), network_);
+  return varnok::qValue(decoder_.decodeCommunities(genes, trace, DecodedIds::kNodes), network_);
 }
 
 std::optional<double> Evaluator::score(std::span<const int> genes, int method, Output& trace) {

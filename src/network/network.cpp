@@ -7,6 +7,7 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
   edges_.resize(edges.size());
   incident_.resize(2 * edges.size());
   neighbours_.resize(2 * edges.size());
+  partnerSlots_.resize(2 * edges.size());
 
   for (const EdgeEnds& ends : edges) {
     ++nodes_[ends.source].degree;
@@ -32,6 +33,8 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
     neighbours_[sourceSlot] = target;
     incident_[targetSlot] = entry;
     neighbours_[targetSlot] = source;
+    partnerSlots_[sourceSlot] = targetSlot;
+    partnerSlots_[targetSlot] = sourceSlot;
   }
 }
 

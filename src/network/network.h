@@ -68,6 +68,10 @@ class Network {
   std::span<const int> neighbours(int v) const {
     return {neighbours_.data() + nodes_[v].firstIncident, static_cast<std::size_t>(nodes_[v].degree)};
   }
+  // The slot of the same edge's entry at its other end; a table of its own
+  // so that a pass over one node's entries can reach the far ends without
+  // reading the edges themselves.
+  int partnerSlot(int slot) const { return partnerSlots_[slot]; }
 
   // How many edges besides e touch one of e's two ends (parallel edges included).
   int adjacentCount(int e) const { return nodes_[edges_[e].source].degree + nodes_[edges_[e].target].degree - 2; }
@@ -89,6 +93,7 @@ class Network {
   LargeVector<Edge> edges_;
   LargeVector<IncidentEdge> incident_;
   LargeVector<int> neighbours_;
+  LargeVector<int> partnerSlots_;
 };
 
 }  // namespace varnok
