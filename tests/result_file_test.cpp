@@ -98,5 +98,34 @@ TEST(Output, FailedFileWritesAreRememberedAndStopTheWriter) {
   std::fclose(full);
 }
 
+// Lists written in one go must read exactly as number-by-number writes,
+// also across the buffer's end (a collecting writer holds 64 KiB) and
+// after text that left it nearly full.
+TEST(Output, ListsReadAsNumberByNumberWrites) {
+  std::vector<int> values = {0, -1, 7, 2147483647, -2147483647 - 1, 10, 99, 100};
+  for (int i = 0; i < 30000; ++i) values.push_back(i * 7919 % 1000003);
+  for (const std::size_t lead : {0, 1, 65530}) {
+    std::string listed;
+    std::string oneByOne;
+    {
+      Output out(listed);
+      out.write(std::string(lead, 'x'));
+      out.writeEachFollowedBy(values, ',');
+      out.writeEachFollowedBy({}, ',');
+      out.write('\n');
+    }
+    {
+      Output out(oneByOne);
+      out.write(std::string(lead, 'x'));
+      for (int v : values) {
+        out.writeInt(v);
+        out.write(',');
+      }
+      out.write('\n');
+    }
+    EXPECT_EQ(listed, oneByOne) << "after " << lead << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace varnok

@@ -78,6 +78,27 @@ void Output::writeInt(long long value) {
   used_ += static_cast<std::size_t>(result.ptr - begin);
 }
 
+void Output::writeEachFollowedBy(std::span<const int> values, char separator) {
+  if (discards()) return;
+  constexpr std::size_t kMostPerValue = 12;  // "-2147483648" and the separator
+  constexpr std::size_t kValuesPerCheck = 4096;
+  std::size_t next = 0;
+  while (next < values.size()) {
+    std::size_t room = (buffer_.size() - used_) / kMostPerValue;
+    if (room == 0) {
+      makeRoom(kMostPerValue * std::min(values.size() - next, kValuesPerCheck));
+      room = (buffer_.size() - used_) / kMostPerValue;
+    }
+    const std::size_t end = std::min(values.size(), next + room);
+    char* out = buffer_.data() + used_;
+    for (; next < end; ++next) {
+      out = std::to_chars(out, out + kMostPerValue, values[next]).ptr;
+      *out++ = separator;
+    }
+    used_ = static_cast<std::size_t>(out - buffer_.data());
+  }
+}
+
 void Output::writeFixed(double value) {
   char text[512];
   int length = std::snprintf(text, sizeof text, "%10.6f", value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ class Output {
   void write(std::string_view text);
   void write(char c);
   void writeInt(long long value);
+  // Each value followed by `separator`, as writeInt() and write() would
+  // give them, with one buffer check per run of values instead of two per
+  // value: the trace is mostly such lists.
+  void writeEachFollowedBy(std::span<const int> values, char separator);
   // printf "%10.6f"
   void writeFixed(double value);
 

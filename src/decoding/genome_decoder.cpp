@@ -191,10 +191,7 @@ void GenomeDecoder::writeCommunityTrace(Output& out) const {
     out.write(gbk::kNodesLabel);
     out.writeInt(list_.nodeCount(c));
     out.write('\n');
-    for (int v : list_.nodeIds(c)) {
-      out.writeInt(v);
-      out.write(',');
-    }
+    out.writeEachFollowedBy(list_.nodeIds(c), ',');
     out.write('\n');
   }
 }
@@ -211,10 +208,8 @@ void GenomeDecoder::writeMembershipTrace(Output& out) {
     out.write(gbk::kNodeLabel);
     out.writeInt(v);
     out.write(':');
-    for (int at = memberStart_[v]; at < memberStart_[v + 1]; ++at) {
-      out.writeInt(sortedMemberships_[at]);
-      out.write(',');
-    }
+    const int first = memberStart_[v];
+    out.writeEachFollowedBy({sortedMemberships_.data() + first, static_cast<std::size_t>(memberStart_[v + 1] - first)}, ',');
     out.write('\n');
   }
 }

@@ -74,10 +74,7 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
   const CommunityList& communities = decoding.communities();
 
   report.write("the gene is:\n");
-  for (int gene : best.genes()) {
-    report.writeInt(gene);
-    report.write(' ');
-  }
+  report.writeEachFollowedBy(best.genes(), ' ');
   report.write("\n there is ");
   report.writeInt(communities.size());
   report.write(" clusters :\n");
@@ -96,12 +93,8 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
       report.write(":\n");
     }
     report.write("the vertexes is as followed:\n");
-    for (int v : communities.nodeIds(c)) {
-      report.writeInt(v);
-      report.write('-');
-      communityFile.writeInt(v);
-      communityFile.write('\t');
-    }
+    report.writeEachFollowedBy(communities.nodeIds(c), '-');
+    communityFile.writeEachFollowedBy(communities.nodeIds(c), '\t');
     report.write('\n');
     communityFile.write('\n');
   }
