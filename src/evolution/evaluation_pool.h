@@ -22,7 +22,7 @@ namespace varnok {
 // One genome to score, in the order in which the search would have scored it.
 struct EvaluationJob {
   // Run just before scoring, where the scoring runs: work that only this
-  // genome needs, such as drawing it.
+  // genome needs, such as drawing it. It may set `genes`.
   std::function<void()> prepare;
   std::span<const int> genes;
   std::string messages;  // what the search wrote just before this evaluation

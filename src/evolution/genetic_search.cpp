@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include "common/fatal_error.h"
@@ -17,6 +19,11 @@ namespace varnok {
 namespace {
 
 constexpr double kConvergence = 0.001;
+
+// The state of the second offspring of a crossed pair.
+constexpr int kPairPending = 0;
+constexpr int kPairBuilt = 1;
+constexpr int kPairFailed = 2;
 
 // A millisecond tick count read as 32 bits; differences wrap correctly.
 std::uint32_t tickCount() {
@@ -73,11 +80,13 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
   population_.resize(static_cast<std::size_t>(size));
   std::vector<EvaluationJob> jobs(population_.size());
   for (int i = 0; i < size; ++i) {
-    Individual& individual = population_[i];
-    individual.resizeGenes(edgeCount);
-    jobs[i].genes = individual.genes();
-    jobs[i].prepare = [this, &individual, stream = random.after(drawsPerGenome * i)]() mutable {
+    // The genome takes its memory where it is drawn: a hundred genomes of a
+    // large network are a lot to allocate and clear on this thread alone.
+    jobs[i].prepare = [this, &individual = population_[i], &job = jobs[i],
+                       stream = random.after(drawsPerGenome * i)]() mutable {
+      individual.resizeGenes(network_.edgeCount());
       for (int e = 0; e < network_.edgeCount(); ++e) individual.setGene(e, drawGene(network_, e, stream));
+      job.genes = individual.genes();
     };
   }
   scoreInOrder(jobs);
@@ -147,10 +156,7 @@ void GeneticSearch::runGeneration() {
   jobs_.clear();
   pendingMessages_.clear();
   for (int trial = 0; trial < parameters_.populationSize / 2; ++trial) runTrial();
-  for (std::size_t k = 0; k < offspringPlaces_.size(); ++k) {
-    jobs_[k].genes = offspring_[k].genes();
-    jobs_[k].prepare = [this, k] { buildOffspring(k); };
-  }
+  for (std::size_t k = 0; k < offspringPlaces_.size(); ++k) jobs_[k].prepare = [this, k] { buildOffspring(k); };
   scoreInOrder(jobs_);
   messageSink_.flush();
   out_.write(pendingMessages_);
@@ -163,10 +169,12 @@ void GeneticSearch::runGeneration() {
 
 // Runs on a worker, just before the offspring is scored. Parents are never
 // changed during a generation, so any number of workers may read them.
+// Offspring genomes get their memory here, in the first generation.
 void GeneticSearch::buildOffspring(std::size_t k) {
   OffspringPlan& plan = plans_[k];
   Individual& child = offspring_[k];
   const auto copyParent = [&](const OffspringPlan& of, Individual& into) {
+    if (into.geneCount() != network_.edgeCount()) into.resizeGenes(network_.edgeCount());
     if (!of.copies) return;
     into.copyGenesFrom(population_[of.parent]);
     into.setFitness(population_[of.parent].getFitness());
@@ -178,10 +186,15 @@ void GeneticSearch::buildOffspring(std::size_t k) {
       break;
     case OffspringPlan::kCrossedFirst: {
       // The pair is built together, by the first of its two jobs; the second
-      // is let go however this ends, so that it can never wait for ever.
+      // is let go however this ends, so that it can never wait for ever, and
+      // told whether its genome is there.
       struct ReleaseSecond {
-        std::atomic<int>& built;
-        ~ReleaseSecond() { built.store(1, std::memory_order_release); }
+        std::atomic<int>& state;
+        const int exceptionsBefore = std::uncaught_exceptions();
+        ~ReleaseSecond() {
+          const bool failed = std::uncaught_exceptions() > exceptionsBefore;
+          state.store(failed ? kPairFailed : kPairBuilt, std::memory_order_release);
+        }
       } releaseSecond{pairBuilt_[k + 1]};
       copyParent(plan, child);
       copyParent(plans_[k + 1], offspring_[k + 1]);
@@ -194,30 +207,34 @@ void GeneticSearch::buildOffspring(std::size_t k) {
       // built, which takes a copy and a pass over two genomes: a short wait.
       // (Not atomic wait(), whose fallback where the system has no futex
       // could miss the wake-up in the library this is built with.)
-      for (int round = 0; pairBuilt_[k].load(std::memory_order_acquire) == 0; ++round) {
+      for (int round = 0; pairBuilt_[k].load(std::memory_order_acquire) == kPairPending; ++round) {
         if (round < 1000) {
           std::this_thread::yield();
         } else {
           std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
       }
+      // Its first failed (and reports why): no genome to score.
+      if (pairBuilt_[k].load(std::memory_order_acquire) == kPairFailed) {
+        throw std::runtime_error("the first offspring of a crossed pair could not be built");
+      }
       break;
   }
+  jobs_[k].genes = child.genes();
 }
 
-Individual& GeneticSearch::newOffspring(int place, int parent, OffspringPlan::Kind kind) {
+void GeneticSearch::newOffspring(int place, int parent, OffspringPlan::Kind kind) {
   const std::size_t k = offspringPlaces_.size();
-  if (k == offspring_.size()) offspring_.push_back(population_[0]);  // any genome of the right length
+  if (k == offspring_.size()) offspring_.emplace_back();  // sized where it is built
   offspringPlaces_.push_back(place);
   plans_.emplace_back();
   plans_.back().kind = kind;
   plans_.back().parent = parent;
-  pairBuilt_[k].store(0, std::memory_order_relaxed);
-  Individual& child = offspring_[k];
-  // A genome of another length is refused, as a copy of it would be.
-  plans_.back().copies = population_[parent].geneCount() == child.geneCount();
+  pairBuilt_[k].store(kPairPending, std::memory_order_relaxed);
+  // A genome of another length is refused, as a copy of it would be (every
+  // offspring genome is as long as the network has edges).
+  plans_.back().copies = population_[parent].geneCount() == network_.edgeCount();
   if (!plans_.back().copies) messageSink_.write(gbk::kGeneCopyFailed);
-  return child;
 }
 
 // Closes the next job: what was written since the last one goes with it.
@@ -238,8 +255,8 @@ void GeneticSearch::runTrial() {
   const double mutationBand = parameters_.mutationProbability;
   if (draw < mutationBand) {
     const int e = random.intIn(0, parents - 1);
-    const Individual& child = newOffspring(parents + e, e, OffspringPlan::kMutated);
-    drawMutation(child.geneCount(), network_, random, messageSink_, plans_.back().changes);
+    newOffspring(parents + e, e, OffspringPlan::kMutated);
+    drawMutation(network_.edgeCount(), network_, random, messageSink_, plans_.back().changes);
     queueEvaluation();
   } else if (draw < mutationBand + parameters_.crossoverProbability) {
     int f = 0;
@@ -248,12 +265,12 @@ void GeneticSearch::runTrial() {
       f = random.intIn(0, parents - 1);
       e = random.intIn(0, parents - 1);
     } while (f == e);
-    const Individual& first = newOffspring(parents + f, f, OffspringPlan::kCrossedFirst);
+    newOffspring(parents + f, f, OffspringPlan::kCrossedFirst);
     newOffspring(parents + e, e, OffspringPlan::kCrossedSecond);
     // The mask takes one draw per gene; the worker draws it from a copy of
     // the stream, and the stream here moves past it.
     plans_[plans_.size() - 2].mask = random;
-    random = random.after(static_cast<std::uint64_t>(first.geneCount()));
+    random = random.after(static_cast<std::uint64_t>(network_.edgeCount()));
     queueEvaluation();
     queueEvaluation();
   }

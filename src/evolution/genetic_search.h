@@ -78,7 +78,7 @@ class GeneticSearch {
   };
 
   void runTrial();
-  Individual& newOffspring(int place, int parent, OffspringPlan::Kind kind);
+  void newOffspring(int place, int parent, OffspringPlan::Kind kind);
   void buildOffspring(std::size_t k);
   void queueEvaluation();
   void scoreInOrder(std::span<EvaluationJob> jobs);
@@ -98,7 +98,7 @@ class GeneticSearch {
   std::vector<Individual> offspring_;
   std::vector<int> offspringPlaces_;
   std::vector<OffspringPlan> plans_;
-  std::vector<std::atomic<int>> pairBuilt_;  // per offspring: the second of a pair is built
+  std::vector<std::atomic<int>> pairBuilt_;  // per offspring: whether the second of a pair is built
   std::vector<EvaluationJob> jobs_;
   // What copying and mutating wrote since the last queued evaluation.
   std::string pendingMessages_;
