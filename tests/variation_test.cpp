@@ -130,6 +130,32 @@ TEST(Crossover, ExchangesPairsOfGenes) {
             std::vector<int>(copy.genes().begin(), copy.genes().end()));
 }
 
+// Each child built alone from the same draws is the genome that crossing
+// the pair in place leaves.
+TEST(Crossover, ChildrenBuiltAloneMatchThePairCrossedInPlace) {
+  Individual first;
+  Individual second;
+  for (int i = 0; i < 1000; ++i) {
+    first.appendGene(i);
+    second.appendGene(5000 - i);
+  }
+  Individual crossedFirst = first, crossedSecond = second;
+  RandomStream pairDraws(31);
+  crossover(crossedFirst, crossedSecond, pairDraws);
+
+  Individual aloneFirst = selfPointing(1000), aloneSecond = selfPointing(1000);
+  RandomStream firstDraws(31), secondDraws(31);
+  crossInto(first, second, aloneFirst, firstDraws);
+  crossInto(second, first, aloneSecond, secondDraws);
+  const auto genesOf = [](const Individual& individual) {
+    return std::vector<int>(individual.genes().begin(), individual.genes().end());
+  };
+  EXPECT_EQ(genesOf(aloneFirst), genesOf(crossedFirst));
+  EXPECT_EQ(genesOf(aloneSecond), genesOf(crossedSecond));
+  EXPECT_NE(genesOf(aloneFirst), genesOf(first));
+  EXPECT_EQ(drawsTaken([&](RandomStream& random) { crossInto(first, second, aloneFirst, random); }), 1000);
+}
+
 TEST(CopyIndividual, CopiesGenesAndFitnessOrRefusesOtherLengths) {
   Individual source = selfPointing(4);
   source.setFitness(0.7);

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 #include <limits>
-#include <stdexcept>
-#include <thread>
 
 #include "common/fatal_error.h"
 #include "common/gbk_texts.h"
@@ -19,11 +16,6 @@ namespace varnok {
 namespace {
 
 constexpr double kConvergence = 0.001;
-
-// The state of the second offspring of a crossed pair.
-constexpr int kPairPending = 0;
-constexpr int kPairBuilt = 1;
-constexpr int kPairFailed = 2;
 
 // A millisecond tick count read as 32 bits; differences wrap correctly.
 std::uint32_t tickCount() {
@@ -63,7 +55,6 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   const int workers = std::max(1, std::min(workers_, 2 * parameters_.populationSize));
   pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers, std::move(remoteScorers_));
   offspring_.reserve(static_cast<std::size_t>(parameters_.populationSize));
-  pairBuilt_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(parameters_.populationSize));
   if (!initPopulation(seed)) throw FatalError(FatalError::kReportedOnStandardOutput);
   evolve();
 }
@@ -167,60 +158,57 @@ void GeneticSearch::runGeneration() {
   }
 }
 
+namespace {
+void sizeGenome(Individual& genome, int edgeCount) {
+  if (genome.geneCount() != edgeCount) genome.resizeGenes(edgeCount);
+}
+}  // namespace
+
 // Runs on a worker, just before the offspring is scored. Parents are never
-// changed during a generation, so any number of workers may read them.
-// Offspring genomes get their memory here, in the first generation.
+// changed during a generation, so any number of workers may read them, and
+// each child of a crossed pair is built by its own job. Offspring genomes
+// get their memory here, in the first generation.
 void GeneticSearch::buildOffspring(std::size_t k) {
-  OffspringPlan& plan = plans_[k];
+  const OffspringPlan& plan = plans_[k];
   Individual& child = offspring_[k];
-  const auto copyParent = [&](const OffspringPlan& of, Individual& into) {
-    if (into.geneCount() != network_.edgeCount()) into.resizeGenes(network_.edgeCount());
-    if (!of.copies) return;
-    into.copyGenesFrom(population_[of.parent]);
-    into.setFitness(population_[of.parent].getFitness());
-  };
+  const Individual& parent = population_[plan.parent];
   switch (plan.kind) {
     case OffspringPlan::kMutated:
-      copyParent(plan, child);
+      sizeGenome(child, network_.edgeCount());
+      if (plan.copies) {
+        child.copyGenesFrom(parent);
+        child.setFitness(parent.getFitness());
+      }
       applyMutation(child, plan.changes);
       break;
-    case OffspringPlan::kCrossedFirst: {
-      // The pair is built together, by the first of its two jobs; the second
-      // is let go however this ends, so that it can never wait for ever, and
-      // told whether its genome is there.
-      struct ReleaseSecond {
-        std::atomic<int>& state;
-        const int exceptionsBefore = std::uncaught_exceptions();
-        ~ReleaseSecond() {
-          const bool failed = std::uncaught_exceptions() > exceptionsBefore;
-          state.store(failed ? kPairFailed : kPairBuilt, std::memory_order_release);
-        }
-      } releaseSecond{pairBuilt_[k + 1]};
-      copyParent(plan, child);
-      copyParent(plans_[k + 1], offspring_[k + 1]);
+    case OffspringPlan::kCrossed: {
+      sizeGenome(child, network_.edgeCount());
+      child.setFitness(parent.getFitness());
       RandomStream mask = plan.mask;
-      crossover(child, offspring_[k + 1], mask);
+      crossInto(parent, population_[plan.otherParent], child, mask);
       break;
     }
-    case OffspringPlan::kCrossedSecond:
-      // Jobs are taken in order, so the first of the pair is already being
-      // built, which takes a copy and a pass over two genomes: a short wait.
-      // (Not atomic wait(), whose fallback where the system has no futex
-      // could miss the wake-up in the library this is built with.)
-      for (int round = 0; pairBuilt_[k].load(std::memory_order_acquire) == kPairPending; ++round) {
-        if (round < 1000) {
-          std::this_thread::yield();
-        } else {
-          std::this_thread::sleep_for(std::chrono::microseconds(20));
-        }
-      }
-      // Its first failed (and reports why): no genome to score.
-      if (pairBuilt_[k].load(std::memory_order_acquire) == kPairFailed) {
-        throw std::runtime_error("the first offspring of a crossed pair could not be built");
-      }
+    case OffspringPlan::kBuilt:
       break;
   }
   jobs_[k].genes = child.genes();
+}
+
+// A crossed pair of which a parent's genome could not be copied: a child
+// then keeps the genome it had and the pair exchanges genes as one, built
+// here since neither job could build its child alone.
+void GeneticSearch::buildPairNow(std::size_t first) {
+  for (const std::size_t k : {first, first + 1}) {
+    Individual& child = offspring_[k];
+    sizeGenome(child, network_.edgeCount());
+    if (plans_[k].copies) {
+      child.copyGenesFrom(population_[plans_[k].parent]);
+      child.setFitness(population_[plans_[k].parent].getFitness());
+    }
+    plans_[k].kind = OffspringPlan::kBuilt;
+  }
+  RandomStream mask = plans_[first].mask;
+  crossover(offspring_[first], offspring_[first + 1], mask);
 }
 
 void GeneticSearch::newOffspring(int place, int parent, OffspringPlan::Kind kind) {
@@ -230,7 +218,6 @@ void GeneticSearch::newOffspring(int place, int parent, OffspringPlan::Kind kind
   plans_.emplace_back();
   plans_.back().kind = kind;
   plans_.back().parent = parent;
-  pairBuilt_[k].store(kPairPending, std::memory_order_relaxed);
   // A genome of another length is refused, as a copy of it would be (every
   // offspring genome is as long as the network has edges).
   plans_.back().copies = population_[parent].geneCount() == network_.edgeCount();
@@ -265,12 +252,16 @@ void GeneticSearch::runTrial() {
       f = random.intIn(0, parents - 1);
       e = random.intIn(0, parents - 1);
     } while (f == e);
-    newOffspring(parents + f, f, OffspringPlan::kCrossedFirst);
-    newOffspring(parents + e, e, OffspringPlan::kCrossedSecond);
-    // The mask takes one draw per gene; the worker draws it from a copy of
-    // the stream, and the stream here moves past it.
-    plans_[plans_.size() - 2].mask = random;
+    newOffspring(parents + f, f, OffspringPlan::kCrossed);
+    newOffspring(parents + e, e, OffspringPlan::kCrossed);
+    // The mask takes one draw per gene; each child's job draws it from a
+    // copy of the stream, and the stream here moves past it.
+    const std::size_t first = plans_.size() - 2;
+    plans_[first].otherParent = e;
+    plans_[first + 1].otherParent = f;
+    plans_[first].mask = plans_[first + 1].mask = random;
     random = random.after(static_cast<std::uint64_t>(network_.edgeCount()));
+    if (!plans_[first].copies || !plans_[first + 1].copies) buildPairNow(first);
     queueEvaluation();
     queueEvaluation();
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,16 +69,19 @@ class GeneticSearch {
   void evolve();
   void runGeneration();
   struct OffspringPlan {
-    enum Kind { kMutated, kCrossedFirst, kCrossedSecond } kind = kMutated;
+    // kBuilt: built while planning (a crossed pair whose copy failed).
+    enum Kind { kMutated, kCrossed, kBuilt } kind = kMutated;
     int parent = 0;
+    int otherParent = 0;               // a crossover's
     bool copies = true;                // false: the parent's genome has another length
     std::vector<GeneChange> changes;   // a mutation's
-    RandomStream mask{0};              // a crossover's, for the first of the pair
+    RandomStream mask{0};              // a crossover's
   };
 
   void runTrial();
   void newOffspring(int place, int parent, OffspringPlan::Kind kind);
   void buildOffspring(std::size_t k);
+  void buildPairNow(std::size_t first);
   void queueEvaluation();
   void scoreInOrder(std::span<EvaluationJob> jobs);
 
@@ -98,7 +100,6 @@ class GeneticSearch {
   std::vector<Individual> offspring_;
   std::vector<int> offspringPlaces_;
   std::vector<OffspringPlan> plans_;
-  std::vector<std::atomic<int>> pairBuilt_;  // per offspring: whether the second of a pair is built
   std::vector<EvaluationJob> jobs_;
   // What copying and mutating wrote since the last queued evaluation.
   std::string pendingMessages_;

@@ -70,4 +70,11 @@ void crossover(Individual& first, Individual& second, RandomStream& random) {
   }
 }
 
+void crossInto(const Individual& own, const Individual& other, Individual& child, RandomStream& random) {
+  for (int i = 0; i < child.geneCount(); ++i) {
+    const bool exchange = random.raw() % 2 != 0;
+    child.setGene(i, exchange ? other.getGene(i) : own.getGene(i));
+  }
+}
+
 }  // namespace varnok

@@ -33,5 +33,10 @@ void applyMutation(Individual& target, std::span<const GeneChange> changes);
 // Uniform crossover: one draw per position, in position order, decides
 // whether the two genomes exchange the gene there. Fitness is left as it was.
 void crossover(Individual& first, Individual& second, RandomStream& random);
+// One child of that crossover, built on its own: `own`'s gene where the draw
+// keeps it, `other`'s where it exchanges. With the same draws, crossing
+// (first, second) into one child and (second, first) into another gives the
+// two genomes that crossover() leaves. The child must have as many genes.
+void crossInto(const Individual& own, const Individual& other, Individual& child, RandomStream& random);
 
 }  // namespace varnok
