@@ -73,6 +73,7 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
   for (int i = 0; i < size; ++i) {
     // The genome takes its memory where it is drawn: a hundred genomes of a
     // large network are a lot to allocate and clear on this thread alone.
+    population_[i].reserveGenes(edgeCount);
     jobs[i].prepare = [this, &individual = population_[i], &job = jobs[i],
                        stream = random.after(drawsPerGenome * i)]() mutable {
       individual.resizeGenes(network_.edgeCount());
@@ -213,7 +214,10 @@ void GeneticSearch::buildPairNow(std::size_t first) {
 
 void GeneticSearch::newOffspring(int place, int parent, OffspringPlan::Kind kind) {
   const std::size_t k = offspringPlaces_.size();
-  if (k == offspring_.size()) offspring_.emplace_back();  // sized where it is built
+  if (k == offspring_.size()) {
+    offspring_.emplace_back();  // sized where it is built
+    offspring_.back().reserveGenes(network_.edgeCount());
+  }
   offspringPlaces_.push_back(place);
   plans_.emplace_back();
   plans_.back().kind = kind;

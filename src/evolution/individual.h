@@ -15,6 +15,8 @@ class Individual {
   void appendGene(int edgeId) { genes_.push_back(edgeId); }
   // Makes room for `count` genes, to be set one by one.
   void resizeGenes(int count) { genes_.resize(static_cast<std::size_t>(count)); }
+  // Takes the memory for `count` genes without touching it.
+  void reserveGenes(int count) { genes_.reserve(static_cast<std::size_t>(count)); }
   int geneCount() const { return static_cast<int>(genes_.size()); }
   int getGene(int position) const { return genes_[position]; }
   void setGene(int position, int edgeId) { genes_[position] = edgeId; }
