@@ -42,25 +42,21 @@ GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
   const std::size_t edges = static_cast<std::size_t>(network.edgeCount());
   const std::size_t nodes = static_cast<std::size_t>(network.nodeCount());
   const std::size_t slots = 2 * edges;  // also bounds the memberships
-  const auto reserve = [](auto& table, std::size_t size) { table.assign(size, {}); };
-  reserve(walkState_, edges);
-  reserve(joinOrder_, edges);
-  joinOrder_.clear();
-  reserve(communities_, edges);
-  reserve(cursor_, std::max(edges, nodes));
-  reserve(entryMembership_, slots);
-  reserve(memberStart_, nodes + 1);
-  reserve(memberCommunity_, slots);
-  reserve(memberNodeSlot_, slots);
-  reserve(sortedMemberships_, slots);
-  reserve(edgeRemoved_, edges);
-  reserve(nodeSlotRemoved_, slots);
-  reserve(list_.edgeStart_, edges + 1);
-  reserve(list_.edgeIds_, edges);
-  reserve(list_.nodeStart_, edges + 1);
-  reserve(list_.nodeIds_, slots);
-  list_.edgeStart_.resize(1);  // an empty list until the first decoding
-  list_.nodeStart_.resize(1);
+  walkState_.reserve(edges);
+  joinOrder_.reserve(edges);
+  communities_.reserve(edges);
+  cursor_.reserve(std::max(edges, nodes));
+  entryMembership_.reserve(slots);
+  memberStart_.reserve(nodes + 1);
+  memberCommunity_.reserve(slots);
+  memberNodeSlot_.reserve(slots);
+  sortedMemberships_.reserve(slots);
+  edgeRemoved_.reserve(edges);
+  nodeSlotRemoved_.reserve(slots);
+  list_.edgeStart_.reserve(edges + 1);
+  list_.edgeIds_.reserve(edges);
+  list_.nodeStart_.reserve(edges + 1);
+  list_.nodeIds_.reserve(slots);
   walk_.reserve(edges);
   int largestDegree = 0;
   for (int v = 0; v < network.nodeCount(); ++v) largestDegree = std::max(largestDegree, network.degree(v));
@@ -69,10 +65,26 @@ GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
   leaves_.resize(static_cast<std::size_t>(largestDegree));
 }
 
+// The tables read by position get their full size at the first decoding,
+// within the memory reserved: that first touch happens on the thread that
+// decodes, side by side with the other workers'.
+void GenomeDecoder::sizeTables() {
+  const std::size_t edges = static_cast<std::size_t>(network_.edgeCount());
+  const std::size_t nodes = static_cast<std::size_t>(network_.nodeCount());
+  communities_.resize(edges);
+  cursor_.resize(std::max(edges, nodes));
+  entryMembership_.resize(2 * edges);
+  memberCommunity_.resize(2 * edges);
+  memberNodeSlot_.resize(2 * edges);
+  sortedMemberships_.resize(2 * edges);
+  tablesSized_ = true;
+}
+
 const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace, DecodedIds ids) {
   const bool tracing = !trace.discards();
   const bool withEdges = ids == DecodedIds::kNodesAndEdges;
   const bool withNodes = ids != DecodedIds::kCountsOnly;
+  if (!tablesSized_) sizeTables();
   groupEdges(genes, withEdges);
   if (withEdges) listEdges();
   findMemberships();

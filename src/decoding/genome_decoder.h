@@ -29,10 +29,10 @@ enum class DecodedIds { kCountsOnly, kNodes, kNodesAndEdges };
 // serves one thread.
 class GenomeDecoder {
  public:
-  // Takes its scratch tables at their largest sizes up front: decoders run
-  // side by side on worker threads, and tables that grew during the run
-  // would reallocate and fault pages in, which threads of one process do
-  // one at a time.
+  // Reserves its scratch tables at their largest sizes up front, so that
+  // nothing is reallocated during the run, but touches none of them:
+  // building a decoder is cheap wherever it happens, and the first
+  // decoding fills the memory in on its own thread.
   explicit GenomeDecoder(const Network& network);
 
   // The communities of the genome (one gene per edge, each a valid edge id),
@@ -43,6 +43,7 @@ class GenomeDecoder {
                                          DecodedIds ids = DecodedIds::kNodesAndEdges);
 
  private:
+  void sizeTables();
   void groupEdges(std::span<const int> genes, bool listEdges);
   void listEdges();
   void findMemberships();
@@ -98,6 +99,7 @@ class GenomeDecoder {
   std::vector<double> gains_;
   std::vector<char> leaves_;
   bool anyRemoval_ = false;
+  bool tablesSized_ = false;
 };
 
 }  // namespace varnok
