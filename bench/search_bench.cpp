@@ -1,6 +1,7 @@
-// The whole search (population 50, three generations, so about 235 evaluations)
-// on generated networks of 10^4 to 10^6 edges, with 1, 2, 4, 8 and all
-// workers, standard output discarded or written to a file.
+// The whole search (population 50, three generations, so about 235
+// evaluations, and twenty at 10^5 edges) on generated networks of 10^4 to 10^6
+// edges, with 1, 2, 4, 8 and all workers, standard output discarded or
+// written to a file.
 //
 //   varnok_bench --benchmark_filter=wholeSearch
 //
@@ -32,8 +33,9 @@ void wholeSearch(benchmark::State& state) {
   const int workers = state.range(1) == 0 ? availableCpus() : static_cast<int>(state.range(1));
   const bool toFile = state.range(2) != 0;
   const int method = static_cast<int>(state.range(3));
+  const int generations = static_cast<int>(state.range(4));
   const Network& network = networkOf(edgeCount);
-  const Parameters parameters{0, 3, 0.8, 0.2, 50, method};
+  const Parameters parameters{0, generations, 0.8, 0.2, 50, method};
   std::FILE* file = toFile ? std::tmpfile() : nullptr;
   const Output::Target previous = console().target();
   console().redirect(file);  // nullptr discards: nothing is formatted
@@ -52,21 +54,25 @@ void wholeSearch(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(evaluations) * edgeCount, benchmark::Counter::kIsRate);
 }
 
-// {edges, workers (0: all), to a file, method}
+// {edges, workers (0: all), to a file, method, generations}. Three
+// generations weigh the initial population (100 of the 235 evaluations, each
+// also drawing its genome) and starting the workers; twenty come closer to
+// the long runs that searches need.
 void searchArguments(benchmark::internal::Benchmark* benchmark) {
   for (int edges : {10'000, 100'000}) {
     for (int method : {1, 3}) {
       for (int toFile : {0, 1}) {
-        for (int workers : {1, 2, 4, 8, 0}) benchmark->Args({edges, workers, toFile, method});
+        for (int workers : {1, 2, 4, 8, 0}) benchmark->Args({edges, workers, toFile, method, 3});
       }
     }
   }
-  for (int workers : {1, 2, 4, 8, 0}) benchmark->Args({1'000'000, workers, 0, 1});
-  benchmark->Args({1'000'000, 0, 1, 1});
+  for (int workers : {1, 2, 4, 8, 0}) benchmark->Args({100'000, workers, 0, 1, 20});
+  for (int workers : {1, 2, 4, 8, 0}) benchmark->Args({1'000'000, workers, 0, 1, 3});
+  benchmark->Args({1'000'000, 0, 1, 1, 3});
 }
 BENCHMARK(wholeSearch)
     ->Apply(searchArguments)
-    ->ArgNames({"edges", "workers", "file", "method"})
+    ->ArgNames({"edges", "workers", "file", "method", "generations"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
