@@ -102,7 +102,11 @@ TEST(Output, FailedFileWritesAreRememberedAndStopTheWriter) {
 // also across the buffer's end (a collecting writer holds 64 KiB) and
 // after text that left it nearly full.
 TEST(Output, ListsReadAsNumberByNumberWrites) {
-  std::vector<int> values = {0, -1, 7, 2147483647, -2147483647 - 1, 10, 99, 100};
+  std::vector<int> values = {0, -1, 7, 2147483647, -2147483647 - 1, 10, 99, 100, -35};
+  for (int power = 10; power <= 1000000000; power *= 10) {
+    for (int value : {power - 1, power, power + 1}) values.push_back(value);
+    if (power == 1000000000) break;
+  }
   for (int i = 0; i < 30000; ++i) values.push_back(i * 7919 % 1000003);
   for (const std::size_t lead : {0, 1, 65530}) {
     std::string listed;

@@ -13,6 +13,51 @@ namespace {
 // discards never allocates.
 constexpr std::size_t kFileBufferSize = 1 << 20;
 constexpr std::size_t kCollectingBufferSize = 1 << 16;
+
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
+
+// The decimal digits of `value`, two at a time; the trace is mostly such
+// numbers, so this is its inner loop. Negative values take the library's
+// way (the trace has none).
+char* writeDecimal(char* out, int value) {
+  if (value < 0) return std::to_chars(out, out + 11, value).ptr;
+  unsigned rest = static_cast<unsigned>(value);
+  const int digits = rest < 10          ? 1
+                     : rest < 100       ? 2
+                     : rest < 1000      ? 3
+                     : rest < 10000     ? 4
+                     : rest < 100000    ? 5
+                     : rest < 1000000   ? 6
+                     : rest < 10000000  ? 7
+                     : rest < 100000000 ? 8
+                     : rest < 1000000000 ? 9
+                                         : 10;
+  char* const end = out + digits;
+  char* at = end;
+  while (rest >= 100) {
+    const unsigned pair = 2 * (rest % 100);
+    rest /= 100;
+    at -= 2;
+    at[0] = kDigitPairs.text[pair];
+    at[1] = kDigitPairs.text[pair + 1];
+  }
+  if (rest >= 10) {
+    at[-2] = kDigitPairs.text[2 * rest];
+    at[-1] = kDigitPairs.text[2 * rest + 1];
+  } else {
+    at[-1] = static_cast<char>('0' + rest);
+  }
+  return end;
+}
 }  // namespace
 
 Output::Output(std::FILE* file) : file_(file) {}
@@ -92,7 +137,7 @@ void Output::writeEachFollowedBy(std::span<const int> values, char separator) {
     const std::size_t end = std::min(values.size(), next + room);
     char* out = buffer_.data() + used_;
     for (; next < end; ++next) {
-      out = std::to_chars(out, out + kMostPerValue, values[next]).ptr;
+      out = writeDecimal(out, values[next]);
       *out++ = separator;
     }
     used_ = static_cast<std::size_t>(out - buffer_.data());
