@@ -210,6 +210,30 @@ TEST(Fitness, BalanceSumsAgreeWithTheLiteralCount) {
   }
 }
 
+// A hub in far more communities than its neighbours, with edges both ways
+// round and one parallel pair: the neighbours' communities are searched for
+// in the hub's list, from either end of an edge.
+TEST(Fitness, BalanceSumsOfAHubInManyCommunitiesAgreeWithTheLiteralCount) {
+  std::vector<std::pair<int, int>> edges;
+  for (int leaf = 1; leaf <= 30; ++leaf) edges.push_back(leaf % 2 == 0 ? std::pair{0, leaf} : std::pair{leaf, 0});
+  edges.push_back({1, 2});
+  edges.push_back({2, 1});
+  const Network network = makeNetwork(edges);
+  CommunityList list;
+  const std::span<const int> none;
+  for (int leaf = 1; leaf <= 30; ++leaf) {
+    const int pair[] = {0, leaf};
+    list.append(none, pair);
+  }
+  const int leaves[] = {1, 2, 3};
+  list.append(none, leaves);
+  const int hubAndTwo[] = {0, 1, 2};
+  list.append(none, hubAndTwo);
+  NodeBalance balance(network);
+  const std::span<const double> fast = balance.balanceSums(list);
+  EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list));
+}
+
 TEST(Fitness, HubsOfHighDegreeDoNotOverflow) {
   // A star whose every leaf edge is its own community: the hub has degree d
   // and d memberships, and d * d outgrows 32 bits at d = 65 536. Each

@@ -91,7 +91,8 @@ Network randomNetwork(std::mt19937& random, int extraNodes, int maxExtraEdges, d
   for (int i = 0; i < extra; ++i) {
     const int a = share(random) < hubShare ? 0 : static_cast<int>(random() % nodeCount);
     const int b = static_cast<int>(random() % nodeCount);
-    if (a != b) edges.push_back({a, b});
+    // Either way round, so that the hub is as often an edge's target.
+    if (a != b) edges.push_back(random() % 2 == 0 ? std::pair{a, b} : std::pair{b, a});
   }
   return makeNetwork(edges);
 }

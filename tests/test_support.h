@@ -53,7 +53,7 @@ Network makeNetwork(const std::vector<std::pair<int, int>>& edges);
 
 // A random small network: a path through 2 + (0..extraNodes - 1) nodes, so
 // that every id occurs, then up to maxExtraEdges random edges (parallel ones
-// included), each from node 0 with probability hubShare.
+// included), each touching node 0 with probability hubShare.
 Network randomNetwork(std::mt19937& random, int extraNodes, int maxExtraEdges, double hubShare = 0.0);
 
 struct ProcessResult {

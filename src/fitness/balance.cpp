@@ -5,6 +5,12 @@
 
 namespace varnok {
 
+namespace {
+// Above this ratio of lengths, a node's communities are searched for in its
+// neighbour's list instead of the neighbour's looked up among them.
+constexpr int kLookupRatio = 8;
+}  // namespace
+
 NodeBalance::NodeBalance(const Network& network) : network_(network) {}
 
 void NodeBalance::collectMemberships(const CommunityList& communities) {
@@ -29,31 +35,46 @@ void NodeBalance::collectMemberships(const CommunityList& communities) {
   }
 }
 
-// For each edge end (v, w), the communities shared by v and w are those in
-// which w counts as inside for v. The shorter membership list of the two is
-// walked and looked up in the longer one, so a hub in many communities costs
-// little per edge.
+// Each edge (v, w) adds one to the inside count of v and of w in every
+// community that both belong to, so the two membership lists meet once per
+// edge, at its source. v's communities are marked with v's entries, and w's
+// are looked up there one by one: independent reads of a small table, where
+// a merge would wait on each comparison. When w's list is far longer (a hub
+// in many communities), v's communities are searched for in it instead, so
+// a hub costs little per edge.
 void NodeBalance::countInside(int communityCount) {
-  inside_.assign(memberCommunity_.size(), 0);
+  // One more entry: a miss counts there, so no branch on the coin toss of
+  // whether a community is shared.
+  inside_.assign(memberCommunity_.size() + 1, 0);
+  const int missed = static_cast<int>(memberCommunity_.size());
   entryOfCommunity_.assign(static_cast<std::size_t>(communityCount), -1);
+  const int* community = memberCommunity_.data();
+  int* inside = inside_.data();
+  int* entryOf = entryOfCommunity_.data();
   for (int v = 0; v < network_.nodeCount(); ++v) {
     const int first = memberStart_[v];
     const int last = memberStart_[v + 1];
     if (first == last) continue;
-    for (int at = first; at < last; ++at) entryOfCommunity_[memberCommunity_[at]] = at;
-    for (int w : network_.neighbours(v)) {
-      const int otherFirst = memberStart_[w];
-      const int otherLast = memberStart_[w + 1];
-      if (otherLast - otherFirst <= last - first) {
+    for (int at = first; at < last; ++at) entryOf[community[at]] = at;
+    for (const IncidentEdge& edge : network_.incidentEdges(v)) {
+      if (edge.source != v) continue;  // counted at the other end
+      const int otherFirst = memberStart_[edge.target];
+      const int otherLast = memberStart_[edge.target + 1];
+      if (otherLast - otherFirst <= kLookupRatio * (last - first)) {
         for (int bt = otherFirst; bt < otherLast; ++bt) {
-          const int at = entryOfCommunity_[memberCommunity_[bt]];
-          if (at >= first && at < last) ++inside_[at];
+          const int at = entryOf[community[bt]];
+          const bool shared = at >= first && at < last;
+          ++inside[shared ? at : missed];
+          inside[bt] += shared;
         }
-      } else {
-        const auto otherBegin = memberCommunity_.begin() + otherFirst;
-        const auto otherEnd = memberCommunity_.begin() + otherLast;
-        for (int at = first; at < last; ++at) {
-          if (std::binary_search(otherBegin, otherEnd, memberCommunity_[at])) ++inside_[at];
+        continue;
+      }
+      int from = otherFirst;
+      for (int at = first; at < last && from < otherLast; ++at) {
+        from = static_cast<int>(std::lower_bound(community + from, community + otherLast, community[at]) - community);
+        if (from < otherLast && community[from] == community[at]) {
+          ++inside[at];
+          ++inside[from++];
         }
       }
     }

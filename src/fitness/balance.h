@@ -14,9 +14,9 @@ namespace varnok {
 // node also lies in the community (whichever community holds the edge
 // itself), outside the rest of v's degree.
 //
-// Cost: linear in the memberships, plus, per edge, the shorter membership
-// list of its two ends (times a logarithm when the other is longer), so hubs
-// shared by many communities stay cheap. The tables are reused.
+// Cost: linear in the memberships, plus, per edge, its two ends' membership
+// lists (only the shorter, times a logarithm, when the other is far longer),
+// so hubs shared by many communities stay cheap. The tables are reused.
 class NodeBalance {
  public:
   explicit NodeBalance(const Network& network);
