@@ -50,6 +50,7 @@ GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
   memberStart_.reserve(nodes + 1);
   memberCommunity_.reserve(slots);
   memberNodeSlot_.reserve(slots);
+  memberEdges_.reserve(slots);
   sortedMemberships_.reserve(slots);
   edgeRemoved_.reserve(edges);
   nodeSlotRemoved_.reserve(slots);
@@ -60,7 +61,6 @@ GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
   walk_.reserve(edges);
   int largestDegree = 0;
   for (int v = 0; v < network.nodeCount(); ++v) largestDegree = std::max(largestDegree, network.degree(v));
-  edgesOfNode_.resize(static_cast<std::size_t>(largestDegree));
   gains_.resize(static_cast<std::size_t>(largestDegree));
   leaves_.resize(static_cast<std::size_t>(largestDegree));
 }
@@ -76,6 +76,7 @@ void GenomeDecoder::sizeTables() {
   entryMembership_.resize(2 * edges);
   memberCommunity_.resize(2 * edges);
   memberNodeSlot_.resize(2 * edges);
+  memberEdges_.resize(2 * edges);
   sortedMemberships_.resize(2 * edges);
   tablesSized_ = true;
 }
@@ -146,9 +147,10 @@ void GenomeDecoder::listEdges() {
   for (const LabelledEdge& entry : joinOrder_) list_.edgeIds_[cursor_[entry.community]++] = entry.edge;
 }
 
-// Each node's memberships, in the order in which its entries reach them, and
-// each community's node count. Every entry's community is replaced by the
-// index of that membership, which is what pruning reads.
+// Each node's memberships, in the order in which its entries reach them, with
+// the node's edges in each, and each community's node count. Every entry's
+// community is replaced by the index of its membership, which is what
+// pruning reads.
 void GenomeDecoder::findMemberships() {
   for (int e = 0; e < static_cast<int>(walkState_.size()); ++e) {
     const Edge& edge = network_.edge(e);
@@ -168,11 +170,13 @@ void GenomeDecoder::findMemberships() {
       CommunityState& community = communities_[c];
       if (community.lastNode != v) {
         community.lastNode = v;
-        community.memberIndex = found++;
+        community.memberIndex = total + found++;
         ++community.nodes;
-        memberCommunity_[total + community.memberIndex] = c;
+        memberCommunity_[community.memberIndex] = c;
+        memberEdges_[community.memberIndex] = 0;
       }
       entryMembership_[at] = community.memberIndex;
+      ++memberEdges_[community.memberIndex];
     }
     total += found;
   }
@@ -243,14 +247,9 @@ void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool mark
   const int lastIncident = firstIncident + network_.degree(v);
   const std::span<const int> memberships(memberCommunity_.data() + first, count);
 
-  // The node's live edges in each of its communities (every live edge of v
-  // lies in one of them).
-  const std::span<int> edgesOfNode(edgesOfNode_.data(), count);
-  std::fill(edgesOfNode.begin(), edgesOfNode.end(), 0);
-  for (int at = firstIncident; at < lastIncident; ++at) {
-    const int member = entryMembership_[at];
-    if (member >= 0) ++edgesOfNode[member];
-  }
+  // The node's live edges in each of its communities, kept up to date as
+  // earlier nodes took edges out.
+  const std::span<const int> edgesOfNode(memberEdges_.data() + first, count);
 
   const std::span<double> gains(gains_.data(), count);
   for (std::size_t k = 0; k < count; ++k) {
@@ -264,9 +263,12 @@ void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool mark
 
   anyRemoval_ = true;
   for (int at = firstIncident; at < lastIncident; ++at) {
-    const int member = entryMembership_[at];
+    const int member = entryMembership_[at] - first;
     if (member < 0 || !leaves[member]) continue;
-    entryMembership_[network_.partnerSlot(at)] = -1;  // the edge is gone at its other end too
+    // The edge is gone at its other end too.
+    int& partner = entryMembership_[network_.partnerSlot(at)];
+    --memberEdges_[partner];
+    partner = -1;
     --communities_[memberships[member]].edges;
     if (markEdges) edgeRemoved_[network_.incidentEdges(v)[at - firstIncident].id] = 1;
   }

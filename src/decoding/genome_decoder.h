@@ -82,20 +82,20 @@ class GenomeDecoder {
   LargeVector<CommunityState> communities_;
   LargeVector<int> cursor_;
 
-  // Per incident entry: first its edge's community, then which of the
-  // node's memberships that is, or -1 once pruning has taken the edge out.
+  // Per incident entry: first its edge's community, then the index of that
+  // membership among all of them, or -1 once pruning has taken the edge out.
   LargeVector<int> entryMembership_;
   // Node v's memberships are entries memberStart_[v] .. memberStart_[v+1]-1
   // of these, in the order v's entries first reach each community.
   LargeVector<int> memberStart_;
   LargeVector<int> memberCommunity_;
   LargeVector<int> memberNodeSlot_;   // where v stands in the community's node ids
+  LargeVector<int> memberEdges_;      // v's live edges in the community
   LargeVector<int> sortedMemberships_;  // the trace's memberships, ascending per node
 
   LargeVector<char> edgeRemoved_;      // per edge id
   LargeVector<char> nodeSlotRemoved_;  // per position of the node ids
   // One node's scratch, as long as the largest degree.
-  std::vector<int> edgesOfNode_;
   std::vector<double> gains_;
   std::vector<char> leaves_;
   bool anyRemoval_ = false;
