@@ -65,19 +65,16 @@ GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
   leaves_.resize(static_cast<std::size_t>(largestDegree));
 }
 
-// The tables read by position get their full size at the first decoding,
-// within the memory reserved: that first touch happens on the thread that
-// decodes, side by side with the other workers'.
+// The tables that every decoding reads by position get their full size at
+// the first decoding, within the memory reserved: that first touch happens on
+// the thread that decodes, side by side with the other workers'. The others
+// take the size they need where they are used.
 void GenomeDecoder::sizeTables() {
   const std::size_t edges = static_cast<std::size_t>(network_.edgeCount());
-  const std::size_t nodes = static_cast<std::size_t>(network_.nodeCount());
   communities_.resize(edges);
-  cursor_.resize(std::max(edges, nodes));
   entryMembership_.resize(2 * edges);
   memberCommunity_.resize(2 * edges);
-  memberNodeSlot_.resize(2 * edges);
   memberEdges_.resize(2 * edges);
-  sortedMemberships_.resize(2 * edges);
   tablesSized_ = true;
 }
 
@@ -142,7 +139,7 @@ void GenomeDecoder::groupEdges(std::span<const int> genes, bool keepJoinOrder) {
 void GenomeDecoder::listEdges() {
   LargeVector<int>& starts = list_.edgeStart_;
   startsFromCounts(starts, communityCount_, [&](int c) { return communities_[c].edges; });
-  std::copy(starts.begin(), starts.end() - 1, cursor_.begin());
+  cursor_.assign(starts.begin(), starts.end() - 1);
   list_.edgeIds_.resize(walkState_.size());
   for (const LabelledEdge& entry : joinOrder_) list_.edgeIds_[cursor_[entry.community]++] = entry.edge;
 }
@@ -188,8 +185,9 @@ void GenomeDecoder::findMemberships() {
 void GenomeDecoder::placeNodes() {
   LargeVector<int>& starts = list_.nodeStart_;
   startsFromCounts(starts, communityCount_, [&](int c) { return communities_[c].nodes; });
-  std::copy(starts.begin(), starts.end() - 1, cursor_.begin());
+  cursor_.assign(starts.begin(), starts.end() - 1);
   list_.nodeIds_.resize(static_cast<std::size_t>(starts.back()));
+  memberNodeSlot_.resize(static_cast<std::size_t>(memberStart_.back()));
   list_.hasNodeIds_ = true;
   for (int v = 0; v < network_.nodeCount(); ++v) {
     for (int m = memberStart_[v]; m < memberStart_[v + 1]; ++m) {
@@ -216,7 +214,8 @@ void GenomeDecoder::writeMembershipTrace(Output& out) {
   // Reading the node lists community by community hands every node its
   // memberships in ascending order, with no sort.
   const int nodeCount = network_.nodeCount();
-  std::copy(memberStart_.begin(), memberStart_.begin() + nodeCount, cursor_.begin());
+  cursor_.assign(memberStart_.begin(), memberStart_.begin() + nodeCount);
+  sortedMemberships_.resize(static_cast<std::size_t>(memberStart_.back()));
   for (int c = 0; c < communityCount_; ++c) {
     for (int v : list_.nodeIds(c)) sortedMemberships_[cursor_[v]++] = c;
   }

@@ -71,8 +71,9 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
   population_.resize(static_cast<std::size_t>(size));
   std::vector<EvaluationJob> jobs(population_.size());
   for (int i = 0; i < size; ++i) {
-    // The genome takes its memory where it is drawn: a hundred genomes of a
-    // large network are a lot to allocate and clear on this thread alone.
+    // Reserved here, untouched, so that workers do not grow their own heaps
+    // for it; cleared and drawn by the worker that scores it, side by side
+    // with the others.
     population_[i].reserveGenes(edgeCount);
     jobs[i].prepare = [this, &individual = population_[i], &job = jobs[i],
                        stream = random.after(drawsPerGenome * i)]() mutable {
@@ -159,31 +160,30 @@ void GeneticSearch::runGeneration() {
   }
 }
 
-namespace {
-void sizeGenome(Individual& genome, int edgeCount) {
-  if (genome.geneCount() != edgeCount) genome.resizeGenes(edgeCount);
+// The child takes its length the first time it is built (its memory was
+// reserved when it was planned) and the parent's genes, when they copy.
+void GeneticSearch::copyParent(const OffspringPlan& plan, Individual& child) const {
+  if (child.geneCount() != network_.edgeCount()) child.resizeGenes(network_.edgeCount());
+  if (!plan.copies) return;
+  child.copyGenesFrom(population_[plan.parent]);
+  child.setFitness(population_[plan.parent].getFitness());
 }
-}  // namespace
 
 // Runs on a worker, just before the offspring is scored. Parents are never
 // changed during a generation, so any number of workers may read them, and
 // each child of a crossed pair is built by its own job. Offspring genomes
-// get their memory here, in the first generation.
+// get their length here, in the first generation.
 void GeneticSearch::buildOffspring(std::size_t k) {
   const OffspringPlan& plan = plans_[k];
   Individual& child = offspring_[k];
   const Individual& parent = population_[plan.parent];
   switch (plan.kind) {
     case OffspringPlan::kMutated:
-      sizeGenome(child, network_.edgeCount());
-      if (plan.copies) {
-        child.copyGenesFrom(parent);
-        child.setFitness(parent.getFitness());
-      }
+      copyParent(plan, child);
       applyMutation(child, plan.changes);
       break;
     case OffspringPlan::kCrossed: {
-      sizeGenome(child, network_.edgeCount());
+      if (child.geneCount() != network_.edgeCount()) child.resizeGenes(network_.edgeCount());
       child.setFitness(parent.getFitness());
       RandomStream mask = plan.mask;
       crossInto(parent, population_[plan.otherParent], child, mask);
@@ -200,12 +200,7 @@ void GeneticSearch::buildOffspring(std::size_t k) {
 // here since neither job could build its child alone.
 void GeneticSearch::buildPairNow(std::size_t first) {
   for (const std::size_t k : {first, first + 1}) {
-    Individual& child = offspring_[k];
-    sizeGenome(child, network_.edgeCount());
-    if (plans_[k].copies) {
-      child.copyGenesFrom(population_[plans_[k].parent]);
-      child.setFitness(population_[plans_[k].parent].getFitness());
-    }
+    copyParent(plans_[k], offspring_[k]);
     plans_[k].kind = OffspringPlan::kBuilt;
   }
   RandomStream mask = plans_[first].mask;
