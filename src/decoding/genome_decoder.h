@@ -44,7 +44,7 @@ class GenomeDecoder {
 
  private:
   void sizeTables();
-  void groupEdges(std::span<const int> genes, bool listEdges);
+  void groupEdges(std::span<const int> genes, bool keepJoinOrder);
   void listEdges();
   void findMemberships();
   void placeNodes();

@@ -68,8 +68,9 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, Genome
   }
 }
 
-// Each worker builds its evaluator on its own thread: filling the tables of
-// a large network is a good part of starting up, and done side by side.
+// Each worker builds its evaluator on its own thread, which only reserves
+// the tables; its first evaluations fill them in, side by side with the
+// other workers'.
 void EvaluationPool::startWorker(std::size_t slot) {
   try {
     ownEvaluators_[slot] = std::make_unique<Evaluator>(first_.network());

@@ -160,10 +160,16 @@ void GeneticSearch::runGeneration() {
   }
 }
 
-// The child takes its length the first time it is built (its memory was
-// reserved when it was planned) and the parent's genes, when they copy.
-void GeneticSearch::copyParent(const OffspringPlan& plan, Individual& child) const {
+// Offspring k, with one gene per edge: it takes that length the first time
+// it is built (its memory was reserved when it was planned).
+Individual& GeneticSearch::sizedOffspring(std::size_t k) {
+  Individual& child = offspring_[k];
   if (child.geneCount() != network_.edgeCount()) child.resizeGenes(network_.edgeCount());
+  return child;
+}
+
+// The child takes the parent's genes and fitness, when they copy.
+void GeneticSearch::copyParent(const OffspringPlan& plan, Individual& child) const {
   if (!plan.copies) return;
   child.copyGenesFrom(population_[plan.parent]);
   child.setFitness(population_[plan.parent].getFitness());
@@ -175,7 +181,7 @@ void GeneticSearch::copyParent(const OffspringPlan& plan, Individual& child) con
 // get their length here, in the first generation.
 void GeneticSearch::buildOffspring(std::size_t k) {
   const OffspringPlan& plan = plans_[k];
-  Individual& child = offspring_[k];
+  Individual& child = sizedOffspring(k);
   const Individual& parent = population_[plan.parent];
   switch (plan.kind) {
     case OffspringPlan::kMutated:
@@ -183,7 +189,6 @@ void GeneticSearch::buildOffspring(std::size_t k) {
       applyMutation(child, plan.changes);
       break;
     case OffspringPlan::kCrossed: {
-      if (child.geneCount() != network_.edgeCount()) child.resizeGenes(network_.edgeCount());
       child.setFitness(parent.getFitness());
       RandomStream mask = plan.mask;
       crossInto(parent, population_[plan.otherParent], child, mask);
@@ -200,7 +205,7 @@ void GeneticSearch::buildOffspring(std::size_t k) {
 // here since neither job could build its child alone.
 void GeneticSearch::buildPairNow(std::size_t first) {
   for (const std::size_t k : {first, first + 1}) {
-    copyParent(plans_[k], offspring_[k]);
+    copyParent(plans_[k], sizedOffspring(k));
     plans_[k].kind = OffspringPlan::kBuilt;
   }
   RandomStream mask = plans_[first].mask;

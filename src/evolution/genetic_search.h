@@ -82,6 +82,7 @@ class GeneticSearch {
   void newOffspring(int place, int parent, OffspringPlan::Kind kind);
   void buildOffspring(std::size_t k);
   void buildPairNow(std::size_t first);
+  Individual& sizedOffspring(std::size_t k);
   void copyParent(const OffspringPlan& plan, Individual& child) const;
   void queueEvaluation();
   void scoreInOrder(std::span<EvaluationJob> jobs);
