@@ -145,15 +145,15 @@ TEST(Crossover, ChildrenBuiltAloneMatchThePairCrossedInPlace) {
 
   Individual aloneFirst = selfPointing(1000), aloneSecond = selfPointing(1000);
   RandomStream firstDraws(31), secondDraws(31);
-  crossInto(first, second, aloneFirst, firstDraws);
-  crossInto(second, first, aloneSecond, secondDraws);
+  crossInto(first.genes(), second.genes(), aloneFirst, firstDraws);
+  crossInto(second.genes(), first.genes(), aloneSecond, secondDraws);
   const auto genesOf = [](const Individual& individual) {
     return std::vector<int>(individual.genes().begin(), individual.genes().end());
   };
   EXPECT_EQ(genesOf(aloneFirst), genesOf(crossedFirst));
   EXPECT_EQ(genesOf(aloneSecond), genesOf(crossedSecond));
   EXPECT_NE(genesOf(aloneFirst), genesOf(first));
-  EXPECT_EQ(drawsTaken([&](RandomStream& random) { crossInto(first, second, aloneFirst, random); }), 1000);
+  EXPECT_EQ(drawsTaken([&](RandomStream& random) { crossInto(first.genes(), second.genes(), aloneFirst, random); }), 1000);
 }
 
 TEST(CopyIndividual, CopiesGenesAndFitnessOrRefusesOtherLengths) {

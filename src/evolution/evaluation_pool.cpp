@@ -93,75 +93,140 @@ void EvaluationPool::stopThreads() {
   threads_.clear();
 }
 
-bool EvaluationPool::mayStart(std::size_t job) const { return job < batch_.size() && job < written_ + window_; }
+void EvaluationPool::submit(std::span<EvaluationJob> jobs, std::span<const int> startOrder, Output& console) {
+  std::lock_guard lock(mutex_);
+  console_ = &console;
+  discardTrace_ = console.discards();
+  const std::size_t perTrace = std::max<std::size_t>(largestTrace_, 1);
+  window_ = discardTrace_ ? kNone : std::max(threads_.size(), kBufferedTraceBytes / perTrace);
+  for (EvaluationJob& job : jobs) {
+    job.sequence = queued_++;
+    toWrite_.push_back(&job);
+  }
+  batches_.push_back({jobs, queued_});
+  if (threads_.empty()) return;  // scored in order when they are waited for
+  for (const int k : startOrder) toStart_.push_back(&jobs[static_cast<std::size_t>(k)]);
+  workReady_.notify_all();
+}
 
 void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
+  std::vector<int> inOrder(jobs.size());
+  for (std::size_t k = 0; k < jobs.size(); ++k) inOrder[k] = static_cast<int>(k);
+  submit(jobs, inOrder, console);
+  finishOldest();
+}
+
+// Alone, the calling thread scores jobs in order, straight into the console.
+void EvaluationPool::scoreHere(EvaluationJob& job) {
+  if (job.prepare) job.prepare();
+  console_->write(job.messages);
+  job.score = first_.score(job.genes, method_, *console_);
+  job.done = true;
+  toWrite_.pop_front();
+  ++written_;
+}
+
+bool EvaluationPool::awaitScores(std::span<const int> needed) {
+  const std::span<EvaluationJob> batch = batches_.back().jobs;
   if (threads_.empty()) {
-    for (EvaluationJob& job : jobs) {
-      if (job.prepare) job.prepare();
-      console.write(job.messages);
-      job.score = first_.score(job.genes, method_, console);
+    int last = -1;
+    for (const int k : needed) last = std::max(last, k);
+    for (int k = 0; k <= last; ++k) {
+      if (!batch[static_cast<std::size_t>(k)].done) scoreHere(batch[static_cast<std::size_t>(k)]);
     }
+    return true;
+  }
+  const std::size_t end = batches_.front().end;
+  std::unique_lock lock(mutex_);
+  while (true) {
+    writeFinished(lock, end);
+    if (failedAt_ != kNone) return false;
+    if (std::all_of(needed.begin(), needed.end(), [&](int k) { return batch[static_cast<std::size_t>(k)].done; })) {
+      return true;
+    }
+    jobDone_.wait(lock);
+  }
+}
+
+void EvaluationPool::finishOldest() {
+  const std::span<EvaluationJob> batch = batches_.front().jobs;
+  const std::size_t end = batches_.front().end;
+  if (threads_.empty()) {
+    for (EvaluationJob& job : batch) {
+      if (!job.done) scoreHere(job);
+    }
+    batches_.pop_front();
     return;
   }
-  {
-    std::lock_guard lock(mutex_);
-    batch_ = jobs;
-    discardTrace_ = console.discards();
-    nextJob_ = 0;
-    finished_ = 0;
-    written_ = 0;
-    abandoning_ = false;
-    const std::size_t perTrace = std::max<std::size_t>(largestTrace_, 1);
-    window_ = discardTrace_ ? jobs.size() : std::max(threads_.size(), kBufferedTraceBytes / perTrace);
-  }
-  workReady_.notify_all();
-
-  std::exception_ptr failure;
-  if (discardTrace_) {
-    // Nothing to write in order: wait once for the whole batch.
-    std::unique_lock lock(mutex_);
-    jobDone_.wait(lock, [&] { return finished_ == jobs.size(); });
-    for (const EvaluationJob& job : jobs) {
-      if (job.failure && !failure) failure = job.failure;
-    }
-  }
-  for (std::size_t j = 0; j < jobs.size() && !discardTrace_; ++j) {
-    {
-      std::unique_lock lock(mutex_);
-      jobDone_.wait(lock, [&] { return jobs[j].done; });
-    }
-    EvaluationJob& job = jobs[j];
-    if (job.failure) {
-      failure = job.failure;
-      break;
-    }
-    console.write(job.messages);
-    console.write(job.trace);
-    {
-      std::lock_guard lock(mutex_);
-      largestTrace_ = std::max(largestTrace_, job.trace.size());
-      written_ = j + 1;
-    }
-    std::string().swap(job.trace);
-    workReady_.notify_all();
-  }
-
-  // Nothing may still be writing into the batch when it goes back to the caller.
   std::unique_lock lock(mutex_);
-  abandoning_ = true;
-  jobDone_.wait(lock, [&] { return active_ == 0; });
-  batch_ = {};
-  lock.unlock();
-  if (failure) std::rethrow_exception(failure);
+  while (true) {
+    writeFinished(lock, end);
+    // Jobs before a failed one are written first; with nothing to write,
+    // the failure ends the batch at once.
+    if (failedAt_ < end && (discardTrace_ || written_ == failedAt_)) break;
+    const bool allDone = std::all_of(batch.begin(), batch.end(), [](const EvaluationJob& job) { return job.done; });
+    if (allDone && (discardTrace_ || written_ >= end)) break;
+    jobDone_.wait(lock);
+  }
+  if (failedAt_ < end) {
+    // Nothing may still be writing into the jobs when the failure leaves.
+    const std::exception_ptr failure = batch[failedAt_ - (end - batch.size())].failure;
+    failedAt_ = 0;
+    toStart_.clear();
+    jobDone_.wait(lock, [&] { return active_ == 0; });
+    std::rethrow_exception(failure);
+  }
+  // With nothing written, the jobs still count as written once done.
+  while (!toWrite_.empty() && toWrite_.front()->sequence < end) {
+    toWrite_.pop_front();
+    written_ = std::max(written_, end);
+  }
+  batches_.pop_front();
+  workReady_.notify_all();
+}
+
+// Writes, in order, every finished job whose turn has come, up to the
+// sequence `end` (the end of the oldest batch: what follows it must wait for
+// what the caller writes after that batch). The lock is let go while
+// writing; only this thread writes or takes jobs off toWrite_.
+void EvaluationPool::writeFinished(std::unique_lock<std::mutex>& lock, std::size_t end) {
+  if (discardTrace_) return;
+  bool wroteAny = false;
+  while (!toWrite_.empty() && toWrite_.front()->sequence < end && toWrite_.front()->done &&
+         toWrite_.front()->sequence != failedAt_) {
+    EvaluationJob& job = *toWrite_.front();
+    lock.unlock();
+    console_->write(job.messages);
+    console_->write(job.trace);
+    lock.lock();
+    largestTrace_ = std::max(largestTrace_, job.trace.size());
+    std::string().swap(job.trace);
+    toWrite_.pop_front();
+    written_ = job.sequence + 1;
+    wroteAny = true;
+  }
+  if (wroteAny) workReady_.notify_all();
+}
+
+// The first job in start order that the window lets start, taken off the list.
+EvaluationJob* EvaluationPool::takeStartable() {
+  for (auto at = toStart_.begin(); at != toStart_.end(); ++at) {
+    EvaluationJob* job = *at;
+    if (job->sequence >= failedAt_) continue;
+    if (window_ != kNone && job->sequence >= written_ + window_) continue;
+    toStart_.erase(at);
+    return job;
+  }
+  return nullptr;
 }
 
 void EvaluationPool::work(GenomeScorer& scorer) {
   std::unique_lock lock(mutex_);
   while (true) {
-    workReady_.wait(lock, [&] { return stopping_ || (!abandoning_ && mayStart(nextJob_)); });
+    EvaluationJob* next = nullptr;
+    workReady_.wait(lock, [&] { return stopping_ || (next = takeStartable()) != nullptr; });
     if (stopping_) return;
-    EvaluationJob& job = batch_[nextJob_++];
+    EvaluationJob& job = *next;
     ++active_;
     const bool discard = discardTrace_;
     lock.unlock();
@@ -177,9 +242,8 @@ void EvaluationPool::work(GenomeScorer& scorer) {
     lock.lock();
     job.done = true;
     --active_;
-    ++finished_;
-    // The writer waits for jobs in order, or, with nothing to write, for all.
-    if (!discardTrace_ || finished_ == batch_.size() || job.failure || abandoning_) jobDone_.notify_all();
+    if (job.failure) failedAt_ = std::min(failedAt_, job.sequence);
+    jobDone_.notify_all();
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -28,18 +29,22 @@ struct EvaluationJob {
   std::string messages;  // what the search wrote just before this evaluation
   std::optional<double> score;
 
-  // Filled by a worker.
+  // Filled by the pool and its workers.
+  std::size_t sequence = 0;  // the job's place among all jobs ever queued, in writing order
   std::string trace;
   std::exception_ptr failure;
   bool done = false;
 };
 
-// Scores batches of genomes on worker threads, each with its own evaluator
-// (one decoder working set per worker), and writes every job's messages and
-// trace to the console in job order, exactly as scoring them one by one on
-// the calling thread would have. With one worker nothing runs elsewhere: the
-// jobs are scored on the calling thread straight into the console.
+// Scores genomes on worker threads, each with its own evaluator (one decoder
+// working set per worker), and writes every job's messages and trace to the
+// console in job order, exactly as scoring them one by one on the calling
+// thread would have. With one worker nothing runs elsewhere: the jobs are
+// scored on the calling thread straight into the console.
 //
+// Batches queue behind each other, so a caller that needs only some scores
+// of a batch can go on with them and queue the next batch while the rest of
+// the first is still being scored: the workers never wait for a whole batch.
 // Traces wait in memory until their turn; a worker does not start a job that
 // would take the buffered traces past a bound, except the next job to be
 // written, so memory stays bounded whatever the workers' speed.
@@ -53,16 +58,32 @@ class EvaluationPool {
   EvaluationPool(const EvaluationPool&) = delete;
   EvaluationPool& operator=(const EvaluationPool&) = delete;
 
-  // Scores every job and writes its messages and trace to `console`, in
-  // order. An exception inside an evaluation is rethrown here, once the
-  // workers have stopped touching the batch.
+  // Queues `jobs` behind the batches queued before; they are written in
+  // their order, after those batches. Workers take them in `startOrder` (a
+  // permutation of their indices), so that the scores wanted first come
+  // first. The jobs stay in place until the batch is finished.
+  void submit(std::span<EvaluationJob> jobs, std::span<const int> startOrder, Output& console);
+  // Waits until jobs[i] of the newest batch is scored for every i in
+  // `needed`, writing meanwhile what can be written. False when a job has
+  // failed instead: finishOldest() then reports it.
+  bool awaitScores(std::span<const int> needed);
+  // Waits until every job of the oldest batch is scored and written, and
+  // drops the batch. An exception inside one of its evaluations is rethrown
+  // here, once the jobs before it are written and no worker is scoring any
+  // more.
+  void finishOldest();
+  // Scores and writes a whole batch: submit() then finishOldest().
   void run(std::span<EvaluationJob> jobs, Output& console);
 
  private:
   void startWorker(std::size_t slot);
   void work(GenomeScorer& scorer);
   void stopThreads();
-  bool mayStart(std::size_t job) const;
+  EvaluationJob* takeStartable();
+  void scoreHere(EvaluationJob& job);
+  void writeFinished(std::unique_lock<std::mutex>& lock, std::size_t end);
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   const int method_;
   Evaluator& first_;  // the first worker's, which also scores alone
@@ -71,18 +92,25 @@ class EvaluationPool {
   std::vector<std::thread> threads_;
 
   std::mutex mutex_;
-  std::condition_variable workReady_;  // a batch, a free place in the window, or the end
+  std::condition_variable workReady_;  // a job, a free place in the window, or the end
   std::condition_variable jobDone_;
-  std::span<EvaluationJob> batch_;
+  struct Batch {
+    std::span<EvaluationJob> jobs;
+    std::size_t end;  // the sequence after its last job
+  };
+  std::deque<Batch> batches_;           // queued and not finished, oldest first
+  std::vector<EvaluationJob*> toStart_;           // in the order workers take them
+  std::deque<EvaluationJob*> toWrite_;            // every queued job not yet written, in order
+  Output* console_ = nullptr;
   bool discardTrace_ = false;
-  std::size_t nextJob_ = 0;       // the first job no worker has taken
-  std::size_t finished_ = 0;      // jobs scored (or failed)
-  std::size_t written_ = 0;       // jobs already handed to the console
+  std::size_t queued_ = 0;        // jobs ever queued: the next job's sequence
+  std::size_t written_ = 0;       // the sequence of the next job to write
   std::size_t window_ = 1;        // how far ahead of written_ a job may start
   std::size_t active_ = 0;        // jobs being scored now
   std::size_t largestTrace_ = 0;  // bytes, over the run so far
-  bool abandoning_ = false;       // an evaluation failed: start nothing more
+  std::size_t failedAt_ = kNone;  // the first failed job's sequence: nothing after it starts
   bool stopping_ = false;
+  std::size_t scoredHere_ = 0;    // with no threads: jobs of the oldest batch already scored
 };
 
 // How many CPUs this process may run on (its affinity mask where the system

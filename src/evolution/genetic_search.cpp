@@ -54,7 +54,9 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   if (const std::string problem = parameterProblem(parameters_); !problem.empty()) throw FatalError(problem);
   const int workers = std::max(1, std::min(workers_, 2 * parameters_.populationSize));
   pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers, std::move(remoteScorers_));
-  offspring_.reserve(static_cast<std::size_t>(parameters_.populationSize));
+  for (Generation& generation : generations_) {
+    generation.offspring.reserve(static_cast<std::size_t>(parameters_.populationSize));
+  }
   if (!initPopulation(seed)) throw FatalError(FatalError::kReportedOnStandardOutput);
   evolve();
 }
@@ -82,7 +84,8 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
       job.genes = individual.genes();
     };
   }
-  scoreInOrder(jobs);
+  pool_->run(jobs, out_);
+  evaluationCount_ += static_cast<long long>(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (jobs[i].score) population_[i].setFitness(*jobs[i].score);
   }
@@ -95,21 +98,31 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
   return true;
 }
 
-void GeneticSearch::scoreInOrder(std::span<EvaluationJob> jobs) {
-  pool_->run(jobs, out_);
-  evaluationCount_ += static_cast<long long>(jobs.size());
-}
-
+// Each generation's offspring are scored beside the previous generation's
+// last ones: the sort needs only the scores of the offspring that keep their
+// place, so the next generation is planned and queued as soon as those are
+// in, and the other offspring, which later trials replace, are scored and
+// written while it runs. What is written keeps its order: every job of a
+// generation, then its progress line, then the next generation's.
 void GeneticSearch::evolve() {
   const int parents = parameters_.populationSize;
   const bool canChange = trialsCanChangePopulation(parameters_);
   startTick_ = tickCount();
   sortBestFirst(population_);
   generation_ = 0;
+  Generation* current = &generations_[0];
+  planGeneration(*current);
   while (true) {
-    runGeneration();
+    if (!pool_->awaitScores(current->kept)) pool_->finishOldest();  // throws the evaluation's failure
+    installKept(*current);
     sortBestFirst(population_);
     ++generation_;
+    const bool another = goesOn(parameters_, canChange);
+    Generation* next = &generations_[generation_ % 2];
+    if (another) planGeneration(*next);
+    pool_->finishOldest();
+    evaluationCount_ += static_cast<long long>(current->jobs.size());
+    out_.write(current->trailingMessages);
     out_.write("this is ");
     out_.writeInt(generation_);
     out_.write(" generation\n");
@@ -118,52 +131,81 @@ void GeneticSearch::evolve() {
       observer_({generation_, population_[0].getFitness(),
                  population_[0].getFitness() - population_[parents - 1].getFitness(), evaluationCount_});
     }
-    if (!keepsEvolving(parameters_, generation_, population_[0].getFitness(), population_[parents - 1].getFitness())) {
-      break;
-    }
-    // In mode 0 the limit bounds the loop; convergence mode has no bound of
-    // its own, so it stops where it can never converge or count further.
-    if (parameters_.terminationMode == 0) continue;
-    if (!canChange) {
-      ending_ = SearchEnding::kCannotConverge;
-      break;
-    }
-    if (generation_ == std::numeric_limits<int>::max()) {
-      ending_ = SearchEnding::kCounterFull;
-      break;
-    }
+    if (!another) break;
+    current = next;
   }
   endTick_ = tickCount();
   elapsedTime_ = static_cast<int>(endTick_ - startTick_);
 }
 
-// A generation in two steps. The trials draw everything first, in stream
-// order, and only plan each offspring: which parent (or pair) it copies and
-// what changes. The workers then build each offspring in a scratch genome
-// of its own and score it. A later trial may reuse an offspring place that
-// an earlier one filled; the earlier genome is still scored and printed, and
-// the places take their offspring in trial order, so the last one stays.
-void GeneticSearch::runGeneration() {
-  offspringPlaces_.clear();
-  plans_.clear();
-  jobs_.clear();
+// The stop rule, read after a generation's sort; records why it stops.
+bool GeneticSearch::goesOn(const Parameters& parameters, bool canChange) {
+  const int parents = parameters.populationSize;
+  if (!keepsEvolving(parameters, generation_, population_[0].getFitness(), population_[parents - 1].getFitness())) {
+    return false;
+  }
+  // In mode 0 the limit bounds the loop; convergence mode has no bound of
+  // its own, so it stops where it can never converge or count further.
+  if (parameters.terminationMode == 0) return true;
+  if (!canChange) {
+    ending_ = SearchEnding::kCannotConverge;
+    return false;
+  }
+  if (generation_ == std::numeric_limits<int>::max()) {
+    ending_ = SearchEnding::kCounterFull;
+    return false;
+  }
+  return true;
+}
+
+// The trials draw everything first, in stream order, and only plan each
+// offspring: which parent (or pair) it copies and what changes. The workers
+// then build each offspring in a scratch genome of its own and score it. A
+// later trial may reuse an offspring place that an earlier one filled; the
+// earlier genome is still scored and printed, but only the last one of a
+// place goes into the population.
+void GeneticSearch::planGeneration(Generation& generation) {
+  generation.places.clear();
+  generation.plans.clear();
+  generation.jobs.clear();
   pendingMessages_.clear();
-  for (int trial = 0; trial < parameters_.populationSize / 2; ++trial) runTrial();
-  for (std::size_t k = 0; k < offspringPlaces_.size(); ++k) jobs_[k].prepare = [this, k] { buildOffspring(k); };
-  scoreInOrder(jobs_);
+  for (int trial = 0; trial < parameters_.populationSize / 2; ++trial) runTrial(generation);
   messageSink_.flush();
-  out_.write(pendingMessages_);
-  for (std::size_t k = 0; k < offspringPlaces_.size(); ++k) {
-    Individual& child = offspring_[k];
-    if (jobs_[k].score) child.setFitness(*jobs_[k].score);
-    std::swap(population_[offspringPlaces_[k]], child);
+  generation.trailingMessages.swap(pendingMessages_);
+  pendingMessages_.clear();
+  generation.kept.clear();
+  generation.startOrder.clear();
+  const std::size_t count = generation.places.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    generation.jobs[k].prepare = [this, &generation, k] { buildOffspring(generation, k); };
+    const auto later = generation.places.begin() + static_cast<std::ptrdiff_t>(k) + 1;
+    if (std::find(later, generation.places.end(), generation.places[k]) == generation.places.end()) {
+      generation.kept.push_back(static_cast<int>(k));
+    }
+  }
+  generation.startOrder = generation.kept;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!std::binary_search(generation.kept.begin(), generation.kept.end(), static_cast<int>(k))) {
+      generation.startOrder.push_back(static_cast<int>(k));
+    }
+  }
+  pool_->submit(generation.jobs, generation.startOrder, out_);
+}
+
+// The offspring that keep their place take it, with their scores.
+void GeneticSearch::installKept(Generation& generation) {
+  for (const int k : generation.kept) {
+    Individual& child = generation.offspring[static_cast<std::size_t>(k)];
+    const EvaluationJob& job = generation.jobs[static_cast<std::size_t>(k)];
+    if (job.score) child.setFitness(*job.score);
+    std::swap(population_[static_cast<std::size_t>(generation.places[static_cast<std::size_t>(k)])], child);
   }
 }
 
 // Offspring k, with one gene per edge: it takes that length the first time
 // it is built (its memory was reserved when it was planned).
-Individual& GeneticSearch::sizedOffspring(std::size_t k) {
-  Individual& child = offspring_[k];
+Individual& GeneticSearch::sizedOffspring(Generation& generation, std::size_t k) const {
+  Individual& child = generation.offspring[k];
   if (child.geneCount() != network_.edgeCount()) child.resizeGenes(network_.edgeCount());
   return child;
 }
@@ -171,84 +213,85 @@ Individual& GeneticSearch::sizedOffspring(std::size_t k) {
 // The child takes the parent's genes and fitness, when they copy.
 void GeneticSearch::copyParent(const OffspringPlan& plan, Individual& child) const {
   if (!plan.copies) return;
-  child.copyGenesFrom(population_[plan.parent]);
-  child.setFitness(population_[plan.parent].getFitness());
+  child.copyGenesFrom(plan.parent);
+  child.setFitness(plan.parentFitness);
 }
 
-// Runs on a worker, just before the offspring is scored. Parents are never
-// changed during a generation, so any number of workers may read them, and
-// each child of a crossed pair is built by its own job. Offspring genomes
-// get their length here, in the first generation.
-void GeneticSearch::buildOffspring(std::size_t k) {
-  const OffspringPlan& plan = plans_[k];
-  Individual& child = sizedOffspring(k);
-  const Individual& parent = population_[plan.parent];
+// Runs on a worker, just before the offspring is scored. It reads only the
+// parents' genomes and its own plan and child, so it may run while the
+// search sorts and plans the next generation; each child of a crossed pair
+// is built by its own job.
+void GeneticSearch::buildOffspring(Generation& generation, std::size_t k) {
+  const OffspringPlan& plan = generation.plans[k];
+  Individual& child = sizedOffspring(generation, k);
   switch (plan.kind) {
     case OffspringPlan::kMutated:
       copyParent(plan, child);
       applyMutation(child, plan.changes);
       break;
     case OffspringPlan::kCrossed: {
-      child.setFitness(parent.getFitness());
+      child.setFitness(plan.parentFitness);
       RandomStream mask = plan.mask;
-      crossInto(parent, population_[plan.otherParent], child, mask);
+      crossInto(plan.parent, plan.otherParent, child, mask);
       break;
     }
     case OffspringPlan::kBuilt:
       break;
   }
-  jobs_[k].genes = child.genes();
+  generation.jobs[k].genes = child.genes();
 }
 
 // A crossed pair of which a parent's genome could not be copied: a child
 // then keeps the genome it had and the pair exchanges genes as one, built
 // here since neither job could build its child alone.
-void GeneticSearch::buildPairNow(std::size_t first) {
+void GeneticSearch::buildPairNow(Generation& generation, std::size_t first) {
   for (const std::size_t k : {first, first + 1}) {
-    copyParent(plans_[k], sizedOffspring(k));
-    plans_[k].kind = OffspringPlan::kBuilt;
+    copyParent(generation.plans[k], sizedOffspring(generation, k));
+    generation.plans[k].kind = OffspringPlan::kBuilt;
   }
-  RandomStream mask = plans_[first].mask;
-  crossover(offspring_[first], offspring_[first + 1], mask);
+  RandomStream mask = generation.plans[first].mask;
+  crossover(generation.offspring[first], generation.offspring[first + 1], mask);
 }
 
-void GeneticSearch::newOffspring(int place, int parent, OffspringPlan::Kind kind) {
-  const std::size_t k = offspringPlaces_.size();
-  if (k == offspring_.size()) {
-    offspring_.emplace_back();  // sized where it is built
-    offspring_.back().reserveGenes(network_.edgeCount());
+void GeneticSearch::newOffspring(Generation& generation, int place, int parent, OffspringPlan::Kind kind) {
+  const std::size_t k = generation.places.size();
+  if (k == generation.offspring.size()) {
+    generation.offspring.emplace_back();  // sized where it is built
+    generation.offspring.back().reserveGenes(network_.edgeCount());
   }
-  offspringPlaces_.push_back(place);
-  plans_.emplace_back();
-  plans_.back().kind = kind;
-  plans_.back().parent = parent;
+  generation.places.push_back(place);
+  OffspringPlan& plan = generation.plans.emplace_back();
+  const Individual& source = population_[static_cast<std::size_t>(parent)];
+  plan.kind = kind;
+  plan.parent = source.genes();
+  plan.parentFitness = source.getFitness();
   // A genome of another length is refused, as a copy of it would be (every
   // offspring genome is as long as the network has edges).
-  plans_.back().copies = population_[parent].geneCount() == network_.edgeCount();
-  if (!plans_.back().copies) messageSink_.write(gbk::kGeneCopyFailed);
+  plan.copies = source.geneCount() == network_.edgeCount();
+  if (!plan.copies) messageSink_.write(gbk::kGeneCopyFailed);
 }
 
 // Closes the next job: what was written since the last one goes with it.
-void GeneticSearch::queueEvaluation() {
+void GeneticSearch::queueEvaluation(Generation& generation) {
   messageSink_.flush();
-  jobs_.emplace_back();
-  jobs_.back().messages.swap(pendingMessages_);
+  generation.jobs.emplace_back();
+  generation.jobs.back().messages.swap(pendingMessages_);
   pendingMessages_.clear();
 }
 
 // One trial: a mutation when the draw falls below the mutation probability,
 // a crossover when it falls in the band of the crossover probability above
 // it, nothing otherwise. Offspring go to the parent's place plus P.
-void GeneticSearch::runTrial() {
+void GeneticSearch::runTrial(Generation& generation) {
   const int parents = parameters_.populationSize;
   RandomStream& random = *random_;
   const double draw = random.unit();
   const double mutationBand = parameters_.mutationProbability;
   if (draw < mutationBand) {
     const int e = random.intIn(0, parents - 1);
-    newOffspring(parents + e, e, OffspringPlan::kMutated);
-    drawMutation(network_.edgeCount(), network_, random, messageSink_, plans_.back().changes);
-    queueEvaluation();
+    newOffspring(generation, parents + e, e, OffspringPlan::kMutated);
+    drawMutation(network_.edgeCount(), network_, random, messageSink_, generation.plans.back().changes);
+    queueEvaluation(generation);
   } else if (draw < mutationBand + parameters_.crossoverProbability) {
     int f = 0;
     int e = 0;
@@ -256,18 +299,18 @@ void GeneticSearch::runTrial() {
       f = random.intIn(0, parents - 1);
       e = random.intIn(0, parents - 1);
     } while (f == e);
-    newOffspring(parents + f, f, OffspringPlan::kCrossed);
-    newOffspring(parents + e, e, OffspringPlan::kCrossed);
+    newOffspring(generation, parents + f, f, OffspringPlan::kCrossed);
+    newOffspring(generation, parents + e, e, OffspringPlan::kCrossed);
     // The mask takes one draw per gene; each child's job draws it from a
     // copy of the stream, and the stream here moves past it.
-    const std::size_t first = plans_.size() - 2;
-    plans_[first].otherParent = e;
-    plans_[first + 1].otherParent = f;
-    plans_[first].mask = plans_[first + 1].mask = random;
+    const std::size_t first = generation.plans.size() - 2;
+    generation.plans[first].otherParent = population_[static_cast<std::size_t>(e)].genes();
+    generation.plans[first + 1].otherParent = population_[static_cast<std::size_t>(f)].genes();
+    generation.plans[first].mask = generation.plans[first + 1].mask = random;
     random = random.after(static_cast<std::uint64_t>(network_.edgeCount()));
-    if (!plans_[first].copies || !plans_[first + 1].copies) buildPairNow(first);
-    queueEvaluation();
-    queueEvaluation();
+    if (!generation.plans[first].copies || !generation.plans[first + 1].copies) buildPairNow(generation, first);
+    queueEvaluation(generation);
+    queueEvaluation(generation);
   }
 }
 

@@ -64,28 +64,45 @@ class GeneticSearch {
   Evaluator& evaluator() { return evaluator_; }
 
  private:
-  void run(std::optional<std::uint32_t> seed);
-  bool initPopulation(std::optional<std::uint32_t> seed);
-  void evolve();
-  void runGeneration();
   struct OffspringPlan {
     // kBuilt: built while planning (a crossed pair whose copy failed).
     enum Kind { kMutated, kCrossed, kBuilt } kind = kMutated;
-    int parent = 0;
-    int otherParent = 0;               // a crossover's
+    // The parents' genomes as planned. No genome that was a parent in a
+    // generation is written before the generation after next, whatever the
+    // sorts move, so these stay valid while the offspring is built.
+    std::span<const int> parent;
+    std::span<const int> otherParent;  // a crossover's
+    double parentFitness = 0.0;
     bool copies = true;                // false: the parent's genome has another length
     std::vector<GeneChange> changes;   // a mutation's
     RandomStream mask{0};              // a crossover's
   };
+  // One generation's offspring, in trial order, with the places they go to
+  // and the jobs that build and score them. Two of these take turns, so that
+  // one generation's last evaluations can run beside the next one's.
+  struct Generation {
+    std::vector<Individual> offspring;  // scratch genomes
+    std::vector<int> places;
+    std::vector<OffspringPlan> plans;
+    std::vector<EvaluationJob> jobs;
+    std::vector<int> kept;        // offspring that keep their place: the scores the sort needs
+    std::vector<int> startOrder;  // those first, then the ones a later trial replaces
+    std::string trailingMessages; // written after the generation's last evaluation
+  };
 
-  void runTrial();
-  void newOffspring(int place, int parent, OffspringPlan::Kind kind);
-  void buildOffspring(std::size_t k);
-  void buildPairNow(std::size_t first);
-  Individual& sizedOffspring(std::size_t k);
+  void run(std::optional<std::uint32_t> seed);
+  bool initPopulation(std::optional<std::uint32_t> seed);
+  void evolve();
+  bool goesOn(const Parameters& parameters, bool canChange);
+  void planGeneration(Generation& generation);
+  void installKept(Generation& generation);
+  void runTrial(Generation& generation);
+  void newOffspring(Generation& generation, int place, int parent, OffspringPlan::Kind kind);
+  void buildOffspring(Generation& generation, std::size_t k);
+  void buildPairNow(Generation& generation, std::size_t first);
+  Individual& sizedOffspring(Generation& generation, std::size_t k) const;
   void copyParent(const OffspringPlan& plan, Individual& child) const;
-  void queueEvaluation();
-  void scoreInOrder(std::span<EvaluationJob> jobs);
+  void queueEvaluation(Generation& generation);
 
   Parameters parameters_;
   const Network& network_;
@@ -94,15 +111,9 @@ class GeneticSearch {
   ProgressObserver observer_;
   Output& out_;
   GenomeScorers remoteScorers_;  // handed to the pool when it starts
-  std::unique_ptr<EvaluationPool> pool_;
   std::optional<RandomStream> random_;
   std::vector<Individual> population_;
-
-  // One generation's offspring, in trial order, with the places they go to.
-  std::vector<Individual> offspring_;
-  std::vector<int> offspringPlaces_;
-  std::vector<OffspringPlan> plans_;
-  std::vector<EvaluationJob> jobs_;
+  Generation generations_[2];
   // What copying and mutating wrote since the last queued evaluation.
   std::string pendingMessages_;
   Output messageSink_{pendingMessages_};
@@ -113,6 +124,9 @@ class GeneticSearch {
   int generation_ = 0;
   long long evaluationCount_ = 0;
   SearchEnding ending_ = SearchEnding::kFinished;
+  // Last, so that it goes first: its workers stop before the genomes and
+  // jobs they may be using go.
+  std::unique_ptr<EvaluationPool> pool_;
 };
 
 // Whether the search runs another generation after `generation` generations,

@@ -21,7 +21,8 @@ class Individual {
   int getGene(int position) const { return genes_[position]; }
   void setGene(int position, int edgeId) { genes_[position] = edgeId; }
   // Takes the other's genes; both have the same length.
-  void copyGenesFrom(const Individual& other) { std::copy(other.genes_.begin(), other.genes_.end(), genes_.begin()); }
+  void copyGenesFrom(const Individual& other) { copyGenesFrom(other.genes()); }
+  void copyGenesFrom(std::span<const int> genes) { std::copy(genes.begin(), genes.end(), genes_.begin()); }
   std::span<const int> genes() const { return genes_; }
 
   double getFitness() const { return fitness_; }

@@ -70,10 +70,10 @@ void crossover(Individual& first, Individual& second, RandomStream& random) {
   }
 }
 
-void crossInto(const Individual& own, const Individual& other, Individual& child, RandomStream& random) {
+void crossInto(std::span<const int> own, std::span<const int> other, Individual& child, RandomStream& random) {
   for (int i = 0; i < child.geneCount(); ++i) {
     const bool exchange = random.raw() % 2 != 0;
-    child.setGene(i, exchange ? other.getGene(i) : own.getGene(i));
+    child.setGene(i, exchange ? other[i] : own[i]);
   }
 }
 

@@ -37,6 +37,6 @@ void crossover(Individual& first, Individual& second, RandomStream& random);
 // keeps it, `other`'s where it exchanges. With the same draws, crossing
 // (first, second) into one child and (second, first) into another gives the
 // two genomes that crossover() leaves. The child must have as many genes.
-void crossInto(const Individual& own, const Individual& other, Individual& child, RandomStream& random);
+void crossInto(std::span<const int> own, std::span<const int> other, Individual& child, RandomStream& random);
 
 }  // namespace varnok

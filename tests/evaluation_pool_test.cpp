@@ -1,0 +1,138 @@
+#include "evolution/evaluation_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "evolution/gene_draw.h"
+#include "evolution/random.h"
+#include "fitness/evaluator.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+constexpr int kMethod = 2;
+
+std::vector<std::vector<int>> randomGenomes(const Network& network, int count, std::uint32_t seed) {
+  RandomStream random(seed);
+  std::vector<std::vector<int>> genomes(static_cast<std::size_t>(count));
+  for (std::vector<int>& genes : genomes) {
+    for (int e = 0; e < network.edgeCount(); ++e) genes.push_back(drawGene(network, e, random));
+  }
+  return genomes;
+}
+
+// Jobs that tag their messages with `tag` and the job's index; the one at
+// `failAt` throws while it is prepared.
+std::vector<EvaluationJob> jobsFor(const std::vector<std::vector<int>>& genomes, const std::string& tag,
+                                   int failAt = -1) {
+  std::vector<EvaluationJob> jobs(genomes.size());
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    jobs[j].messages = tag + std::to_string(j) + "\n";
+    jobs[j].prepare = [&genes = genomes[j], &job = jobs[j], fails = static_cast<int>(j) == failAt] {
+      if (fails) throw std::runtime_error("cannot build");
+      job.genes = genes;
+    };
+  }
+  return jobs;
+}
+
+// What scoring the first `count` genomes one by one writes.
+std::string writtenInOrder(const Network& network, const std::vector<std::vector<int>>& genomes,
+                           const std::string& tag, std::size_t count) {
+  Evaluator evaluator(network);
+  std::string text;
+  Output out(text);
+  for (std::size_t j = 0; j < count; ++j) {
+    out.write(tag + std::to_string(j) + "\n");
+    evaluator.score(genomes[j], kMethod, out);
+  }
+  out.flush();
+  return text;
+}
+
+std::vector<int> reversed(std::size_t count) {
+  std::vector<int> order;
+  for (std::size_t k = count; k-- > 0;) order.push_back(static_cast<int>(k));
+  return order;
+}
+
+struct Fixture {
+  std::mt19937 random{5};
+  Network network = testing::randomNetwork(random, 40, 90, 0.1);
+  std::vector<std::vector<int>> first = randomGenomes(network, 12, 1);
+  std::vector<std::vector<int>> second = randomGenomes(network, 12, 2);
+};
+
+// A second batch queued while the first is still being scored is written
+// only after the first, and after what the caller wrote in between, however
+// the workers take the jobs.
+TEST(EvaluationPool, BatchesAreWrittenInTurnWhateverTheStartOrder) {
+  const Fixture f;
+  const std::string expected = writtenInOrder(f.network, f.first, "a", 12) + "between\n" +
+                               writtenInOrder(f.network, f.second, "b", 12);
+  for (const int workers : {1, 4}) {
+    Evaluator evaluator(f.network);
+    EvaluationPool pool(evaluator, kMethod, workers);
+    std::string text;
+    Output console(text);
+    std::vector<EvaluationJob> a = jobsFor(f.first, "a");
+    std::vector<EvaluationJob> b = jobsFor(f.second, "b");
+    pool.submit(a, reversed(a.size()), console);
+    const std::vector<int> needed{11, 3};
+    ASSERT_TRUE(pool.awaitScores(needed));
+    EXPECT_TRUE(a[11].score && a[3].score);
+    pool.submit(b, reversed(b.size()), console);
+    pool.finishOldest();
+    console.write("between\n");
+    pool.finishOldest();
+    console.flush();
+    EXPECT_EQ(text, expected) << workers << " workers";
+  }
+}
+
+// A failed evaluation leaves once every job before it is written and no
+// worker is busy; nothing after it is written, and a batch queued before it
+// is finished whole first.
+TEST(EvaluationPool, FailureLeavesAfterTheJobsBeforeIt) {
+  const Fixture f;
+  struct Case {
+    int workers;
+    bool discards;
+    bool inSecondBatch;
+  };
+  for (const Case c : {Case{1, false, false}, Case{4, false, false}, Case{4, true, false}, Case{1, false, true},
+                       Case{4, false, true}, Case{4, true, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.workers << " workers, discarding " << c.discards << ", second batch "
+                                    << c.inSecondBatch);
+    Evaluator evaluator(f.network);
+    EvaluationPool pool(evaluator, kMethod, c.workers);
+    std::string text;
+    Output console = c.discards ? Output(nullptr) : Output(text);
+    std::vector<EvaluationJob> a = jobsFor(f.first, "a", c.inSecondBatch ? -1 : 5);
+    std::vector<EvaluationJob> b = jobsFor(f.second, "b", c.inSecondBatch ? 3 : -1);
+    pool.submit(a, reversed(a.size()), console);
+    if (c.inSecondBatch) {
+      pool.submit(b, reversed(b.size()), console);
+      pool.finishOldest();
+      console.flush();
+      EXPECT_EQ(text, c.discards ? "" : writtenInOrder(f.network, f.first, "a", 12));
+      EXPECT_THROW(pool.finishOldest(), std::runtime_error);
+    } else {
+      EXPECT_THROW(pool.finishOldest(), std::runtime_error);
+    }
+    console.flush();
+    const std::string before = c.inSecondBatch ? writtenInOrder(f.network, f.first, "a", 12) +
+                                                     writtenInOrder(f.network, f.second, "b", 3)
+                                               : writtenInOrder(f.network, f.first, "a", 5);
+    EXPECT_EQ(text, c.discards ? "" : before);
+  }
+}
+
+}  // namespace
+}  // namespace varnok
