@@ -117,7 +117,7 @@ void GeneticSearch::evolve() {
     installKept(*current);
     sortBestFirst(population_);
     ++generation_;
-    const bool another = goesOn(parameters_, canChange);
+    const bool another = goesOn(canChange);
     Generation* next = &generations_[generation_ % 2];
     if (another) planGeneration(*next);
     pool_->finishOldest();
@@ -139,14 +139,14 @@ void GeneticSearch::evolve() {
 }
 
 // The stop rule, read after a generation's sort; records why it stops.
-bool GeneticSearch::goesOn(const Parameters& parameters, bool canChange) {
-  const int parents = parameters.populationSize;
-  if (!keepsEvolving(parameters, generation_, population_[0].getFitness(), population_[parents - 1].getFitness())) {
+bool GeneticSearch::goesOn(bool canChange) {
+  const int parents = parameters_.populationSize;
+  if (!keepsEvolving(parameters_, generation_, population_[0].getFitness(), population_[parents - 1].getFitness())) {
     return false;
   }
   // In mode 0 the limit bounds the loop; convergence mode has no bound of
   // its own, so it stops where it can never converge or count further.
-  if (parameters.terminationMode == 0) return true;
+  if (parameters_.terminationMode == 0) return true;
   if (!canChange) {
     ending_ = SearchEnding::kCannotConverge;
     return false;

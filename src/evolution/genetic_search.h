@@ -93,7 +93,7 @@ class GeneticSearch {
   void run(std::optional<std::uint32_t> seed);
   bool initPopulation(std::optional<std::uint32_t> seed);
   void evolve();
-  bool goesOn(const Parameters& parameters, bool canChange);
+  bool goesOn(bool canChange);
   void planGeneration(Generation& generation);
   void installKept(Generation& generation);
   void runTrial(Generation& generation);
