@@ -74,6 +74,9 @@ class EvaluationPool {
   void finishOldest();
   // Scores and writes a whole batch: submit() then finishOldest().
   void run(std::span<EvaluationJob> jobs, Output& console);
+  // True when no thread was started: jobs are scored, in order, only while
+  // the caller waits for them.
+  bool scoresHereOnly() const { return threads_.empty(); }
 
  private:
   void startWorker(std::size_t slot);

@@ -54,6 +54,8 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   if (const std::string problem = parameterProblem(parameters_); !problem.empty()) throw FatalError(problem);
   const int workers = std::max(1, std::min(workers_, 2 * parameters_.populationSize));
   pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers, std::move(remoteScorers_));
+  // Room for each generation's offspring; the second set takes genomes only
+  // when generations overlap.
   for (Generation& generation : generations_) {
     generation.offspring.reserve(static_cast<std::size_t>(parameters_.populationSize));
   }
@@ -118,11 +120,17 @@ void GeneticSearch::evolve() {
     sortBestFirst(population_);
     ++generation_;
     const bool another = goesOn(canChange);
-    Generation* next = &generations_[generation_ % 2];
+    // Alone, nothing runs beside the planning: the generation is finished
+    // first and its tables serve the next one too.
+    const bool overlaps = !pool_->scoresHereOnly();
+    if (!overlaps) pool_->finishOldest();
+    Generation* next = overlaps ? &generations_[generation_ % 2] : current;
+    const long long scored = static_cast<long long>(current->jobs.size());
+    const std::string trailing = std::move(current->trailingMessages);
     if (another) planGeneration(*next);
-    pool_->finishOldest();
-    evaluationCount_ += static_cast<long long>(current->jobs.size());
-    out_.write(current->trailingMessages);
+    if (overlaps) pool_->finishOldest();
+    evaluationCount_ += scored;
+    out_.write(trailing);
     out_.write("this is ");
     out_.writeInt(generation_);
     out_.write(" generation\n");
