@@ -43,8 +43,8 @@ std::vector<EvaluationJob> jobsFor(const std::vector<std::vector<int>>& genomes,
 }
 
 // What scoring the first `count` genomes one by one writes.
-std::string writtenInOrder(const Network& network, const std::vector<std::vector<int>>& genomes,
-                           const std::string& tag, std::size_t count) {
+std::string writtenInOrder(const Network& network, const std::vector<std::vector<int>>& genomes, const std::string& tag,
+                           std::size_t count) {
   Evaluator evaluator(network);
   std::string text;
   Output out(text);
@@ -74,8 +74,8 @@ struct Fixture {
 // the workers take the jobs.
 TEST(EvaluationPool, BatchesAreWrittenInTurnWhateverTheStartOrder) {
   const Fixture f;
-  const std::string expected = writtenInOrder(f.network, f.first, "a", 12) + "between\n" +
-                               writtenInOrder(f.network, f.second, "b", 12);
+  const std::string expected =
+      writtenInOrder(f.network, f.first, "a", 12) + "between\n" + writtenInOrder(f.network, f.second, "b", 12);
   for (const int workers : {1, 4}) {
     Evaluator evaluator(f.network);
     EvaluationPool pool(evaluator, kMethod, workers);
@@ -109,7 +109,7 @@ TEST(EvaluationPool, FailureLeavesAfterTheJobsBeforeIt) {
   for (const Case c : {Case{1, false, false}, Case{4, false, false}, Case{4, true, false}, Case{1, false, true},
                        Case{4, false, true}, Case{4, true, true}}) {
     SCOPED_TRACE(::testing::Message() << c.workers << " workers, discarding " << c.discards << ", second batch "
-                                    << c.inSecondBatch);
+                                      << c.inSecondBatch);
     Evaluator evaluator(f.network);
     EvaluationPool pool(evaluator, kMethod, c.workers);
     std::string text;
@@ -127,9 +127,9 @@ TEST(EvaluationPool, FailureLeavesAfterTheJobsBeforeIt) {
       EXPECT_THROW(pool.finishOldest(), std::runtime_error);
     }
     console.flush();
-    const std::string before = c.inSecondBatch ? writtenInOrder(f.network, f.first, "a", 12) +
-                                                     writtenInOrder(f.network, f.second, "b", 3)
-                                               : writtenInOrder(f.network, f.first, "a", 5);
+    const std::string before =
+        c.inSecondBatch ? writtenInOrder(f.network, f.first, "a", 12) + writtenInOrder(f.network, f.second, "b", 3)
+                        : writtenInOrder(f.network, f.first, "a", 5);
     EXPECT_EQ(text, c.discards ? "" : before);
   }
 }

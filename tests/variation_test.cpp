@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/gbk_texts.h"
-
 #include <algorithm>
 #include <vector>
 
+#include "common/gbk_texts.h"
 #include "common/output.h"
 #include "evolution/random.h"
 #include "test_support.h"
@@ -153,7 +152,8 @@ TEST(Crossover, ChildrenBuiltAloneMatchThePairCrossedInPlace) {
   EXPECT_EQ(genesOf(aloneFirst), genesOf(crossedFirst));
   EXPECT_EQ(genesOf(aloneSecond), genesOf(crossedSecond));
   EXPECT_NE(genesOf(aloneFirst), genesOf(first));
-  EXPECT_EQ(drawsTaken([&](RandomStream& random) { crossInto(first.genes(), second.genes(), aloneFirst, random); }), 1000);
+  EXPECT_EQ(drawsTaken([&](RandomStream& random) { crossInto(first.genes(), second.genes(), aloneFirst, random); }),
+            1000);
 }
 
 TEST(CopyIndividual, CopiesGenesAndFitnessOrRefusesOtherLengths) {

@@ -48,7 +48,8 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, Genome
   const std::size_t local = static_cast<std::size_t>(std::max(workers, 1));
   ownEvaluators_.resize(local - 1);
   scorers_.push_back(std::make_unique<EvaluatorScorer>(&first));
-  for (std::size_t slot = 0; slot < ownEvaluators_.size(); ++slot) scorers_.push_back(std::make_unique<EvaluatorScorer>());
+  for (std::size_t slot = 0; slot < ownEvaluators_.size(); ++slot)
+    scorers_.push_back(std::make_unique<EvaluatorScorer>());
   for (auto& other : others) scorers_.push_back(std::move(other));
   try {
     threads_.emplace_back([this] { work(*scorers_[0]); });

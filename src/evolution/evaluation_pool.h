@@ -1,8 +1,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -44,7 +44,7 @@ struct EvaluationJob {
 //
 // Batches queue behind each other, so a caller that needs only some scores
 // of a batch can go on with them and queue the next batch while the rest of
-// the first is still being scored: the workers never wait for a whole batch.
+// the first is still being scored: workers need not wait for a batch's end.
 // Traces wait in memory until their turn; a worker does not start a job that
 // would take the buffered traces past a bound, except the next job to be
 // written, so memory stays bounded whatever the workers' speed.
@@ -101,9 +101,9 @@ class EvaluationPool {
     std::span<EvaluationJob> jobs;
     std::size_t end;  // the sequence after its last job
   };
-  std::deque<Batch> batches_;           // queued and not finished, oldest first
-  std::vector<EvaluationJob*> toStart_;           // in the order workers take them
-  std::deque<EvaluationJob*> toWrite_;            // every queued job not yet written, in order
+  std::deque<Batch> batches_;            // queued and not finished, oldest first
+  std::vector<EvaluationJob*> toStart_;  // in the order workers take them
+  std::deque<EvaluationJob*> toWrite_;   // every queued job not yet written, in order
   Output* console_ = nullptr;
   bool discardTrace_ = false;
   std::size_t queued_ = 0;        // jobs ever queued: the next job's sequence
@@ -113,7 +113,6 @@ class EvaluationPool {
   std::size_t largestTrace_ = 0;  // bytes, over the run so far
   std::size_t failedAt_ = kNone;  // the first failed job's sequence: nothing after it starts
   bool stopping_ = false;
-  std::size_t scoredHere_ = 0;    // with no threads: jobs of the oldest batch already scored
 };
 
 // How many CPUs this process may run on (its affinity mask where the system

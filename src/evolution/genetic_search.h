@@ -22,8 +22,8 @@ namespace varnok {
 // Where a search stands after a generation, for whoever shows progress.
 struct SearchProgress {
   int generation = 0;
-  double best = 0.0;        // fitness at place 0
-  double gap = 0.0;         // best minus the worst parent's fitness
+  double best = 0.0;  // fitness at place 0
+  double gap = 0.0;   // best minus the worst parent's fitness
   long long evaluations = 0;
 };
 using ProgressObserver = std::function<void(const SearchProgress&)>;
@@ -73,9 +73,9 @@ class GeneticSearch {
     std::span<const int> parent;
     std::span<const int> otherParent;  // a crossover's
     double parentFitness = 0.0;
-    bool copies = true;                // false: the parent's genome has another length
-    std::vector<GeneChange> changes;   // a mutation's
-    RandomStream mask{0};              // a crossover's
+    bool copies = true;               // false: the parent's genome has another length
+    std::vector<GeneChange> changes;  // a mutation's
+    RandomStream mask{0};             // a crossover's
   };
   // One generation's offspring, in trial order, with the places they go to
   // and the jobs that build and score them. Two of these take turns, so that
@@ -85,9 +85,9 @@ class GeneticSearch {
     std::vector<int> places;
     std::vector<OffspringPlan> plans;
     std::vector<EvaluationJob> jobs;
-    std::vector<int> kept;        // offspring that keep their place: the scores the sort needs
-    std::vector<int> startOrder;  // those first, then the ones a later trial replaces
-    std::string trailingMessages; // written after the generation's last evaluation
+    std::vector<int> kept;         // offspring that keep their place: the scores the sort needs
+    std::vector<int> startOrder;   // those first, then the ones a later trial replaces
+    std::string trailingMessages;  // written after the generation's last evaluation
   };
 
   void run(std::optional<std::uint32_t> seed);
