@@ -178,10 +178,8 @@ void EvaluationPool::finishOldest() {
     std::rethrow_exception(failure);
   }
   // With nothing written, the jobs still count as written once done.
-  while (!toWrite_.empty() && toWrite_.front()->sequence < end) {
-    toWrite_.pop_front();
-    written_ = std::max(written_, end);
-  }
+  while (!toWrite_.empty() && toWrite_.front()->sequence < end) toWrite_.pop_front();
+  written_ = std::max(written_, end);
   batches_.pop_front();
   workReady_.notify_all();
 }

@@ -181,22 +181,24 @@ void GeneticSearch::planGeneration(Generation& generation) {
   messageSink_.flush();
   generation.trailingMessages.swap(pendingMessages_);
   pendingMessages_.clear();
-  generation.kept.clear();
-  generation.startOrder.clear();
+  // The last offspring of a place keeps it: found from the end, in one pass.
+  const int parents = parameters_.populationSize;
   const std::size_t count = generation.places.size();
+  std::vector<char> placeTaken(static_cast<std::size_t>(parents), 0);
+  std::vector<char> keeps(count, 0);
+  for (std::size_t k = count; k-- > 0;) {
+    char& taken = placeTaken[static_cast<std::size_t>(generation.places[k] - parents)];
+    keeps[k] = !taken;
+    taken = 1;
+  }
+  generation.kept.clear();
+  std::vector<int> replaced;
   for (std::size_t k = 0; k < count; ++k) {
     generation.jobs[k].prepare = [this, &generation, k] { buildOffspring(generation, k); };
-    const auto later = generation.places.begin() + static_cast<std::ptrdiff_t>(k) + 1;
-    if (std::find(later, generation.places.end(), generation.places[k]) == generation.places.end()) {
-      generation.kept.push_back(static_cast<int>(k));
-    }
+    (keeps[k] ? generation.kept : replaced).push_back(static_cast<int>(k));
   }
   generation.startOrder = generation.kept;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (!std::binary_search(generation.kept.begin(), generation.kept.end(), static_cast<int>(k))) {
-      generation.startOrder.push_back(static_cast<int>(k));
-    }
-  }
+  generation.startOrder.insert(generation.startOrder.end(), replaced.begin(), replaced.end());
   pool_->submit(generation.jobs, generation.startOrder, out_);
 }
 
