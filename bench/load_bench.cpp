@@ -17,13 +17,12 @@ void loadEdgeList(benchmark::State& state) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("varnok-bench-" + std::to_string(edgeCount) + ".txt");
   std::ofstream(path, std::ios::binary) << edgeListText(generateEdges(edgeCount));
-  console().discard();
+  Output nowhere(nullptr);
   for (auto _ : state) {
     Network network;
-    EdgeListReader reader(network, path.string());
+    EdgeListReader reader(network, path.string(), nowhere);
     benchmark::DoNotOptimize(network.edgeCount());
   }
-  console().redirect(stdout);
   std::filesystem::remove(path);
   state.counters["edges/s"] =
       benchmark::Counter(static_cast<double>(edgeCount), benchmark::Counter::kIsIterationInvariantRate);

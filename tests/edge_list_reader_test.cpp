@@ -24,8 +24,8 @@ Loaded load(const std::string& content) {
   TempDir dir;
   const std::string path = dir.write("net.txt", content);
   Loaded loaded;
-  ConsoleCapture capture;
-  EdgeListReader reader(loaded.network, path);
+  testing::Collected capture;
+  EdgeListReader reader(loaded.network, path, capture.out());
   loaded.out = capture.text();
   return loaded;
 }
@@ -117,9 +117,9 @@ TEST(EdgeListReader, RejectsBrokenInputNamingLineAndProblem) {
     TempDir dir;
     const std::string path = dir.write("net.txt", c.content);
     Network network;
-    ConsoleCapture capture;
+    testing::Collected capture;
     try {
-      EdgeListReader reader(network, path);
+      EdgeListReader reader(network, path, capture.out());
       ADD_FAILURE() << "accepted: " << c.content;
     } catch (const FatalError& error) {
       EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos) << error.what();
@@ -139,9 +139,9 @@ TEST(EdgeListReader, EmptyFileGivesEmptyNetwork) {
 TEST(EdgeListReader, FolderIsAnUnreadableFile) {
   TempDir dir;
   Network network;
-  ConsoleCapture capture;
+  testing::Collected capture;
   try {
-    EdgeListReader reader(network, dir.path().string());
+    EdgeListReader reader(network, dir.path().string(), capture.out());
     ADD_FAILURE() << "a folder was read";
   } catch (const FatalError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot read network file " + dir.path().string() + ": Is a directory");
@@ -172,10 +172,10 @@ TEST(EdgeListReader, UnsearchablePathIsNotAMissingFile) {
   std::filesystem::create_symlink("loop-b", dir.path() / "loop-a");
   std::filesystem::create_symlink("loop-a", dir.path() / "loop-b");
   Network network;
-  ConsoleCapture capture;
+  testing::Collected capture;
   const std::string path = (dir.path() / "loop-a").string();
   try {
-    EdgeListReader reader(network, path);
+    EdgeListReader reader(network, path, capture.out());
     ADD_FAILURE() << "a loop of links was read";
   } catch (const FatalError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot read network file " + path + ": Too many levels of symbolic links");
@@ -185,8 +185,8 @@ TEST(EdgeListReader, UnsearchablePathIsNotAMissingFile) {
 
 TEST(EdgeListReader, MissingFileSaysSoWithoutLineEnd) {
   Network network;
-  ConsoleCapture capture;
-  EdgeListReader reader(network, "no/such/net.txt");
+  testing::Collected capture;
+  EdgeListReader reader(network, "no/such/net.txt", capture.out());
   EXPECT_FALSE(reader.fileFound());
   EXPECT_EQ(capture.text(), "inputfile no/such/net.txt does not exist!");
   EXPECT_EQ(network.edgeCount(), 0);

@@ -23,7 +23,7 @@ TEST(EntryPoint, UsageAndArgumentErrors) {
   TempDir dir;
   const auto none = runVarnok({}, dir.path());
   EXPECT_EQ(none.status, 2);
-  EXPECT_NE(none.err.find("usage: varnok NETWORK_FILE PARAMETER_FILE"), std::string::npos);
+  EXPECT_EQ(none.err.rfind("usage: varnok [OPTIONS] NETWORK_FILE PARAMETER_FILE\n", 0), 0u) << none.err;
   EXPECT_EQ(none.out, "");
 
   const auto one = runVarnok({"net.txt"}, dir.path());
@@ -87,7 +87,8 @@ TEST(EntryPoint, CompleteRunWritesBothFilesAfresh) {
   dir.write("net.txt_community.txt", "stale content that must go\n");
   const auto result = runVarnok({"net.txt", "par.txt", "ignored"}, dir.path());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(testing::withoutSummary(result.err),
+            "varnok: ignoring what follows the two files: ignored (options go before the files)\n");
   EXPECT_EQ(result.out.rfind("finish reading txt\n", 0), 0u);
   EXPECT_NE(result.out.find("this is 3 generation\n"), std::string::npos);
   const std::string report = readFile(dir.path() / "net.txt_VARNOK_result.txt");
@@ -136,7 +137,7 @@ TEST(EntryPoint, StandardOutputFailuresLoseOnlyTheTrace) {
     dir.write("par.txt", "0\n10\n0.8\n0.2\n10\n1\n");
     const auto result = runVarnok({"net.txt", "par.txt"}, dir.path(), c.redirection);
     EXPECT_EQ(result.status, c.status) << c.redirection;
-    EXPECT_EQ(result.err, c.err) << c.redirection;
+    EXPECT_EQ(testing::withoutSummary(result.err), c.err) << c.redirection;
     EXPECT_TRUE(isCompleteReport(readFile(dir.path() / "net.txt_VARNOK_result.txt"))) << c.redirection;
     EXPECT_FALSE(readFile(dir.path() / "net.txt_community.txt").empty()) << c.redirection;
     EXPECT_EQ(filesIn(dir.path()),
@@ -166,7 +167,7 @@ TEST(EntryPoint, RunningOutOfMemoryAnywhereEndsCleanly) {
     const auto result = runVarnok({"net.txt", "par.txt"}, dir.path(), ">/dev/null", "ulimit -v " + std::to_string(limitKiB));
     const std::vector<std::string> left = filesIn(dir.path());
     if (result.status == 0) {
-      EXPECT_EQ(result.err, "") << limitKiB;
+      EXPECT_EQ(testing::withoutSummary(result.err), "") << limitKiB;
       EXPECT_TRUE(isCompleteReport(readFile(dir.path() / "net.txt_VARNOK_result.txt"))) << limitKiB;
       std::filesystem::remove(dir.path() / "net.txt_VARNOK_result.txt");
       std::filesystem::remove(dir.path() / "net.txt_community.txt");
@@ -189,7 +190,7 @@ TEST(EntryPoint, ConvergenceThatCannotHappenEndsAfterOneGeneration) {
   dir.write("par.txt", "1\n0\n0\n0\n10\n1\n");
   const auto result = runVarnok({"net.txt", "par.txt"}, dir.path());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
+  EXPECT_EQ(testing::withoutSummary(result.err),
             "varnok: par.txt: no trial can ever change the population (mutation probability 0, crossover probability "
             "0, population size 10), so it cannot converge; stopped after generation 1\n");
   EXPECT_NE(result.out.find("this is 1 generation\n"), std::string::npos);

@@ -19,8 +19,8 @@ namespace {
 
 Network karate() {
   Network network;
-  ConsoleCapture quiet;
-  EdgeListReader reader(network, VARNOK_SOURCE_DIR "/examples/karate.txt");
+  Output quiet(nullptr);
+  EdgeListReader reader(network, VARNOK_SOURCE_DIR "/examples/karate.txt", quiet);
   return network;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct GoldenCase {
 };
 
 std::vector<GoldenCase> goldenCases();
+
+// How a failing test shows its case.
+inline void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
 
 // The report with the used-time line emptied: the one line that differs
 // from run to run.

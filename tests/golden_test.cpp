@@ -1,17 +1,15 @@
-// Whole seeded runs through the job entry point, compared byte for byte with
-// the files in tests/golden: standard output, the report (its used-time line
-// aside) and the community file, with one evaluation worker and with several.
-// Standard output is kept gzipped: it is mostly the same trace over and over.
+// Whole seeded runs compared byte for byte with the files in tests/golden:
+// standard output, the report (its used-time line aside) and the community
+// file, through the job entry point with one evaluation worker and with
+// several, and through the command with --seed. Standard output is kept
+// gzipped: it is mostly the same trace over and over.
 // VARNOK_WRITE_GOLDEN=1 writes the files instead, from the current build.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/output.h"
@@ -37,8 +35,14 @@ struct RunOutputs {
   std::string out, err, report, community;
 };
 
-RunOutputs runCase(const GoldenCase& c, int workers) {
-  TempDir dir;
+std::string readAll(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  for (int ch; (ch = std::fgetc(file)) != EOF;) text += static_cast<char>(ch);
+  return text;
+}
+
+RunOutputs runCase(const TempDir& dir, const GoldenCase& c, int workers) {
   const std::string network = dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
   const std::string parameters = dir.write("par.txt", c.parameters);
   std::FILE* errors = std::tmpfile();
@@ -48,43 +52,82 @@ RunOutputs runCase(const GoldenCase& c, int workers) {
     outputs.status = runJob(network, parameters, RunSettings{c.seed, workers}, errors);
     outputs.out = capture.text();
   }
-  std::rewind(errors);
-  for (int ch; (ch = std::fgetc(errors)) != EOF;) outputs.err += static_cast<char>(ch);
+  outputs.err = readAll(errors);
   std::fclose(errors);
   outputs.report = withoutUsedTime(readFile(network + "_VARNOK_result.txt"));
   outputs.community = readFile(network + "_community.txt");
   return outputs;
 }
 
-class GoldenRun : public ::testing::TestWithParam<int> {};
-
-TEST_P(GoldenRun, SameBytesAsTheGoldenFiles) {
-  const std::vector<GoldenCase> cases = goldenCases();
-  ASSERT_GE(cases.size(), 8u);
+void expectGolden(const GoldenCase& c, const RunOutputs& outputs, const std::string& how) {
   const bool writing = std::getenv("VARNOK_WRITE_GOLDEN") != nullptr;
-  for (const GoldenCase& c : cases) {
-    const RunOutputs outputs = runCase(c, GetParam());
-    EXPECT_EQ(outputs.status, 0) << c.name;
-    EXPECT_EQ(outputs.err, "") << c.name;
-    const std::pair<const char*, const std::string*> files[] = {
-        {"stdout", &outputs.out}, {"report", &outputs.report}, {"community", &outputs.community}};
-    for (const auto& [what, actual] : files) {
-      if (writing) {
-        writeGolden(goldenPath(c, what), *actual);
-        continue;
-      }
-      const std::string expected = readGolden(goldenPath(c, what));
-      ASSERT_FALSE(expected.empty()) << c.name << "." << what << " is missing";
-      EXPECT_EQ(firstDifference(expected, *actual), "") << c.name << "." << what << " with " << GetParam()
-                                                        << " workers";
+  const std::pair<const char*, const std::string*> files[] = {
+      {"stdout", &outputs.out}, {"report", &outputs.report}, {"community", &outputs.community}};
+  for (const auto& [what, actual] : files) {
+    if (writing) {
+      writeGolden(goldenPath(c, what), *actual);
+      continue;
     }
+    const std::string expected = readGolden(goldenPath(c, what));
+    ASSERT_FALSE(expected.empty()) << c.name << "." << what << " is missing";
+    EXPECT_EQ(firstDifference(expected, *actual), "") << c.name << "." << what << " " << how;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, GoldenRun, ::testing::Values(1, 4),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::to_string(info.param) + "workers";
-                         });
+std::string generationsOf(const std::string& report) {
+  const std::string label = "the running generation: ";
+  const std::size_t at = report.find(label);
+  return at == std::string::npos ? "" : report.substr(at + label.size(), report.find('\n', at) - at - label.size());
+}
+
+class GoldenRun : public ::testing::TestWithParam<std::tuple<GoldenCase, int>> {};
+
+TEST_P(GoldenRun, SameBytesAsTheGoldenFiles) {
+  const auto& [c, workers] = GetParam();
+  TempDir dir;
+  const RunOutputs outputs = runCase(dir, c, workers);
+  EXPECT_EQ(outputs.status, 0);
+  expectGolden(c, outputs, "with " + std::to_string(workers) + " workers");
+  // Standard error: a warning for a method that scores nothing, then the
+  // summary with the generations and the seed.
+  const bool scoresNothing = c.name.find("invalid-method") != std::string::npos;
+  EXPECT_EQ(outputs.err.find("fitness method 5 is not 1, 2 or 3") != std::string::npos, scoresNothing) << outputs.err;
+  const std::string generations = generationsOf(outputs.report);
+  const std::string summary =
+      "varnok: " + generations + (generations == "1" ? " generation" : " generations") + ", best fitness ";
+  EXPECT_NE(outputs.err.find(summary), std::string::npos) << outputs.err;
+  EXPECT_NE(outputs.err.find(", seed " + std::to_string(c.seed) + "; wrote " + (dir.path() / "net.txt").string() +
+                             "_VARNOK_result.txt and "),
+            std::string::npos)
+      << outputs.err;
+}
+
+// The command's --seed is the clock reading the golden runs were made with.
+TEST_P(GoldenRun, CommandWithTheSeedOptionGivesTheSameBytes) {
+  const auto& [c, workers] = GetParam();
+  TempDir dir;
+  dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
+  dir.write("par.txt", c.parameters);
+  const auto result = testing::runVarnok(
+      {"--seed", std::to_string(c.seed), "--threads", std::to_string(workers), "net.txt", "par.txt"}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  RunOutputs outputs;
+  outputs.out = result.out;
+  outputs.report = withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt"));
+  outputs.community = readFile(dir.path() / "net.txt_community.txt");
+  if (std::getenv("VARNOK_WRITE_GOLDEN") == nullptr) expectGolden(c, outputs, "from the command");
+}
+
+std::string caseName(const ::testing::TestParamInfo<GoldenRun::ParamType>& info) {
+  std::string name = std::get<0>(info.param).name + "_" + std::to_string(std::get<1>(info.param)) + "workers";
+  for (char& ch : name) {
+    if (ch == '-') ch = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun,
+                         ::testing::Combine(::testing::ValuesIn(goldenCases()), ::testing::Values(1, 4)), caseName);
 
 }  // namespace
 }  // namespace varnok

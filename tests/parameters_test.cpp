@@ -21,18 +21,18 @@ struct Read {
 Read readText(const std::string& content) {
   TempDir dir;
   const std::string path = dir.write("par.txt", content);
-  ConsoleCapture capture;
-  Read read{readParameters(path), ""};
-  read.out = capture.text();
+  testing::Collected messages;
+  Read read{readParameters(path, messages.out()).parameters, ""};
+  read.out = messages.text();
   return read;
 }
 
 std::string readError(const std::string& content) {
   TempDir dir;
   const std::string path = dir.write("par.txt", content);
-  ConsoleCapture capture;
+  Output nowhere(nullptr);
   try {
-    readParameters(path);
+    readParameters(path, nowhere);
   } catch (const FatalError& error) {
     return error.what();
   }
@@ -98,7 +98,8 @@ TEST(Parameters, Errors) {
   // Values after the sixth are ignored, whatever they hold.
   EXPECT_EQ(readError("0 100 0.8 0.2 5 1 99999999999"), "accepted");
   try {
-    readParameters("no/such/par.txt");
+    Output nowhere(nullptr);
+    readParameters("no/such/par.txt", nowhere);
     ADD_FAILURE() << "a missing file was accepted";
   } catch (const FatalError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot read parameter file no/such/par.txt: No such file or directory");

@@ -198,8 +198,8 @@ std::string withoutUsedTime(const std::string& report) {
 TEST(Report, SameSeedGivesTheSameFilesAndOutput) {
   Network network;
   {
-    ConsoleCapture quiet;
-    EdgeListReader reader(network, VARNOK_SOURCE_DIR "/examples/karate.txt");
+    Output quiet(nullptr);
+    EdgeListReader reader(network, VARNOK_SOURCE_DIR "/examples/karate.txt", quiet);
   }
   std::vector<Written> runs;
   for (int run = 0; run < 2; ++run) {

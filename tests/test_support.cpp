@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace varnok::testing {
 
@@ -60,6 +61,21 @@ std::string readFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string withoutSummary(const std::string& err) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string_view line(err.data() + start, end - start);
+    const bool summary = line.starts_with("varnok: ") && line.find(", best fitness ") != std::string_view::npos &&
+                         line.find("; wrote ") != std::string_view::npos;
+    if (!summary) kept += line;
+    start = end;
+  }
+  return kept;
 }
 
 std::vector<std::string> filesIn(const std::filesystem::path& folder) {

@@ -75,6 +75,10 @@ ProcessResult runProgram(const std::string& executable, const std::vector<std::s
 // ">/dev/null", and returns status -1 otherwise.
 bool canRedirectLikeAShell();
 
+// Standard error without the summary line that ends every run that wrote
+// its results ("varnok: N generations, ...; wrote REPORT and COMMUNITIES in T s").
+std::string withoutSummary(const std::string& err);
+
 // runProgram with the varnok executable.
 inline ProcessResult runVarnok(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                                const std::string& standardOutput = "", const std::string& setUp = "") {

@@ -15,6 +15,9 @@ class FatalError : public std::runtime_error {
 
   explicit FatalError(const std::string& message) : std::runtime_error(message) {}
   explicit FatalError(ReportedOnStandardOutput) : std::runtime_error(""), alreadyReported_(true) {}
+  // The same, with what standard error should say when nobody can see
+  // standard output (a line without the "varnok: " prefix).
+  FatalError(ReportedOnStandardOutput, const std::string& echo) : std::runtime_error(echo), alreadyReported_(true) {}
 
   bool alreadyReported() const { return alreadyReported_; }
 

@@ -13,22 +13,28 @@ std::string_view withoutByteOrderMark(std::string_view text) {
 }
 
 std::string quotedExcerpt(std::string_view field) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const bool cut = field.size() > kExcerptBytes;
-  std::string quoted = "'";
-  for (char c : field.substr(0, kExcerptBytes)) {
+  std::string quoted(1, '\'');
+  quoted += escapedText(field.substr(0, kExcerptBytes));
+  quoted += cut ? "'..." : "'";
+  return quoted;
+}
+
+std::string escapedText(std::string_view path) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(path.size());
+  for (char c : path) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-      quoted += c;
+      shown += c;
     } else {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 15];
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
     }
   }
-  quoted += '\'';
-  if (cut) quoted += "...";
-  return quoted;
+  return shown;
 }
 
 }  // namespace varnok

@@ -15,4 +15,9 @@ std::string_view withoutByteOrderMark(std::string_view text);
 // terminal as a control sequence.
 std::string quotedExcerpt(std::string_view field);
 
+// Text from outside (a file name, a field) as a message shows it: whole,
+// with every byte outside printable ASCII (and the backslash) as \xNN, so
+// that nothing in it can move the cursor or break the line.
+std::string escapedText(std::string_view text);
+
 }  // namespace varnok

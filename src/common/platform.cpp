@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +28,14 @@ bool isTerminal(std::FILE* stream) {
   DWORD mode;
   return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
 }
+
+int terminalColumns(std::FILE* stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+bool standardStreamsShareATerminal() { return isTerminal(stdout) && isTerminal(stderr); }
 
 // NUL is a character device that is not a console.
 bool standardOutputIsNullDevice() {
@@ -85,9 +94,25 @@ void prepareStandardStreams() {
   // A reader that goes away takes the trace with it, not the results: writes
   // then fail with EPIPE and the run goes on.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit likewise: the write fails with EFBIG and is reported
+  // like any failed write, temporaries removed, instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
+
+int terminalColumns(std::FILE* stream) {
+  struct winsize size {};
+  if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+bool standardStreamsShareATerminal() {
+  struct stat out;
+  struct stat err;
+  if (!isTerminal(stdout) || !isTerminal(stderr) || ::fstat(1, &out) != 0 || ::fstat(2, &err) != 0) return false;
+  return out.st_rdev == err.st_rdev;
+}
 
 bool standardOutputIsNullDevice() {
   struct stat out;

@@ -17,13 +17,20 @@ namespace varnok {
 // The few calls whose form differs between POSIX systems and Windows.
 
 // Before anything is written: descriptors 0 to 2 opened on the null device
-// where they are closed (POSIX), a broken pipe left to show up as a failed
-// write instead of a signal (POSIX), standard output in binary mode so that
+// where they are closed (POSIX), a broken pipe and a file-size limit left to
+// show up as failed writes instead of signals (POSIX), standard output in binary mode so that
 // a line feed stays one byte (Windows).
 void prepareStandardStreams();
 
 // Whether the stream is a terminal (for the status line).
 bool isTerminal(std::FILE* stream);
+
+// The width of the terminal the stream is, in columns; 0 when unknown.
+int terminalColumns(std::FILE* stream);
+
+// Whether standard output and standard error are one and the same terminal,
+// so that whoever watches one sees the other.
+bool standardStreamsShareATerminal();
 
 // Whether standard output is the null device, so that nobody reads it.
 bool standardOutputIsNullDevice();

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/fatal_error.h"
+#include "common/input_text.h"
 #include "common/platform.h"
 
 namespace varnok {
@@ -33,11 +34,14 @@ void unregisterTemporary(int slot) {
 }
 
 // Final names that exist are replaced only where the tool could have opened
-// them for writing.
+// them for writing; errno says why not.
 bool isReplaceable(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
-  if (S_ISDIR(info.st_mode)) return false;
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   return mayWrite(path);
 }
 
@@ -54,23 +58,29 @@ bool isRegularOrAbsent(const std::string& path) {
   return S_ISREG(info.st_mode);
 }
 
-void handleSignal(int signal) {
-  removeResultTemporaries();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
+std::atomic<bool> holding{false};
+std::atomic<int> heldSignal{0};
+
+void handleSignal(int signal) { endProcessBySignal(signal); }
 
 }  // namespace
 
 ResultFile::ResultFile(const std::string& path) : path_(path), target_(followLinks(path)) {
-  if (!isReplaceable(target_)) return;
+  if (!isReplaceable(target_)) {
+    openError_ = errno != 0 ? errno : EACCES;
+    return;
+  }
   if (!isRegularOrAbsent(target_)) {
     file_ = std::fopen(target_.c_str(), "wb");
+    if (file_ == nullptr) openError_ = errno;
     return;
   }
   std::string pattern = target_ + ".XXXXXX";
   file_ = createTemporaryFile(pattern);
-  if (file_ == nullptr) return;
+  if (file_ == nullptr) {
+    openError_ = errno;
+    return;
+  }
   temporary_ = pattern;
   slot_ = registerTemporary(temporary_.c_str());
 }
@@ -89,6 +99,11 @@ void ResultFile::discardTemporary() noexcept {
 }
 
 void ResultFile::commit(int earlierError) {
+  finish(earlierError);
+  publish();
+}
+
+void ResultFile::finish(int earlierError) {
   errno = earlierError;
   bool failed = earlierError != 0 || std::ferror(file_) != 0 || std::fflush(file_) != 0;
   int error = errno;
@@ -101,13 +116,17 @@ void ResultFile::commit(int earlierError) {
     error = errno;
   }
   file_ = nullptr;
-  if (!failed && !temporary_.empty() && !replaceFile(temporary_, target_)) {
-    failed = true;
-    error = errno;
-  }
   if (failed) {
     discardTemporary();
-    throw FatalError("cannot write " + path_ + ": " + std::strerror(error != 0 ? error : EIO));
+    throw FatalError("cannot write " + escapedText(path_) + ": " + std::strerror(error != 0 ? error : EIO));
+  }
+}
+
+void ResultFile::publish() {
+  if (!temporary_.empty() && !replaceFile(temporary_, target_)) {
+    const int error = errno;
+    discardTemporary();
+    throw FatalError("cannot write " + escapedText(path_) + ": " + std::strerror(error != 0 ? error : EIO));
   }
   unregisterTemporary(slot_);
   slot_ = -1;
@@ -123,6 +142,23 @@ void installResultCleanup() {
     // A signal that the caller chose to ignore stays ignored.
     if (std::signal(signal, handleSignal) == SIG_IGN) std::signal(signal, SIG_IGN);
   }
+}
+
+void endProcessBySignal(int signal) noexcept {
+  if (holding.load()) {
+    heldSignal.store(signal);
+    return;
+  }
+  removeResultTemporaries();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+SignalsHeld::SignalsHeld() { holding.store(true); }
+
+SignalsHeld::~SignalsHeld() {
+  holding.store(false);
+  if (const int signal = heldSignal.exchange(0)) endProcessBySignal(signal);
 }
 
 void removeResultTemporaries() noexcept {

@@ -24,6 +24,8 @@ class ResultFile {
   // its results: the final name is a folder or an unwritable file, or no
   // file can be created in its folder.
   bool isOpen() const { return file_ != nullptr; }
+  // The errno of the failed open, when it failed.
+  int openError() const { return openError_; }
   std::FILE* get() const { return file_; }
 
   // Flushes, syncs and closes the file, then gives it its final name. Throws
@@ -31,6 +33,10 @@ class ResultFile {
   // then removed. `earlierError` is the errno of a write that already failed
   // on the way, 0 if none did.
   void commit(int earlierError = 0);
+  // The two halves of commit(), for files that take their names together:
+  // finish() every one of them, then publish() them under a SignalsHeld.
+  void finish(int earlierError = 0);
+  void publish();
 
  private:
   void discardTemporary() noexcept;
@@ -40,12 +46,28 @@ class ResultFile {
   std::string temporary_;  // empty when writing in place
   std::FILE* file_ = nullptr;
   int slot_ = -1;  // where the temporary is registered for signal cleanup
+  int openError_ = 0;
 };
 
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the
 // temporaries of uncommitted result files and then end the process by the
 // same signal, as it would have ended without them.
 void installResultCleanup();
+
+// What those handlers do: removes the temporaries and ends the process by
+// `signal`; safe in a signal handler. Under a SignalsHeld it waits instead.
+void endProcessBySignal(int signal) noexcept;
+
+// While one lives, a signal that would end the process waits for its end, so
+// that files renamed meanwhile (a report and its community file) are either
+// all renamed or none is.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
 
 // Removes every uncommitted temporary; safe to call from a signal handler or
 // a terminate handler.

@@ -2,15 +2,21 @@
 
 #include "decoding/listed_communities.h"
 
+#include <cstring>
 #include <vector>
 
 #include "common/fatal_error.h"
+#include "common/input_text.h"
 #include "common/result_file.h"
 #include "fitness/q_value.h"
 
 namespace varnok {
 
 namespace {
+
+std::string cannotOpen(const std::string& path, int error) {
+  return "cannot open the result file " + escapedText(path) + " for writing: " + std::strerror(error != 0 ? error : EACCES);
+}
 
 void writeHeader(Output& report, const Network& network, const SearchOutcome& outcome) {
   report.write("\n\n ------------result solution:---------------\n");
@@ -123,11 +129,11 @@ void writeReport(const SearchOutcome& outcome, Evaluator& evaluator, const std::
   ResultFile communityFile(communityPath);
   if (!report.isOpen()) {
     console.write("Warning: Can not open the output file!\n");
-    throw FatalError(FatalError::kReportedOnStandardOutput);
+    throw FatalError(FatalError::kReportedOnStandardOutput, cannotOpen(reportPath, report.openError()));
   }
   if (!communityFile.isOpen()) {
     console.write("Warning: Can not open the community file!\n");
-    throw FatalError(FatalError::kReportedOnStandardOutput);
+    throw FatalError(FatalError::kReportedOnStandardOutput, cannotOpen(communityPath, communityFile.openError()));
   }
   int reportError = 0;
   int communityError = 0;
@@ -141,9 +147,13 @@ void writeReport(const SearchOutcome& outcome, Evaluator& evaluator, const std::
     reportError = reportOut.failure();
     communityError = communityOut.failure();
   }
-  // The report last: a new report means a complete community file beside it.
-  communityFile.commit(communityError);
-  report.commit(reportError);
+  communityFile.finish(communityError);
+  report.finish(reportError);
+  // Both names or neither, even when a signal comes between them; the
+  // report last, so that a new report means a new community file beside it.
+  const SignalsHeld together;
+  communityFile.publish();
+  report.publish();
 }
 
 }  // namespace varnok

@@ -1,23 +1,27 @@
 #include "driver/run.h"
 
-#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string_view>
 
 #include "common/fatal_error.h"
+#include "common/input_text.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/result_file.h"
 #include "driver/report.h"
+#include "driver/stop_signals.h"
 #include "driver/terminal_progress.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
+#include "evolution/search_checkpoint.h"
 #include "network/edge_list_reader.h"
 #include "network/network.h"
 
@@ -25,15 +29,13 @@ namespace varnok {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: varnok NETWORK_FILE PARAMETER_FILE\n"
-    "       varnok --help | --version\n"
-    "Finds overlapping communities in the network and writes NETWORK_FILE_VARNOK_result.txt\n"
-    "and NETWORK_FILE_community.txt beside it. See varnok(1).\n";
-
 constexpr std::string_view kVersion = "varnok " VARNOK_VERSION "\n";
 
+using Clock = std::chrono::steady_clock;
+
 void say(std::FILE* errors, const std::string& message) { std::fprintf(errors, "varnok: %s\n", message.c_str()); }
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The last resort for an exception that meets a noexcept boundary: one line
 // and status 1 instead of an abort, with no temporary left behind.
@@ -53,41 +55,190 @@ void say(std::FILE* errors, const std::string& message) { std::fprintf(errors, "
 std::string describeEnding(const GeneticSearch& search, const std::string& parameterPath) {
   switch (search.ending()) {
     case SearchEnding::kCannotConverge:
-      return parameterPath + ": no trial can ever change the population (" + trialFigures(search.parameters()) +
-             "), so it cannot converge; stopped after generation " + std::to_string(search.generation());
+      return escapedText(parameterPath) + ": no trial can ever change the population (" +
+             trialFigures(search.parameters()) + "), so it cannot converge; stopped after generation " +
+             std::to_string(search.generation());
     case SearchEnding::kCounterFull:
       return "the population did not converge in " + std::to_string(search.generation()) +
              " generations, the most that can be counted; stopped there";
     case SearchEnding::kFinished:
+    case SearchEnding::kStopped:
       break;
   }
   return "";
 }
 
+// A network read from a pipe or a device has no folder of its own to take
+// the results: they would land beside it, in /dev say.
+void checkResultFolder(const std::string& networkPath, const RunOptions& options) {
+  std::error_code error;
+  if (options.outputDir) {
+    if (!std::filesystem::is_directory(*options.outputDir, error))
+      throw FatalError("--output-dir " + escapedText(*options.outputDir) + " is not a folder");
+    return;
+  }
+  const std::filesystem::file_status status = std::filesystem::status(networkPath, error);
+  if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status) ||
+      std::filesystem::is_directory(status)) {
+    return;
+  }
+  throw FatalError(escapedText(networkPath) +
+                   " is not a regular file (a pipe or a device), so there is no folder beside it for the results; "
+                   "name one with --output-dir DIR");
+}
+
+// A checkpoint that cannot be written is better found before the search.
+void checkCheckpointFolder(const std::optional<std::string>& path) {
+  if (!path) return;
+  std::filesystem::path folder = std::filesystem::path(*path).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error))
+    throw FatalError("cannot write the checkpoint " + escapedText(*path) + ": its folder " +
+                     escapedText(folder.string()) + " does not exist");
+}
+
+void warnAboutParameters(std::FILE* errors, const std::string& path, const ParameterFile& file) {
+  if (!file.ignored.empty()) {
+    std::string values;
+    for (const std::string& value : file.ignored) {
+      if (!values.empty()) values += ' ';
+      values += quotedExcerpt(value);
+    }
+    const std::size_t count = file.ignored.size();
+    say(errors, escapedText(path) + ": " + std::to_string(count) + (count == 1 ? " value" : " values") +
+                    " after the sixth " + (count == 1 ? "is" : "are") + " ignored: " + values);
+  }
+  const int method = file.parameters.fitnessMethod;
+  if (method < 1 || method > 3) {
+    say(errors, escapedText(path) + ": fitness method " + std::to_string(method) +
+                    " is not 1, 2 or 3: no evaluation scores anything, every fitness stays 0");
+  }
+}
+
+enum class StopReason { kNone, kTime, kSignal, kAsked };
+
+// The driver's stop condition: a signal, the time limit, or the caller's.
+struct StopRule {
+  std::optional<double> limitSeconds;
+  StopCondition asked;
+  int firstGeneration = 0;
+  Clock::time_point start = Clock::now();
+  StopReason reason = StopReason::kNone;
+
+  bool operator()(const SearchProgress& progress) {
+    if (stopSignal() != 0) {
+      reason = StopReason::kSignal;
+    } else if (limitSeconds && progress.generation > firstGeneration && secondsSince(start) >= *limitSeconds) {
+      reason = StopReason::kTime;
+    } else if (asked && asked(progress)) {
+      reason = StopReason::kAsked;
+    }
+    return reason != StopReason::kNone;
+  }
+};
+
+std::string describeStop(const StopRule& rule, int generation, const std::optional<std::string>& checkpoint) {
+  std::string text;
+  switch (rule.reason) {
+    case StopReason::kTime:
+      text = "stopped on time after generation " + std::to_string(generation);
+      break;
+    case StopReason::kSignal:
+      text = std::string("stopped by ") + signalName(stopSignal()) + " after generation " + std::to_string(generation);
+      break;
+    case StopReason::kAsked:
+      text = "stopped as asked after generation " + std::to_string(generation);
+      break;
+    case StopReason::kNone:
+      return "";
+  }
+  if (checkpoint) text += "; go on with --resume " + escapedText(*checkpoint);
+  return text;
+}
+
+std::string summary(const GeneticSearch& search, std::uint32_t seed, const ResultPaths& paths, double seconds) {
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "best fitness %.6f, seed %u", search.best().getFitness(),
+                static_cast<unsigned>(seed));
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f s", seconds);
+  const int generations = search.generation();
+  return std::to_string(generations) + (generations == 1 ? " generation, " : " generations, ") + figures + "; wrote " +
+         escapedText(paths.report) + " and " + escapedText(paths.community) + " in " + time;
+}
+
 int runSequence(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings,
                 std::FILE* errors) {
+  const Clock::time_point started = Clock::now();
+  const RunOptions& options = settings.options;
+  checkResultFolder(networkPath, options);
+  const std::optional<std::string> checkpoint = options.checkpointPath ? options.checkpointPath : options.resumePath;
+  checkCheckpointFolder(checkpoint);
+  // A resumed run's standard output goes on where the saved one stood: what
+  // comes before the search was written by the run that saved it.
+  Output unseen(nullptr);
+  Output& beforeSearch = options.resumePath ? unseen : console();
+
   Network network;
-  EdgeListReader reader(network, networkPath);
-  if (!reader.fileFound()) return 1;
-  if (network.edgeCount() == 0) throw FatalError(networkPath + ": the network has no edges");
+  EdgeListReader reader(network, networkPath, beforeSearch);
+  if (!reader.fileFound()) {
+    if (settings.echoToErrors) say(errors, "the network file " + escapedText(networkPath) + " does not exist");
+    return 1;
+  }
+  if (network.edgeCount() == 0) throw FatalError(escapedText(networkPath) + ": the network has no edges");
   const int workers =
       settings.fitWorkersToNetwork ? usefulWorkers(settings.workers, network.edgeCount()) : settings.workers;
-  const Parameters parameters = readParameters(parameterPath);
-  // The clock is read where the search would read it, after the parameters.
-  const std::uint32_t seed = settings.seed ? *settings.seed : static_cast<std::uint32_t>(std::time(nullptr));
+  const ParameterFile parameterFile = readParameters(parameterPath, beforeSearch);
+  const Parameters& parameters = parameterFile.parameters;
+  warnAboutParameters(errors, parameterPath, parameterFile);
+  const ResultPaths paths = resultPaths(networkPath, options.outputDir);
+
+  SearchControls controls;
+  controls.workers = workers;
+  std::uint32_t seed = 0;
+  if (options.resumePath) {
+    SavedSearch saved = loadSearchCheckpoint(*options.resumePath, network, parameters);
+    seed = saved.seed;
+    controls.resumeFrom = std::move(saved.state);
+  } else {
+    // The clock is read where the search would read it, after the parameters.
+    seed = settings.seed ? *settings.seed : static_cast<std::uint32_t>(std::time(nullptr));
+  }
+  const int firstGeneration = controls.resumeFrom ? controls.resumeFrom->generation : 0;
+
   TerminalProgress progress(errors, parameters, seed);
-  GenomeScorers remote = settings.remoteScorers ? settings.remoteScorers(network, parameters) : GenomeScorers();
-  GeneticSearch search(parameters, network, seed, workers,
-                       progress.active() ? ProgressObserver([&](const SearchProgress& p) { progress.update(p); })
-                                         : ProgressObserver(),
-                       console(), std::move(remote));
+  if (controls.resumeFrom) progress.startFrom(firstGeneration, controls.resumeFrom->evaluations);
+  if (progress.active()) controls.observer = [&](const SearchProgress& p) { progress.update(p); };
+  StopRule stopRule{options.timeLimitSeconds, settings.stopWhen, firstGeneration};
+  controls.stop = [&](const SearchProgress& p) { return stopRule(p); };
+  bool checkpointFailed = false;
+  if (checkpoint) {
+    controls.boundary = periodicCheckpoints(*checkpoint, options.checkpointEverySeconds, seed, network, parameters,
+                                            [&](const FatalError& error) {
+                                              progress.clear();
+                                              say(errors, std::string(error.what()) + "; the search goes on");
+                                              checkpointFailed = true;
+                                            });
+  }
+  if (settings.remoteScorers) controls.remoteScorers = settings.remoteScorers(network, parameters);
+  stopRule.start = Clock::now();
+  GeneticSearch search(parameters, network, seed, std::move(controls), console());
   progress.clear();
-  writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(),
-              resultFileName(networkPath), communityFileName(networkPath), console());
-  if (search.ending() == SearchEnding::kFinished) return 0;
+  writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(), paths.report,
+              paths.community, console());
+
   console().flush();
-  say(errors, describeEnding(search, parameterPath));
-  return 1;
+  int status = checkpointFailed ? 1 : 0;
+  if (search.ending() == SearchEnding::kStopped) {
+    say(errors, describeStop(stopRule, search.generation(), checkpoint));
+    if (stopRule.reason == StopReason::kSignal) status = 128 + stopSignal();
+  } else if (search.ending() != SearchEnding::kFinished) {
+    say(errors, describeEnding(search, parameterPath));
+    status = 1;
+  }
+  say(errors, summary(search, seed, paths, secondsSince(started)));
+  return status;
 }
 
 }  // namespace
@@ -98,7 +249,7 @@ int runJob(const std::string& networkPath, const std::string& parameterPath, con
     return runSequence(networkPath, parameterPath, settings, errors);
   } catch (const FatalError& error) {
     console().flush();
-    if (!error.alreadyReported()) say(errors, error.what());
+    if (!error.alreadyReported() || (settings.echoToErrors && *error.what() != '\0')) say(errors, error.what());
   } catch (const std::bad_alloc&) {
     console().flush();
     say(errors, "out of memory");
@@ -113,9 +264,16 @@ std::string resultFileName(const std::string& networkPath) { return networkPath 
 
 std::string communityFileName(const std::string& networkPath) { return networkPath + "_community.txt"; }
 
+ResultPaths resultPaths(const std::string& networkPath, const std::optional<std::string>& outputDir) {
+  if (!outputDir) return {resultFileName(networkPath), communityFileName(networkPath)};
+  const std::string inFolder =
+      (std::filesystem::path(*outputDir) / std::filesystem::path(networkPath).filename()).string();
+  return {resultFileName(inFolder), communityFileName(inFolder)};
+}
+
 int run(int argc, char** argv) { return run(argc, argv, RunSettings{std::nullopt, availableCpus(), true}); }
 
-int run(int argc, char** argv, const RunSettings& settings) {
+int run(int argc, char** argv, const RunSettings& given) {
   prepareStandardStreams();
   installResultCleanup();
   std::set_terminate(endOnUncaughtException);
@@ -126,16 +284,41 @@ int run(int argc, char** argv, const RunSettings& settings) {
   // formatted for it at all, which saves most of the time of a large run.
   if (standardOutputIsNullDevice()) console().discard();
 
+  const CommandLine line = parseCommandLine(argc, argv);
   int status = 0;
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    console().write(kUsage);
-  } else if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    console().write(kVersion);
-  } else if (argc < 3) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    return 2;
-  } else {
-    status = runJob(argv[1], argv[2], settings, stderr);
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      console().write(kCommandHelp);
+      break;
+    case CommandLine::Action::kVersion:
+      console().write(kVersion);
+      break;
+    case CommandLine::Action::kUsageError:
+      if (!line.problem.empty()) say(stderr, line.problem);
+      std::fwrite(kCommandHelp.data(), 1, kCommandHelp.find("\n\n") + 1, stderr);
+      return 2;
+    case CommandLine::Action::kRun: {
+      RunSettings settings = given;
+      settings.options = line.options;
+      if (line.options.seed) settings.seed = line.options.seed;
+      if (line.options.threads) {
+        settings.workers = *line.options.threads;
+        settings.fitWorkersToNetwork = false;
+      }
+      if (line.options.quiet) console().discard();
+      settings.echoToErrors = line.options.quiet || !standardStreamsShareATerminal();
+      if (!line.ignored.empty()) {
+        std::string words;
+        for (const std::string& word : line.ignored) {
+          words += ' ';
+          words += escapedText(word);
+        }
+        say(stderr, "ignoring what follows the two files:" + words + " (options go before the files)");
+      }
+      installCleanStop();
+      status = runJob(line.networkPath, line.parameterPath, settings, stderr);
+      break;
+    }
   }
   console().flush();
   if (const int failure = console().failure()) {

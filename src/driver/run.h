@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "driver/command_line.h"
+#include "evolution/genetic_search.h"
 #include "evolution/genome_scorer.h"
 #include "evolution/parameters.h"
 #include "network/network.h"
@@ -17,6 +19,14 @@ namespace varnok {
 std::string resultFileName(const std::string& networkPath);
 std::string communityFileName(const std::string& networkPath);
 
+// The same in a folder of the user's choice, after the network file's last
+// path component; without a folder, beside the network file.
+struct ResultPaths {
+  std::string report;
+  std::string community;
+};
+ResultPaths resultPaths(const std::string& networkPath, const std::optional<std::string>& outputDir);
+
 // What the command takes from the machine, and tests choose instead.
 struct RunSettings {
   std::optional<std::uint32_t> seed;  // where the random stream starts; none: the clock's seconds
@@ -25,6 +35,13 @@ struct RunSettings {
   // Called once the network and the parameters are read, just before the
   // search: scorers that evaluate elsewhere, beside the local workers.
   std::function<GenomeScorers(const Network&, const Parameters&)> remoteScorers = {};
+  RunOptions options = {};  // what the options add (their seed and threads are applied to the two above)
+  // Whether the messages that standard output carries are said on `errors`
+  // too: not when both are one terminal and the person sees them already.
+  bool echoToErrors = true;
+  // Asked at each generation boundary besides signals and the time limit:
+  // true stops the run there as a signal would, but with status 0.
+  StopCondition stopWhen = {};
 };
 
 // A whole job from the two file paths to its exit status: load, search,
@@ -36,7 +53,7 @@ int runJob(const std::string& networkPath, const std::string& parameterPath, con
 int run(int argc, char** argv);
 
 // The same with settings of the caller's; `settings.workers` is taken as
-// the number of CPUs to use.
+// the number of CPUs to use, and the command line's options go on top.
 int run(int argc, char** argv, const RunSettings& settings);
 
 }  // namespace varnok

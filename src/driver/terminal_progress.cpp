@@ -1,14 +1,15 @@
 #include "driver/terminal_progress.h"
 
-#include "common/platform.h"
+#include <vector>
 
-#include <string>
+#include "common/platform.h"
 
 namespace varnok {
 
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
+constexpr int kAssumedColumns = 80;
 
 std::string clockText(double seconds) {
   const long long whole = static_cast<long long>(seconds);
@@ -20,31 +21,83 @@ std::string clockText(double seconds) {
   return text;
 }
 
+std::string formatted(const char* format, auto... values) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
 }  // namespace
 
 TerminalProgress::TerminalProgress(std::FILE* terminal, const Parameters& parameters, std::uint32_t seed)
-    : terminal_(isTerminal(terminal) ? terminal : nullptr), parameters_(parameters), seed_(seed) {}
+    : TerminalProgress(isTerminal(terminal) ? terminal : nullptr, 0, Clock::now, parameters, seed) {}
+
+TerminalProgress::TerminalProgress(std::FILE* stream, int columns, std::function<Clock::time_point()> clock,
+                                   const Parameters& parameters, std::uint32_t seed)
+    : terminal_(stream),
+      columns_(columns),
+      clock_(std::move(clock)),
+      parameters_(parameters),
+      seed_(seed),
+      start_(clock_()) {}
+
+void TerminalProgress::startFrom(int generation, long long evaluations) {
+  startGeneration_ = generation;
+  startEvaluations_ = evaluations;
+}
+
+std::string TerminalProgress::lineFor(const SearchProgress& progress, double elapsed, int columns) const {
+  const double perSecond = elapsed > 0 ? static_cast<double>(progress.evaluations - startEvaluations_) / elapsed : 0.0;
+  // The pieces in the order shown, each with its rank: while the line is
+  // too wide, the piece ranked last goes (the seed, then the rate).
+  struct Piece {
+    int rank;
+    std::string text;
+  };
+  std::vector<Piece> pieces;
+  const std::string rate = formatted("%.0f evaluations/s", perSecond);
+  if (parameters_.terminationMode == 0) {
+    const int limit = parameters_.maxGenerations > 1 ? parameters_.maxGenerations : 1;
+    const int done = progress.generation - startGeneration_;
+    const double left = done > 0 ? elapsed / done * (limit - progress.generation) : 0.0;
+    pieces = {{0, formatted("varnok: generation %d/%d", progress.generation, limit)},
+              {1, formatted("best %.6f", progress.best)},
+              {3, rate},
+              {2, clockText(elapsed) + " elapsed, " + clockText(left) + " left"},
+              {4, "seed " + std::to_string(seed_)}};
+  } else {
+    pieces = {{0, formatted("varnok: generation %d", progress.generation)},
+              {1, formatted("gap %.6f (stops at 0.001)", progress.gap)},
+              {2, formatted("best %.6f", progress.best)},
+              {4, rate},
+              {3, clockText(elapsed) + " elapsed"},
+              {5, "seed " + std::to_string(seed_)}};
+  }
+  // The last column stays free: writing there wraps on some terminals.
+  const std::size_t room = static_cast<std::size_t>(columns > 1 ? columns - 1 : 1);
+  while (true) {
+    std::string line = pieces[0].text;
+    for (std::size_t k = 1; k < pieces.size(); ++k) line += "  " + pieces[k].text;
+    if (line.size() <= room) return line;
+    if (pieces.size() == 1) return line.substr(0, room);
+    auto least = pieces.begin();
+    for (auto at = pieces.begin(); at != pieces.end(); ++at) {
+      if (at->rank > least->rank) least = at;
+    }
+    pieces.erase(least);
+  }
+}
 
 void TerminalProgress::update(const SearchProgress& progress) {
   if (terminal_ == nullptr) return;
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = clock_();
   if (drawn_ && now - lastDrawn_ < kRedrawInterval) return;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  const double perSecond = elapsed > 0 ? static_cast<double>(progress.evaluations) / elapsed : 0.0;
-  std::string line = "\rvarnok: generation " + std::to_string(progress.generation);
-  char figures[160];
-  if (parameters_.terminationMode == 0) {
-    const int limit = parameters_.maxGenerations > 1 ? parameters_.maxGenerations : 1;
-    const double left = elapsed / progress.generation * (limit - progress.generation);
-    std::snprintf(figures, sizeof figures, "/%d  best %.6f  %.0f evaluations/s  %s elapsed, %s left", limit,
-                  progress.best, perSecond, clockText(elapsed).c_str(), clockText(left).c_str());
-  } else {
-    std::snprintf(figures, sizeof figures, "  gap %.6f (stops at 0.001)  best %.6f  %.0f evaluations/s  %s elapsed",
-                  progress.gap, progress.best, perSecond, clockText(elapsed).c_str());
-  }
-  line += figures;
-  line += "  seed " + std::to_string(seed_) + "\x1b[K";
-  std::fputs(line.c_str(), terminal_);
+  int columns = columns_ != 0 ? columns_ : terminalColumns(terminal_);
+  if (columns <= 0) columns = kAssumedColumns;
+  std::fputs("\r", terminal_);
+  std::fputs(lineFor(progress, elapsed, columns).c_str(), terminal_);
+  std::fputs("\x1b[K", terminal_);
   std::fflush(terminal_);
   lastDrawn_ = now;
   drawn_ = true;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "evolution/genetic_search.h"
 #include "evolution/parameters.h"
@@ -12,29 +14,44 @@ namespace varnok {
 // One status line on a terminal, redrawn in place at most four times a
 // second: the generation (of the limit, or the gap still to close when the
 // run converges), the best fitness, evaluations per second, the time so far
-// and, with a limit, the time left. Nothing is written unless the stream is
-// a terminal, so logs and pipes see none of it.
+// and, with a limit, the time left, and the seed. It fits the terminal's
+// width, dropping the seed and then the rate where the line would not fit,
+// so that no redraw leaves a wrapped row behind. Nothing is written unless
+// the stream is a terminal, so logs and pipes see none of it.
 class TerminalProgress {
  public:
+  using Clock = std::chrono::steady_clock;
+
   TerminalProgress(std::FILE* terminal, const Parameters& parameters, std::uint32_t seed);
+  // Draws on `stream` whatever it is, `columns` wide (0: the terminal's
+  // width), with the time read from `clock`: for tests.
+  TerminalProgress(std::FILE* stream, int columns, std::function<Clock::time_point()> clock,
+                   const Parameters& parameters, std::uint32_t seed);
   ~TerminalProgress() { clear(); }
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
 
+  // A resumed run's rate and time left count from where it resumed.
+  void startFrom(int generation, long long evaluations);
   bool active() const { return terminal_ != nullptr; }
   void update(const SearchProgress& progress);
   // Removes the line, before whatever the run prints last.
   void clear();
 
- private:
-  using Clock = std::chrono::steady_clock;
+  // The line's text for a width (without the carriage return and the erase).
+  std::string lineFor(const SearchProgress& progress, double elapsedSeconds, int columns) const;
 
+ private:
   std::FILE* terminal_;  // nullptr: not a terminal
+  int columns_ = 0;
+  std::function<Clock::time_point()> clock_;
   const Parameters& parameters_;
   std::uint32_t seed_;
-  Clock::time_point start_ = Clock::now();
+  Clock::time_point start_;
   Clock::time_point lastDrawn_{};
   bool drawn_ = false;
+  int startGeneration_ = 0;
+  long long startEvaluations_ = 0;
 };
 
 }  // namespace varnok

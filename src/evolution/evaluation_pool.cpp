@@ -39,8 +39,9 @@ int availableCpus() {
 
 int usefulWorkers(int cpus, int edgeCount) { return std::max(1, std::min(cpus, edgeCount / 2500)); }
 
-EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, GenomeScorers others)
-    : method_(method), first_(first) {
+EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, GenomeScorers others,
+                               std::function<void()> interruption)
+    : method_(method), interruption_(std::move(interruption)), first_(first) {
   // Until a trace has been seen: about 16 bytes per edge and per node.
   const Network& network = first.network();
   largestTrace_ = 16 * (static_cast<std::size_t>(network.edgeCount()) + static_cast<std::size_t>(network.nodeCount()));
@@ -133,7 +134,9 @@ bool EvaluationPool::awaitScores(std::span<const int> needed) {
     int last = -1;
     for (const int k : needed) last = std::max(last, k);
     for (int k = 0; k <= last; ++k) {
-      if (!batch[static_cast<std::size_t>(k)].done) scoreHere(batch[static_cast<std::size_t>(k)]);
+      if (batch[static_cast<std::size_t>(k)].done) continue;
+      checkInterruption();
+      scoreHere(batch[static_cast<std::size_t>(k)]);
     }
     return true;
   }
@@ -145,7 +148,7 @@ bool EvaluationPool::awaitScores(std::span<const int> needed) {
     if (std::all_of(needed.begin(), needed.end(), [&](int k) { return batch[static_cast<std::size_t>(k)].done; })) {
       return true;
     }
-    jobDone_.wait(lock);
+    waitForJobs(lock);
   }
 }
 
@@ -154,7 +157,9 @@ void EvaluationPool::finishOldest() {
   const std::size_t end = batches_.front().end;
   if (threads_.empty()) {
     for (EvaluationJob& job : batch) {
-      if (!job.done) scoreHere(job);
+      if (job.done) continue;
+      checkInterruption();
+      scoreHere(job);
     }
     batches_.pop_front();
     return;
@@ -167,7 +172,7 @@ void EvaluationPool::finishOldest() {
     if (failedAt_ < end && (discardTrace_ || written_ == failedAt_)) break;
     const bool allDone = std::all_of(batch.begin(), batch.end(), [](const EvaluationJob& job) { return job.done; });
     if (allDone && (discardTrace_ || written_ >= end)) break;
-    jobDone_.wait(lock);
+    waitForJobs(lock);
   }
   if (failedAt_ < end) {
     // Nothing may still be writing into the jobs when the failure leaves.
@@ -182,6 +187,32 @@ void EvaluationPool::finishOldest() {
   written_ = std::max(written_, end);
   batches_.pop_front();
   workReady_.notify_all();
+}
+
+void EvaluationPool::checkInterruption() {
+  if (interruption_) interruption_();
+}
+
+// Waits for a job to finish, asking the interruption at intervals; when it
+// throws, nothing more starts, and the exception leaves once the jobs being
+// scored are done (they write into jobs that may go with it).
+void EvaluationPool::waitForJobs(std::unique_lock<std::mutex>& lock) {
+  if (!interruption_) {
+    jobDone_.wait(lock);
+    return;
+  }
+  if (jobDone_.wait_for(lock, kInterruptionCheck) == std::cv_status::no_timeout) return;
+  lock.unlock();
+  try {
+    interruption_();
+  } catch (...) {
+    lock.lock();
+    toStart_.clear();
+    failedAt_ = 0;
+    jobDone_.wait(lock, [&] { return active_ == 0; });
+    throw;
+  }
+  lock.lock();
 }
 
 // Writes, in order, every finished job whose turn has come, up to the

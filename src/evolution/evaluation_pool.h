@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -50,10 +51,16 @@ struct EvaluationJob {
 // written, so memory stays bounded whatever the workers' speed.
 class EvaluationPool {
  public:
+  static constexpr std::chrono::milliseconds kInterruptionCheck{100};
+
   // `first` is the search's own evaluator; it serves as the first worker's.
   // Each of `others` (scorers that hand genomes elsewhere) gets a worker
-  // thread of its own besides the `workers` local ones.
-  EvaluationPool(Evaluator& first, int method, int workers, GenomeScorers others = {});
+  // thread of its own besides the `workers` local ones. `interruption`, when
+  // given, is called while the caller waits (between evaluations on one
+  // thread, every kInterruptionCheck otherwise); what it throws stops every
+  // job, and leaves the waiting call once no worker is scoring any more.
+  EvaluationPool(Evaluator& first, int method, int workers, GenomeScorers others = {},
+                 std::function<void()> interruption = {});
   ~EvaluationPool();
   EvaluationPool(const EvaluationPool&) = delete;
   EvaluationPool& operator=(const EvaluationPool&) = delete;
@@ -85,10 +92,13 @@ class EvaluationPool {
   EvaluationJob* takeStartable();
   void scoreHere(EvaluationJob& job);
   void writeFinished(std::unique_lock<std::mutex>& lock, std::size_t end);
+  void waitForJobs(std::unique_lock<std::mutex>& lock);
+  void checkInterruption();
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   const int method_;
+  std::function<void()> interruption_;
   Evaluator& first_;  // the first worker's, which also scores alone
   std::vector<std::unique_ptr<Evaluator>> ownEvaluators_;
   GenomeScorers scorers_;  // the local workers' (wrapping the evaluators), then `others`

@@ -40,27 +40,49 @@ bool trialsCanChangePopulation(const Parameters& parameters) {
 
 GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
                              int workers, ProgressObserver observer, Output& out, GenomeScorers remoteScorers)
-    : parameters_(parameters),
-      network_(network),
-      evaluator_(network),
-      workers_(workers),
-      observer_(std::move(observer)),
-      out_(out),
-      remoteScorers_(std::move(remoteScorers)) {
+    : GeneticSearch(parameters, network, seed,
+                    SearchControls{.workers = workers,
+                                   .observer = std::move(observer),
+                                   .remoteScorers = std::move(remoteScorers)},
+                    out) {}
+
+GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
+                             SearchControls controls, Output& out)
+    : parameters_(parameters), network_(network), evaluator_(network), controls_(std::move(controls)), out_(out) {
   run(seed);
 }
 
 void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   if (const std::string problem = parameterProblem(parameters_); !problem.empty()) throw FatalError(problem);
-  const int workers = std::max(1, std::min(workers_, 2 * parameters_.populationSize));
-  pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers, std::move(remoteScorers_));
+  const int workers = std::max(1, std::min(controls_.workers, 2 * parameters_.populationSize));
+  pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers,
+                                           std::move(controls_.remoteScorers), controls_.interruption);
   // Room for each generation's offspring; the second set takes genomes only
   // when generations overlap.
   for (Generation& generation : generations_) {
     generation.offspring.reserve(static_cast<std::size_t>(parameters_.populationSize));
   }
-  if (!initPopulation(seed)) throw FatalError(FatalError::kReportedOnStandardOutput);
+  if (controls_.resumeFrom) {
+    resume(std::move(*controls_.resumeFrom));
+    controls_.resumeFrom.reset();
+  } else if (!initPopulation(seed)) {
+    throw FatalError(FatalError::kReportedOnStandardOutput, "population initialisation failed");
+  }
   evolve();
+}
+
+// A saved state must fit these parameters and this network: the caller
+// checks that it was saved by the same run, this only that it is whole.
+void GeneticSearch::resume(SearchState state) {
+  const std::size_t size = 2 * static_cast<std::size_t>(parameters_.populationSize);
+  bool fits = state.population.size() == size && state.generation >= 0;
+  for (const Individual& individual : state.population) fits = fits && individual.geneCount() == network_.edgeCount();
+  if (!fits) throw FatalError("the saved search does not fit this network and these parameters");
+  population_ = std::move(state.population);
+  random_ = RandomStream(state.randomState);
+  generation_ = state.generation;
+  evaluationCount_ = state.evaluations;
+  earlierElapsed_ = state.elapsedMs;
 }
 
 bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
@@ -106,44 +128,74 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
 // in, and the other offspring, which later trials replace, are scored and
 // written while it runs. What is written keeps its order: every job of a
 // generation, then its progress line, then the next generation's.
+//
+// At each boundary the population is sorted and the stream stands before
+// the next generation's first draw: that state, reported to the boundary
+// observer, is all a resumed search needs to go on identically.
 void GeneticSearch::evolve() {
-  const int parents = parameters_.populationSize;
   const bool canChange = trialsCanChangePopulation(parameters_);
   startTick_ = tickCount();
   sortBestFirst(population_);
-  generation_ = 0;
+  // A fresh search runs at least one generation; a resumed one goes on only
+  // where the search it continues would have.
+  bool another = (generation_ == 0 || goesOn(canChange)) && !stopAsked();
   Generation* current = &generations_[0];
-  planGeneration(*current);
-  while (true) {
+  if (another) {
+    planGeneration(*current);
+  } else {
+    reportBoundary(*random_, true);
+  }
+  while (another) {
     if (!pool_->awaitScores(current->kept)) pool_->finishOldest();  // throws the evaluation's failure
     installKept(*current);
     sortBestFirst(population_);
     ++generation_;
-    const bool another = goesOn(canChange);
+    evaluationCount_ += static_cast<long long>(current->jobs.size());
+    another = goesOn(canChange) && !stopAsked();
     // Alone, nothing runs beside the planning: the generation is finished
     // first and its tables serve the next one too.
     const bool overlaps = !pool_->scoresHereOnly();
     if (!overlaps) pool_->finishOldest();
     Generation* next = overlaps ? &generations_[generation_ % 2] : current;
-    const long long scored = static_cast<long long>(current->jobs.size());
     const std::string trailing = std::move(current->trailingMessages);
+    const RandomStream atBoundary = *random_;
     if (another) planGeneration(*next);
     if (overlaps) pool_->finishOldest();
-    evaluationCount_ += scored;
     out_.write(trailing);
     out_.write("this is ");
     out_.writeInt(generation_);
     out_.write(" generation\n");
     out_.flush();  // the user watches the generations go by
-    if (observer_) {
-      observer_({generation_, population_[0].getFitness(),
-                 population_[0].getFitness() - population_[parents - 1].getFitness(), evaluationCount_});
-    }
-    if (!another) break;
+    if (controls_.observer) controls_.observer(progressNow());
+    reportBoundary(atBoundary, !another);
     current = next;
   }
   endTick_ = tickCount();
-  elapsedTime_ = static_cast<int>(endTick_ - startTick_);
+  elapsedTime_ = earlierElapsed_ + static_cast<long long>(static_cast<std::uint32_t>(endTick_ - startTick_));
+}
+
+SearchProgress GeneticSearch::progressNow() const {
+  const int parents = parameters_.populationSize;
+  return {generation_, population_[0].getFitness(),
+          population_[0].getFitness() - population_[static_cast<std::size_t>(parents - 1)].getFitness(),
+          evaluationCount_};
+}
+
+long long GeneticSearch::loopMilliseconds() const {
+  return earlierElapsed_ + static_cast<long long>(static_cast<std::uint32_t>(tickCount() - startTick_));
+}
+
+// The caller's condition, asked only where the stop rule would go on.
+bool GeneticSearch::stopAsked() {
+  if (!controls_.stop || !controls_.stop(progressNow())) return false;
+  ending_ = SearchEnding::kStopped;
+  return true;
+}
+
+void GeneticSearch::reportBoundary(const RandomStream& atBoundary, bool last) {
+  if (!controls_.boundary) return;
+  controls_.boundary(
+      SearchBoundary{generation_, evaluationCount_, loopMilliseconds(), atBoundary.state(), population_, last});
 }
 
 // The stop rule, read after a generation's sort; records why it stops.

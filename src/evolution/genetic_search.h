@@ -27,12 +27,50 @@ struct SearchProgress {
   long long evaluations = 0;
 };
 using ProgressObserver = std::function<void(const SearchProgress&)>;
+// Asked at every generation boundary where the stop rule lets the search go
+// on: true ends it there, with the population as it stands.
+using StopCondition = std::function<bool(const SearchProgress&)>;
+
+// Where a search stands between two generations: all it needs to go on
+// exactly as it would have (a checkpoint holds one of these).
+struct SearchState {
+  int generation = 0;
+  long long evaluations = 0;
+  long long elapsedMs = 0;         // of the generation loop so far
+  std::uint32_t randomState = 0;   // the stream before the next generation's first draw
+  std::vector<Individual> population;  // all 2P, sorted best first
+};
+
+// The same at a boundary, the population borrowed from the search.
+struct SearchBoundary {
+  int generation = 0;
+  long long evaluations = 0;
+  long long elapsedMs = 0;
+  std::uint32_t randomState = 0;
+  const std::vector<Individual>& population;
+  bool last = false;  // the search ends here
+};
+using BoundaryObserver = std::function<void(const SearchBoundary&)>;
+
+// What a caller may add to a search besides its parameters.
+struct SearchControls {
+  int workers = 1;               // threads that score (1: the calling thread)
+  ProgressObserver observer = {};  // after each generation's progress line
+  StopCondition stop = {};         // see StopCondition
+  BoundaryObserver boundary = {};  // after the observer, and where the search ends
+  // Called while the search waits for scores (at least every 100 ms or so,
+  // and between evaluations on one thread); what it throws ends the search.
+  std::function<void()> interruption = {};
+  GenomeScorers remoteScorers = {};            // scorers elsewhere, beside the local workers
+  std::optional<SearchState> resumeFrom = {};  // go on from here instead of drawing a population
+};
 
 // Why the generation loop stopped.
 enum class SearchEnding {
   kFinished,        // the generation limit was reached, or the population converged
   kCannotConverge,  // convergence asked for, but no trial can ever change the population
   kCounterFull,     // convergence asked for, and the generation counter reached its largest value
+  kStopped,         // the caller's stop condition ended it early
 };
 
 // The genetic search, run to its end by the constructor: parameters, 2P
@@ -53,12 +91,19 @@ class GeneticSearch {
   GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
                 int workers = 1, ProgressObserver observer = {}, Output& out = console(),
                 GenomeScorers remoteScorers = {});
+  // The same with every control. A search resumed from a state runs no
+  // initial population and goes on from that state's generation; the seed
+  // is then unused. Its output continues exactly after that generation's
+  // progress line, and it ends exactly as the uninterrupted search would.
+  GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
+                SearchControls controls, Output& out = console());
 
   const Parameters& parameters() const { return parameters_; }
   const std::vector<Individual>& population() const { return population_; }
   const Individual& best() const { return population_.front(); }
   int generation() const { return generation_; }
-  int elapsedTime() const { return elapsedTime_; }  // milliseconds of the generation loop
+  // Milliseconds of the generation loop (with a resumed search's earlier part).
+  int elapsedTime() const { return static_cast<int>(elapsedTime_); }
   long long evaluationCount() const { return evaluationCount_; }
   SearchEnding ending() const { return ending_; }
   Evaluator& evaluator() { return evaluator_; }
@@ -92,8 +137,13 @@ class GeneticSearch {
 
   void run(std::optional<std::uint32_t> seed);
   bool initPopulation(std::optional<std::uint32_t> seed);
+  void resume(SearchState state);
   void evolve();
   bool goesOn(bool canChange);
+  bool stopAsked();
+  SearchProgress progressNow() const;
+  long long loopMilliseconds() const;
+  void reportBoundary(const RandomStream& atBoundary, bool last);
   void planGeneration(Generation& generation);
   void installKept(Generation& generation);
   void runTrial(Generation& generation);
@@ -107,10 +157,8 @@ class GeneticSearch {
   Parameters parameters_;
   const Network& network_;
   Evaluator evaluator_;
-  int workers_ = 1;
-  ProgressObserver observer_;
+  SearchControls controls_;  // its scorers are handed to the pool when it starts
   Output& out_;
-  GenomeScorers remoteScorers_;  // handed to the pool when it starts
   std::optional<RandomStream> random_;
   std::vector<Individual> population_;
   Generation generations_[2];
@@ -120,7 +168,8 @@ class GeneticSearch {
 
   std::uint32_t startTick_ = 0;
   std::uint32_t endTick_ = 0;
-  int elapsedTime_ = 0;
+  long long earlierElapsed_ = 0;  // a resumed search's loop time before it stopped
+  long long elapsedTime_ = 0;
   int generation_ = 0;
   long long evaluationCount_ = 0;
   SearchEnding ending_ = SearchEnding::kFinished;

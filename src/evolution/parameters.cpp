@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/digest.h"
 #include "common/fatal_error.h"
 #include "common/input_text.h"
 #include "common/lenient_number.h"
@@ -19,7 +20,7 @@ constexpr const char* kFieldNames[] = {"termination mode",     "generation limit
 
 int readInteger(const std::string& value, int position, const std::string& path) {
   const std::optional<int> number = parseLenientInt(value);
-  if (!number) throw FatalError(path + ": " + integerTooLargeMessage(position, value));
+  if (!number) throw FatalError(escapedText(path) + ": " + integerTooLargeMessage(position, value));
   return *number;
 }
 
@@ -37,6 +38,17 @@ std::string trialFigures(const Parameters& parameters) {
   return figures;
 }
 
+std::uint64_t parametersDigest(const Parameters& parameters) {
+  Digest digest;
+  digest.addU32(static_cast<std::uint32_t>(parameters.terminationMode));
+  digest.addU32(static_cast<std::uint32_t>(parameters.maxGenerations));
+  digest.addDouble(parameters.crossoverProbability);
+  digest.addDouble(parameters.mutationProbability);
+  digest.addU32(static_cast<std::uint32_t>(parameters.populationSize));
+  digest.addU32(static_cast<std::uint32_t>(parameters.fitnessMethod));
+  return digest.value();
+}
+
 std::string parameterProblem(const Parameters& parameters) {
   // The search needs at least one parent, and counts the 2P places in 32 bits.
   if (parameters.populationSize < 1)
@@ -47,14 +59,15 @@ std::string parameterProblem(const Parameters& parameters) {
   return "";
 }
 
-Parameters readParameters(const std::string& path) {
-  return parseParameters(readWholeFile(path, "parameter file"), path);
+ParameterFile readParameters(const std::string& path, Output& messages) {
+  return parseParameters(readWholeFile(path, "parameter file"), path, messages);
 }
 
-Parameters parseParameters(std::string_view text, const std::string& path) {
+ParameterFile parseParameters(std::string_view text, const std::string& path, Output& messages) {
   std::istringstream content{std::string(withoutByteOrderMark(text))};
 
-  Parameters parameters;
+  ParameterFile file;
+  Parameters& parameters = file.parameters;
   int position = 0;
   std::string value;
   while (content >> value) {
@@ -79,16 +92,18 @@ Parameters parseParameters(std::string_view text, const std::string& path) {
         parameters.fitnessMethod = readInteger(value, position, path);
         break;
       default:
-        console().write("parafile read error!\n");
+        messages.write("parafile read error!\n");
+        file.ignored.push_back(value);
     }
   }
   if (position < 6) {
-    throw FatalError(path + ": the parameter file holds " + std::to_string(position) +
+    throw FatalError(escapedText(path) + ": the parameter file holds " + std::to_string(position) +
                      " values; six are needed, value " + std::to_string(position + 1) + " (" + kFieldNames[position] +
                      ") is missing");
   }
-  if (const std::string problem = parameterProblem(parameters); !problem.empty()) throw FatalError(path + ": " + problem);
-  return parameters;
+  if (const std::string problem = parameterProblem(parameters); !problem.empty())
+    throw FatalError(escapedText(path) + ": " + problem);
+  return file;
 }
 
 }  // namespace varnok

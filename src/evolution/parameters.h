@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/output.h"
 
 namespace varnok {
 
@@ -18,6 +22,10 @@ struct Parameters {
   int fitnessMethod = 0;   // 1, 2 or 3
 };
 
+// A digest of the six values (the doubles by their bits): equal for files
+// that read the same.
+std::uint64_t parametersDigest(const Parameters& parameters);
+
 // What makes parameters unusable for the search (a population size outside
 // 1..kLargestPopulation), as a message without the file's name; "" when
 // nothing does.
@@ -31,14 +39,20 @@ std::string trialFigures(const Parameters& parameters);
 // not fit 32 bits, without the file's name.
 std::string integerTooLargeMessage(int position, std::string_view value);
 
+// A parameter file as read: its six values and the values after them.
+struct ParameterFile {
+  Parameters parameters;
+  std::vector<std::string> ignored;
+};
+
 // Reads six white-space-separated values, converted like atoi/atof, after a
-// byte-order mark if there is one. Each value after the sixth prints
-// "parafile read error!" and is ignored. A file that cannot be read, holds
-// fewer than six values, an integer that does not fit 32 bits or a
-// population size outside 1..kLargestPopulation throws a FatalError.
-Parameters readParameters(const std::string& path);
+// byte-order mark if there is one. Each value after the sixth writes
+// "parafile read error!" to `messages` and is ignored. A file that cannot be
+// read, holds fewer than six values, an integer that does not fit 32 bits or
+// a population size outside 1..kLargestPopulation throws a FatalError.
+ParameterFile readParameters(const std::string& path, Output& messages);
 
 // The same for a file's content already in memory; `path` names it in messages.
-Parameters parseParameters(std::string_view content, const std::string& path);
+ParameterFile parseParameters(std::string_view content, const std::string& path, Output& messages);
 
 }  // namespace varnok

@@ -14,7 +14,9 @@ inline int intFromRaw(int low, int high, int raw) {
 
 // A run's random stream: a 15-bit linear congruential generator, the same on
 // every platform, so that a run can be replayed from its seed. The search
-// owns one and every draw is taken from it in a fixed order on one thread.
+// owns one and takes every draw in a fixed order; where workers draw a part
+// of it (a genome, a crossover's mask) they draw from a copy moved ahead to
+// that part with after().
 class RandomStream {
  public:
   explicit RandomStream(std::uint32_t seed) : state_(seed) {}
@@ -33,9 +35,11 @@ class RandomStream {
   // part of the stream can then be drawn elsewhere, in parallel, exactly.
   RandomStream after(std::uint64_t draws) const;
 
+  // Where the stream stands: RandomStream(state()) draws what this one will.
+  std::uint32_t state() const { return state_; }
+
  private:
   std::uint32_t state_;
 };
-
 
 }  // namespace varnok

@@ -1,5 +1,6 @@
 #include "network/edge_list_reader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -18,7 +19,7 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 [[noreturn]] void reject(const std::string& path, long long line, const std::string& problem) {
-  throw FatalError(path + ":" + std::to_string(line) + ": " + problem);
+  throw FatalError(escapedText(path) + ":" + std::to_string(line) + ": " + problem);
 }
 
 // White-space-only lines at the very end of a file are not edges.
@@ -92,28 +93,46 @@ int checkNodeIds(const std::vector<EdgeEnds>& edges, const std::string& path) {
   return largest + 1;
 }
 
+// A compressed or binary file read as text gives misleading line errors
+// (node 0 joined to itself), so say what it is instead.
+void refuseWhatIsNoText(std::string_view content, const std::string& path) {
+  constexpr std::string_view kGzipMagic = "\x1f\x8b";
+  if (content.substr(0, 2) == kGzipMagic) {
+    throw FatalError(escapedText(path) +
+                     ": the file is gzip-compressed; decompress it (gunzip), or convert it with varnok-tools prepare, "
+                     "which reads gzip");
+  }
+  const std::size_t nul = content.find('\0');
+  if (nul == std::string_view::npos) return;
+  const long long line = 1 + static_cast<long long>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+  reject(path, line,
+         "a NUL byte: the file is not plain text (UTF-16, or a binary file?); save it as ASCII or UTF-8 text, "
+         "as varnok-tools prepare writes it");
+}
+
 }  // namespace
 
 void loadEdgeList(std::string_view content, const std::string& path, Network& network, std::size_t edgeLimit) {
+  refuseWhatIsNoText(content, path);
   const std::vector<EdgeEnds> edges = parseEdgeLines(withoutByteOrderMark(content), path, edgeLimit);
   const int nodeCount = checkNodeIds(edges, path);
   network.build(nodeCount, edges);
 }
 
-EdgeListReader::EdgeListReader(Network& network, const std::string& path) {
+EdgeListReader::EdgeListReader(Network& network, const std::string& path, Output& out) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     // A path that cannot even be looked up (a loop of symbolic links, a
     // folder on the way that may not be searched) is not a missing file.
-    if (error) throw FatalError("cannot read network file " + path + ": " + error.message());
-    console().write("inputfile ");
-    console().write(path);
-    console().write(" does not exist!");
+    if (error) throw FatalError("cannot read network file " + escapedText(path) + ": " + error.message());
+    out.write("inputfile ");
+    out.write(path);
+    out.write(" does not exist!");
     return;
   }
   fileFound_ = true;
   loadEdgeList(readWholeFile(path, "network file"), path, network);
-  console().write("finish reading txt\n");
+  out.write("finish reading txt\n");
 }
 
 }  // namespace varnok

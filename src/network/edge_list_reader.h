@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/output.h"
 #include "network/network.h"
 
 namespace varnok {
@@ -16,7 +17,8 @@ inline constexpr std::size_t kLargestEdgeCount = (std::size_t{1} << 30) - 1;
 // two node ids separated by a TAB; a leading byte-order mark is skipped).
 // Content that breaks the format, or holds more than `edgeLimit` edges,
 // throws a FatalError naming `path`, the line and the problem, before the
-// network is touched. Linear in the content.
+// network is touched; so does content that is no text at all (gzip, or
+// anything with a NUL byte), with what it seems to be. Linear in the content.
 void loadEdgeList(std::string_view content, const std::string& path, Network& network,
                   std::size_t edgeLimit = kLargestEdgeCount);
 
@@ -24,11 +26,11 @@ void loadEdgeList(std::string_view content, const std::string& path, Network& ne
 // the whole load.
 //
 // For a missing file the message is "inputfile ... does not exist!" and the
-// network stays empty (fileFound() is false). A file that cannot be read or breaks the
-// format throws a FatalError.
+// network stays empty (fileFound() is false). A file that cannot be read or
+// breaks the format throws a FatalError. Messages go to `out`.
 class EdgeListReader {
  public:
-  EdgeListReader(Network& network, const std::string& path);
+  EdgeListReader(Network& network, const std::string& path, Output& out);
 
   bool fileFound() const { return fileFound_; }
 

@@ -1,5 +1,7 @@
 #include "network/network.h"
 
+#include "common/digest.h"
+
 namespace varnok {
 
 void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
@@ -36,6 +38,17 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
     partnerSlots_[sourceSlot] = targetSlot;
     partnerSlots_[targetSlot] = sourceSlot;
   }
+}
+
+std::uint64_t networkDigest(const Network& network) {
+  Digest digest;
+  digest.addU32(static_cast<std::uint32_t>(network.nodeCount()));
+  digest.addU32(static_cast<std::uint32_t>(network.edgeCount()));
+  for (int e = 0; e < network.edgeCount(); ++e) {
+    digest.addU32(static_cast<std::uint32_t>(network.edge(e).source));
+    digest.addU32(static_cast<std::uint32_t>(network.edge(e).target));
+  }
+  return digest.value();
 }
 
 }  // namespace varnok

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -95,5 +96,9 @@ class Network {
   LargeVector<int> neighbours_;
   LargeVector<int> partnerSlots_;
 };
+
+// A digest of the network's node count and its edges in id order: equal for
+// networks built from the same edges. Linear in the edges.
+std::uint64_t networkDigest(const Network& network);
 
 }  // namespace varnok

@@ -1,0 +1,166 @@
+#include "driver/command_line.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/input_text.h"
+
+namespace varnok {
+
+const std::string_view kCommandHelp =
+    "usage: varnok [OPTIONS] NETWORK_FILE PARAMETER_FILE\n"
+    "       varnok --resume CHECKPOINT [OPTIONS] NETWORK_FILE PARAMETER_FILE\n"
+    "       varnok --help | --version\n"
+    "Finds overlapping communities in the network and writes NETWORK_FILE_VARNOK_result.txt\n"
+    "and NETWORK_FILE_community.txt beside it. See varnok(1).\n"
+    "\n"
+    "Options (before the two files; none changes what the run finds):\n"
+    "  --seed S               start the random stream where a run whose clock reads S\n"
+    "                         seconds would (0 to 4294967295), to repeat a run\n"
+    "  --threads N            score with N threads (default: every CPU the process may\n"
+    "                         use, one per 2 500 edges at most)\n"
+    "  --output-dir DIR       write both result files into DIR, named after the\n"
+    "                         network file's last path component\n"
+    "  -q, --quiet            nothing on standard output; its messages go to standard\n"
+    "                         error\n"
+    "  --time-limit SECONDS   end the search after the first generation that finishes\n"
+    "                         SECONDS after it started, and write the best so far\n"
+    "  --checkpoint FILE      save the whole search to FILE now and then and where it\n"
+    "                         stops, so that --resume can go on with it\n"
+    "  --checkpoint-every SECONDS\n"
+    "                         how often to save (default 600; 0: every generation)\n"
+    "  --resume FILE          go on with the run saved in FILE (with the same network\n"
+    "                         and parameter files), saving to FILE again unless\n"
+    "                         --checkpoint names another\n"
+    "  --                     ends the options\n"
+    "\n"
+    "SIGINT or SIGTERM ends the search at the end of the generation running, writes\n"
+    "the results (and the checkpoint) and exits with 128 + the signal's number; a\n"
+    "second one stops at once.\n";
+
+namespace {
+
+enum class Kind { kFlag, kValue };
+struct OptionName {
+  std::string_view name;
+  Kind kind;
+};
+constexpr OptionName kOptions[] = {
+    {"--help", Kind::kFlag},
+    {"-h", Kind::kFlag},
+    {"--version", Kind::kFlag},
+    {"--quiet", Kind::kFlag},
+    {"-q", Kind::kFlag},
+    {"--seed", Kind::kValue},
+    {"--threads", Kind::kValue},
+    {"--output-dir", Kind::kValue},
+    {"--time-limit", Kind::kValue},
+    {"--checkpoint", Kind::kValue},
+    {"--checkpoint-every", Kind::kValue},
+    {"--resume", Kind::kValue},
+};
+
+const OptionName* findOption(std::string_view name) {
+  for (const OptionName& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+std::optional<unsigned long long> wholeNumber(const std::string& text, unsigned long long largest) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || value > largest) return std::nullopt;
+  return value;
+}
+
+std::optional<double> seconds(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Takes one option's value into the options; "" when it is fine, else what is wrong.
+std::string takeValue(std::string_view name, const std::string& value, RunOptions& options) {
+  const std::string shown = quotedExcerpt(value);
+  if (name == "--seed") {
+    const auto seed = wholeNumber(value, 4294967295ull);
+    if (!seed) return "--seed takes a whole number of seconds from 0 to 4294967295, not " + shown;
+    options.seed = static_cast<std::uint32_t>(*seed);
+  } else if (name == "--threads") {
+    const auto threads = wholeNumber(value, 4096);
+    if (!threads || *threads == 0) return "--threads takes a number from 1 to 4096, not " + shown;
+    options.threads = static_cast<int>(*threads);
+  } else if (name == "--output-dir") {
+    if (value.empty()) return "--output-dir takes a folder";
+    options.outputDir = value;
+  } else if (name == "--time-limit" || name == "--checkpoint-every") {
+    const auto limit = seconds(value);
+    if (!limit) return std::string(name) + " takes a number of seconds such as 3600 or 0.5, not " + shown;
+    (name == "--time-limit" ? options.timeLimitSeconds : options.checkpointEverySeconds) = *limit;
+  } else if (name == "--checkpoint" || name == "--resume") {
+    if (value.empty()) return std::string(name) + " takes a file";
+    (name == "--checkpoint" ? options.checkpointPath : options.resumePath) = value;
+  }
+  return "";
+}
+
+CommandLine usageError(std::string problem) {
+  CommandLine line;
+  line.action = CommandLine::Action::kUsageError;
+  line.problem = std::move(problem);
+  return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  std::vector<std::string> files;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (!files.empty() || optionsEnded || word.size() < 2 || word[0] != '-') {
+      files.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+    const std::string name = word.substr(0, equals);
+    const OptionName* option = findOption(name);
+    if (option == nullptr) return usageError("unknown option " + escapedText(name));
+    if (option->kind == Kind::kFlag) {
+      if (equals != std::string::npos) return usageError(name + " takes no value");
+      if (name == "--help" || name == "-h") line.action = CommandLine::Action::kHelp;
+      if (name == "--version" && line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
+      if (name == "--quiet" || name == "-q") line.options.quiet = true;
+      continue;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = word.substr(equals + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return usageError(name + " needs a value");
+    }
+    if (std::string problem = takeValue(name, value, line.options); !problem.empty()) return usageError(problem);
+  }
+  if (line.action != CommandLine::Action::kRun) return line;
+  if (line.options.resumePath && line.options.seed)
+    return usageError("--seed and --resume do not go together: a resumed run keeps the seed it started with");
+  if (files.size() < 2) return usageError("");
+  line.networkPath = files[0];
+  line.parameterPath = files[1];
+  line.ignored.assign(files.begin() + 2, files.end());
+  return line;
+}
+
+}  // namespace varnok

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnok {
+
+// What the options before the two files ask for; each is absent (or off)
+// unless given, and then the run is the same as without options.
+struct RunOptions {
+  std::optional<std::uint32_t> seed;          // --seed: the clock reading to start the stream from
+  std::optional<int> threads;                 // --threads: evaluation workers
+  std::optional<std::string> outputDir;       // --output-dir: where the two result files go
+  bool quiet = false;                         // --quiet: nothing on standard output
+  std::optional<double> timeLimitSeconds;     // --time-limit
+  std::optional<std::string> checkpointPath;  // --checkpoint
+  double checkpointEverySeconds = 600;        // --checkpoint-every
+  std::optional<std::string> resumePath;      // --resume
+};
+
+// The command line taken apart.
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  std::string problem;  // for kUsageError: what is wrong, or "" for too few arguments
+  RunOptions options;
+  std::string networkPath;
+  std::string parameterPath;
+  std::vector<std::string> ignored;  // words after the two files
+};
+
+// GNU style: options (--name VALUE, --name=VALUE, -q) come before the two
+// files, and "--" ends them.
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The usage and the options, as --help prints them.
+extern const std::string_view kCommandHelp;
+
+}  // namespace varnok

@@ -1,0 +1,92 @@
+#include "evolution/search_checkpoint.h"
+
+#include <chrono>
+#include <memory>
+
+#include "common/checkpoint_file.h"
+#include "common/input_text.h"
+
+namespace varnok {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& path, const std::string& problem) {
+  throw FatalError("cannot resume from " + escapedText(path) + ": " + problem);
+}
+
+std::string sizeText(int nodes, int edges) {
+  return std::to_string(nodes) + " nodes and " + std::to_string(edges) + " edges";
+}
+
+}  // namespace
+
+void saveSearchCheckpoint(const std::string& path, std::uint32_t seed, const Network& network,
+                          const Parameters& parameters, const SearchBoundary& boundary) {
+  CheckpointHeader header;
+  header.seed = seed;
+  header.networkDigest = networkDigest(network);
+  header.parametersDigest = parametersDigest(parameters);
+  header.nodeCount = network.nodeCount();
+  header.edgeCount = network.edgeCount();
+  header.individuals = static_cast<int>(boundary.population.size());
+  header.generation = boundary.generation;
+  header.evaluations = boundary.evaluations;
+  header.elapsedMs = boundary.elapsedMs;
+  header.randomState = boundary.randomState;
+  CheckpointWriter writer(path, header);
+  for (const Individual& individual : boundary.population)
+    writer.writeIndividual(individual.getFitness(), individual.genes());
+  writer.commit();
+}
+
+SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network, const Parameters& parameters) {
+  CheckpointReader reader(path);
+  const CheckpointHeader& header = reader.header();
+  if (header.networkDigest != networkDigest(network)) {
+    refuse(path, "it was made on another network (" + sizeText(header.nodeCount, header.edgeCount) + "; this one has " +
+                     sizeText(network.nodeCount(), network.edgeCount()) +
+                     (header.edgeCount == network.edgeCount() ? ", other edges)" : ")"));
+  }
+  if (header.parametersDigest != parametersDigest(parameters)) refuse(path, "it was made with other parameters");
+  if (header.individuals != 2 * parameters.populationSize || header.edgeCount != network.edgeCount() ||
+      header.generation < 0 || header.evaluations < 0 || header.elapsedMs < 0) {
+    refuse(path, "the file is corrupt (its counts do not fit its network and parameters)");
+  }
+  SavedSearch saved;
+  saved.seed = header.seed;
+  saved.state.generation = header.generation;
+  saved.state.evaluations = header.evaluations;
+  saved.state.elapsedMs = header.elapsedMs;
+  saved.state.randomState = header.randomState;
+  saved.state.population.resize(static_cast<std::size_t>(header.individuals));
+  std::vector<int> genes;
+  for (Individual& individual : saved.state.population) {
+    individual.setFitness(reader.readIndividual(genes));
+    individual.resizeGenes(network.edgeCount());
+    for (int e = 0; e < network.edgeCount(); ++e) {
+      const int gene = genes[static_cast<std::size_t>(e)];
+      if (gene < 0 || gene >= network.edgeCount()) refuse(path, "the file is corrupt (a gene names no edge)");
+      individual.setGene(e, gene);
+    }
+  }
+  return saved;
+}
+
+BoundaryObserver periodicCheckpoints(const std::string& path, double everySeconds, std::uint32_t seed,
+                                     const Network& network, const Parameters& parameters,
+                                     std::function<void(const FatalError&)> failed) {
+  using Clock = std::chrono::steady_clock;
+  auto lastSave = std::make_shared<Clock::time_point>(Clock::now());
+  return [=, &network, &parameters](const SearchBoundary& boundary) {
+    const Clock::time_point now = Clock::now();
+    if (!boundary.last && std::chrono::duration<double>(now - *lastSave).count() < everySeconds) return;
+    try {
+      saveSearchCheckpoint(path, seed, network, parameters, boundary);
+    } catch (const FatalError& error) {
+      failed(error);
+    }
+    *lastSave = Clock::now();
+  };
+}
+
+}  // namespace varnok

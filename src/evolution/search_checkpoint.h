@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/fatal_error.h"
+#include "evolution/genetic_search.h"
+#include "evolution/parameters.h"
+#include "network/network.h"
+
+namespace varnok {
+
+// Saves the search as it stands at a boundary, with the seed it started
+// from and digests of its network and parameters. Linear in the
+// population's genes; throws FatalError "cannot write PATH: reason".
+void saveSearchCheckpoint(const std::string& path, std::uint32_t seed, const Network& network,
+                          const Parameters& parameters, const SearchBoundary& boundary);
+
+// A saved search and the seed its run started from.
+struct SavedSearch {
+  std::uint32_t seed = 0;
+  SearchState state;
+};
+
+// Loads a saved search made on this network with these parameters. A file
+// that is not a whole checkpoint of this format, or was made on another
+// network or with other parameters, throws FatalError with one line that
+// says so. Linear in the file's size; holds the population once.
+SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network, const Parameters& parameters);
+
+// A boundary observer that saves to `path` where the search ends and at the
+// first boundary `everySeconds` after the last save (0: at every boundary).
+// A save that fails goes to `failed`, and the search goes on.
+BoundaryObserver periodicCheckpoints(const std::string& path, double everySeconds, std::uint32_t seed,
+                                     const Network& network, const Parameters& parameters,
+                                     std::function<void(const FatalError&)> failed);
+
+}  // namespace varnok
