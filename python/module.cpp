@@ -4,8 +4,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 #include "evolution/parameters.h"
+#include "evolution/search_checkpoint.h"
 #include "fitness/q_value.h"
 #include "network/edge_list_reader.h"
 #include "network/network.h"
@@ -58,8 +61,8 @@ Parameters checkedParameters(bool untilConverged, const py::object& generations,
   if (parameters.fitnessMethod < 1 || parameters.fitnessMethod > 3)
     refuse("method", "the fitness method must be 1, 2 or 3, not " + std::to_string(parameters.fitnessMethod));
   if (untilConverged && !trialsCanChangePopulation(parameters)) {
-    refuse("until_converged", "no trial can ever change the population (" + trialFigures(parameters) +
-                                  "), so it cannot converge");
+    refuse("until_converged",
+           "no trial can ever change the population (" + trialFigures(parameters) + "), so it cannot converge");
   }
   return parameters;
 }
@@ -68,8 +71,8 @@ Network checkedNetwork(const std::vector<int>& sources, const std::vector<int>& 
   if (sources.size() != targets.size()) throw py::value_error("graph: the two id lists differ in length");
   if (sources.empty()) refuse("graph", "the network has no edges");
   if (sources.size() > kLargestEdgeCount)
-    refuse("graph", "the network has more than " + std::to_string(kLargestEdgeCount) +
-                        " edges, the most that varnok can hold");
+    refuse("graph",
+           "the network has more than " + std::to_string(kLargestEdgeCount) + " edges, the most that varnok can hold");
   std::vector<EdgeEnds> ends(sources.size());
   for (std::size_t e = 0; e < sources.size(); ++e) {
     const int a = sources[e], b = targets[e];
@@ -82,36 +85,92 @@ Network checkedNetwork(const std::vector<int>& sources, const std::vector<int>& 
   return network;
 }
 
+// Ctrl-C reaches Python only where the interpreter runs: asked while the
+// search waits, at most every kSignalCheck, so that a long initial
+// population or generation stops within a fraction of a second.
+class SignalCheck {
+ public:
+  void operator()() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kSignalCheck) return;
+    last_ = now;
+    py::gil_scoped_acquire interpreter;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kSignalCheck{100};
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 py::dict search(const std::vector<int>& sources, const std::vector<int>& targets, int nodeCount,
                 const py::object& generations, const py::object& population, double crossover, double mutation,
-                const py::object& method, bool untilConverged,
-                std::optional<long long> seed, std::optional<long long> threads, py::object progress) {
+                const py::object& method, bool untilConverged, std::optional<long long> seed,
+                std::optional<long long> threads, py::object progress, std::optional<double> timeLimit,
+                std::optional<std::string> checkpoint, double checkpointEvery, std::optional<std::string> resume) {
   const Parameters parameters = checkedParameters(untilConverged, generations, crossover, mutation, population, method);
   if (seed && (*seed < 0 || *seed > kLargestSeed))
     refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
                        std::to_string(*seed));
+  if (seed && resume) refuse("seed", "a resumed search keeps the seed it started with");
   if (threads && (*threads < 1 || *threads > kMostThreads))
     refuse("threads", "must be 1 to " + std::to_string(kMostThreads) + ", not " + std::to_string(*threads));
+  if (timeLimit && !(*timeLimit >= 0.0)) refuse("time_limit", "must be a number of seconds, at least 0");
+  if (!(checkpointEvery >= 0.0)) refuse("checkpoint_every", "must be a number of seconds, at least 0");
   const Network network = checkedNetwork(sources, targets, nodeCount);
-  const int workers = threads ? static_cast<int>(*threads) : usefulWorkers(availableCpus(), network.edgeCount());
-  const std::optional<std::uint32_t> start =
-      seed ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*seed)) : std::nullopt;
 
-  // The observer runs on this thread between generations: it takes the
-  // interpreter back to pass on Ctrl-C and to call `progress`; what either
-  // raises ends the search and reaches the caller.
-  const ProgressObserver observer = [&progress](const SearchProgress& step) {
+  SearchControls controls;
+  controls.workers = threads ? static_cast<int>(*threads) : usefulWorkers(availableCpus(), network.edgeCount());
+  std::uint32_t start = 0;
+  if (resume) {
+    try {
+      SavedSearch saved = loadSearchCheckpoint(*resume, network, parameters);
+      start = saved.seed;
+      controls.resumeFrom = std::move(saved.state);
+    } catch (const FatalError& error) {
+      refuse("resume", error.what());
+    }
+  } else {
+    start = seed ? static_cast<std::uint32_t>(*seed) : static_cast<std::uint32_t>(std::time(nullptr));
+  }
+  const int firstGeneration = controls.resumeFrom ? controls.resumeFrom->generation : 0;
+
+  // `progress` runs once per generation, in order. Where the search could
+  // go on it runs as the stop condition, so that returning False ends the
+  // search right after that generation; after the last one, as the observer.
+  int reported = firstGeneration;
+  const auto clockStart = std::chrono::steady_clock::now();
+  const auto callProgress = [&progress, &reported](const SearchProgress& step) {
     py::gil_scoped_acquire interpreter;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    if (!progress.is_none()) progress(step.generation, step.best);
+    reported = step.generation;
+    if (progress.is_none()) return true;
+    const py::object answer = progress(step.generation, step.best);
+    return !(py::isinstance<py::bool_>(answer) && !answer.cast<bool>());
   };
+  controls.stop = [&](const SearchProgress& step) {
+    if (step.generation > reported && !callProgress(step)) return true;
+    return timeLimit && step.generation > firstGeneration &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count() >= *timeLimit;
+  };
+  controls.observer = [&](const SearchProgress& step) {
+    if (step.generation > reported) callProgress(step);
+  };
+  controls.interruption = SignalCheck();
+  std::string checkpointFailure;
+  if (checkpoint) {
+    controls.boundary = periodicCheckpoints(*checkpoint, checkpointEvery, start, network, parameters,
+                                            [&](const FatalError& error) { checkpointFailure = error.what(); });
+  }
   Output nobody(nullptr);
   py::dict result;
   std::optional<GeneticSearch> run;
   {
     py::gil_scoped_release others;
-    run.emplace(parameters, network, start, workers, observer, nobody);
+    run.emplace(parameters, network, start, std::move(controls), nobody);
   }
+  if (!checkpointFailure.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, checkpointFailure.c_str(), 1) != 0)
+    throw py::error_already_set();
   GeneticSearch& done = *run;
   const Individual& best = done.best();
   const CommunityList& communities = done.evaluator().decodeCommunities(best.genes(), nobody);
@@ -130,6 +189,8 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   result["genome"] = std::vector<int>(best.genes().begin(), best.genes().end());
   result["elapsed_ms"] = done.elapsedTime();
   result["community_count"] = communities.size();
+  result["seed"] = start;
+  result["stopped"] = done.ending() == SearchEnding::kStopped;
   return result;
 }
 
@@ -141,6 +202,7 @@ PYBIND11_MODULE(_varnok, module) {
   module.def("search", &varnok::search, py::arg("sources"), py::arg("targets"), py::arg("node_count"),
              py::arg("generations"), py::arg("population"), py::arg("crossover"), py::arg("mutation"),
              py::arg("method"), py::arg("until_converged"), py::arg("seed"), py::arg("threads"), py::arg("progress"),
+             py::arg("time_limit"), py::arg("checkpoint"), py::arg("checkpoint_every"), py::arg("resume"),
              "Runs the search on a network of node ids 0..node_count-1 given as two lists of edge ends.");
   module.attr("__version__") = VARNOK_VERSION;
 }

@@ -7,6 +7,7 @@ own node names. See ``help(varnok.find_communities)``.
 
 from dataclasses import dataclass, field
 import numbers
+import os
 from typing import Any, Callable, Hashable, Iterable, List, Optional, Sequence, Tuple
 
 from . import _varnok
@@ -30,6 +31,10 @@ class Result:
     elapsed_ms: the time of the generation loop, in milliseconds (left out
         when results are compared: equal results found the same).
     community_count: all communities of the best individual, listed or not.
+    seed: the seed the search started from (the clock's reading when none
+        was given): seed=result.seed repeats the search.
+    stopped: True when the search ended early (time_limit, or progress
+        returning False) rather than by its own rule.
     """
 
     communities: List[List[Hashable]]
@@ -39,6 +44,8 @@ class Result:
     genome: List[int]
     elapsed_ms: int = field(compare=False)
     community_count: int = 0
+    seed: Optional[int] = field(default=None, compare=False)
+    stopped: bool = field(default=False, compare=False)
 
 
 def _is_integer_name(name: Any) -> bool:
@@ -128,6 +135,10 @@ def find_communities(
     seed: Optional[int] = None,
     threads: Optional[int] = None,
     progress: Optional[Callable[[int, float], Any]] = None,
+    time_limit: Optional[float] = None,
+    checkpoint: Optional[str] = None,
+    checkpoint_every: float = 600.0,
+    resume: Optional[str] = None,
 ) -> Result:
     """Finds overlapping communities in an undirected graph.
 
@@ -156,8 +167,18 @@ def find_communities(
         process may use and the network is large enough to keep busy). The
         result does not depend on it.
     progress: called as progress(generation, best_fitness) after each
-        generation. Whatever it raises (and Ctrl-C) stops the search and is
-        raised here.
+        generation. Returning False ends the search there, with the best
+        found so far; whatever it raises (and Ctrl-C) stops the search and
+        is raised here.
+    time_limit: end the search after the first generation that finishes
+        this many seconds after it began, with the best found so far.
+    checkpoint: a file to save the whole search to, every checkpoint_every
+        seconds (0: every generation) and where it ends, so that it can go
+        on later with resume=.
+    resume: a file saved by checkpoint= (here or by the command-line tool)
+        to go on from, with the same graph and parameters: the result is
+        then exactly that of the search that was never stopped. The seed
+        comes from the file.
 
     No decoding trace is produced, and other Python threads run while the
     search does. Bad parameters raise ValueError naming the parameter, with
@@ -168,6 +189,10 @@ def find_communities(
     found = _varnok.search(
         sources, targets, len(names), generations, population, float(crossover), float(mutation), method,
         bool(until_converged), seed, threads, progress,
+        None if time_limit is None else float(time_limit),
+        None if checkpoint is None else os.fspath(checkpoint),
+        float(checkpoint_every),
+        None if resume is None else os.fspath(resume),
     )
     return Result(
         communities=[[names[v] for v in community] for community in found["communities"]],
@@ -177,4 +202,6 @@ def find_communities(
         genome=found["genome"],
         elapsed_ms=found["elapsed_ms"],
         community_count=found["community_count"],
+        seed=found["seed"],
+        stopped=found["stopped"],
     )

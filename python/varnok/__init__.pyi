@@ -12,6 +12,8 @@ class Result:
     genome: List[int]
     elapsed_ms: int
     community_count: int
+    seed: Optional[int]
+    stopped: bool
 
 def number_nodes(
     edges: Iterable[Tuple[Hashable, Hashable]],
@@ -28,4 +30,8 @@ def find_communities(
     seed: Optional[int] = ...,
     threads: Optional[int] = ...,
     progress: Optional[Callable[[int, float], Any]] = ...,
+    time_limit: Optional[float] = ...,
+    checkpoint: Optional[str] = ...,
+    checkpoint_every: float = ...,
+    resume: Optional[str] = ...,
 ) -> Result: ...

@@ -101,7 +101,11 @@ std::string takeValue(std::string_view name, const std::string& value, RunOption
   } else if (name == "--time-limit" || name == "--checkpoint-every") {
     const auto limit = seconds(value);
     if (!limit) return std::string(name) + " takes a number of seconds such as 3600 or 0.5, not " + shown;
-    (name == "--time-limit" ? options.timeLimitSeconds : options.checkpointEverySeconds) = *limit;
+    if (name == "--time-limit") {
+      options.timeLimitSeconds = *limit;
+    } else {
+      options.checkpointEverySeconds = *limit;
+    }
   } else if (name == "--checkpoint" || name == "--resume") {
     if (value.empty()) return std::string(name) + " takes a file";
     (name == "--checkpoint" ? options.checkpointPath : options.resumePath) = value;

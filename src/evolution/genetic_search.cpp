@@ -156,7 +156,7 @@ void GeneticSearch::evolve() {
     // first and its tables serve the next one too.
     const bool overlaps = !pool_->scoresHereOnly();
     if (!overlaps) pool_->finishOldest();
-    Generation* next = overlaps ? &generations_[generation_ % 2] : current;
+    Generation* next = overlaps ? &generations_[current == &generations_[0] ? 1 : 0] : current;
     const std::string trailing = std::move(current->trailingMessages);
     const RandomStream atBoundary = *random_;
     if (another) planGeneration(*next);

@@ -1,0 +1,211 @@
+// A run stopped at a generation boundary and resumed from its checkpoint is
+// the same run: the same result files as the uninterrupted run of the same
+// seed, and standard output that goes on exactly after the saved
+// generation. Also the checkpoints that must be refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "driver/run.h"
+#include "evolution/genetic_search.h"
+#include "golden_support.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::withoutUsedTime;
+
+struct JobOutputs {
+  int status = -1;
+  std::string out, err, report, community;
+};
+
+std::string readAll(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  for (int ch; (ch = std::fgetc(file)) != EOF;) text += static_cast<char>(ch);
+  return text;
+}
+
+JobOutputs runIn(const TempDir& dir, const RunSettings& settings) {
+  const std::string network = (dir.path() / "net.txt").string();
+  std::FILE* errors = std::tmpfile();
+  JobOutputs outputs;
+  {
+    ConsoleCapture capture;
+    outputs.status = runJob(network, (dir.path() / "par.txt").string(), settings, errors);
+    outputs.out = capture.text();
+  }
+  outputs.err = readAll(errors);
+  std::fclose(errors);
+  outputs.report = withoutUsedTime(readFile(network + "_VARNOK_result.txt"));
+  outputs.community = readFile(network + "_community.txt");
+  std::filesystem::remove(network + "_VARNOK_result.txt");
+  std::filesystem::remove(network + "_community.txt");
+  return outputs;
+}
+
+std::string edgeLines(const Network& network) {
+  std::string text;
+  for (int e = 0; e < network.edgeCount(); ++e)
+    text += std::to_string(network.edge(e).source) + "\t" + std::to_string(network.edge(e).target) + "\n";
+  return text;
+}
+
+RunSettings seeded(std::uint32_t seed, int workers) { return RunSettings{seed, workers}; }
+
+TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
+  std::mt19937 random(2027);
+  int compared = 0;
+  for (int round = 0; round < 30; ++round) {
+    TempDir dir;
+    const bool converging = round % 3 == 2;
+    dir.write("net.txt", edgeLines(testing::randomNetwork(random, 30, 70, round % 2 == 0 ? 0.0 : 0.3)));
+    const int population = 1 + static_cast<int>(random() % (converging ? 5 : 10));
+    const std::string parameters = std::to_string(converging ? 1 : 0) + "\n" + std::to_string(1 + random() % 9) + "\n" +
+                                   std::to_string((random() % 11) / 10.0) + "\n" +
+                                   std::to_string((random() % 11) / 10.0) + "\n" + std::to_string(population) + "\n" +
+                                   std::to_string(1 + random() % 3) + "\n";
+    dir.write("par.txt", parameters);
+    const std::uint32_t seed = static_cast<std::uint32_t>(random());
+    const int workers[] = {1 + static_cast<int>(random() % 2) * 3, 1 + static_cast<int>(random() % 2) * 3,
+                           1 + static_cast<int>(random() % 2) * 3};
+
+    RunSettings whole = seeded(seed, workers[0]);
+    whole.stopWhen = [](const SearchProgress& p) { return p.generation >= 400; };  // a converging run may not
+    const JobOutputs uninterrupted = runIn(dir, whole);
+    if (uninterrupted.err.find("stopped as asked") != std::string::npos) continue;
+    const std::string generationText = uninterrupted.report.substr(uninterrupted.report.find("generation: ") + 12);
+    const int generations = std::stoi(generationText);
+    const int stopAt = static_cast<int>(random() % static_cast<unsigned>(generations + 1));
+    SCOPED_TRACE("round " + std::to_string(round) + ", stopped at " + std::to_string(stopAt) + " of " +
+                 std::to_string(generations) + ", parameters " + parameters);
+
+    const std::string checkpoint = (dir.path() / "run.ckpt").string();
+    RunSettings stopping = seeded(seed, workers[1]);
+    stopping.options.checkpointPath = checkpoint;
+    stopping.stopWhen = [stopAt](const SearchProgress& p) { return p.generation >= stopAt; };
+    const JobOutputs stopped = runIn(dir, stopping);
+    EXPECT_EQ(stopped.status, uninterrupted.status);
+    ASSERT_TRUE(std::filesystem::exists(checkpoint));
+    if (stopAt < generations) {
+      EXPECT_NE(stopped.err.find("stopped as asked after generation " + std::to_string(stopAt)), std::string::npos)
+          << stopped.err;
+    }
+
+    RunSettings resuming = seeded(0, workers[2]);
+    resuming.seed.reset();
+    resuming.options.resumePath = checkpoint;
+    const JobOutputs resumed = runIn(dir, resuming);
+    EXPECT_EQ(resumed.status, uninterrupted.status) << resumed.err;
+    EXPECT_EQ(resumed.report, uninterrupted.report);
+    EXPECT_EQ(resumed.community, uninterrupted.community);
+    EXPECT_NE(resumed.err.find(", seed " + std::to_string(seed) + ";"), std::string::npos) << resumed.err;
+    // The stopped run's output up to its last boundary, then the resumed
+    // run's, is the uninterrupted output.
+    ASSERT_GE(uninterrupted.out.size(), resumed.out.size());
+    const std::size_t split = uninterrupted.out.size() - resumed.out.size();
+    EXPECT_EQ(uninterrupted.out.substr(split), resumed.out);
+    EXPECT_EQ(stopped.out.substr(0, split), uninterrupted.out.substr(0, split));
+    if (stopAt > 0) {
+      const std::string line = "this is " + std::to_string(stopAt) + " generation\n";
+      EXPECT_EQ(uninterrupted.out.substr(0, split).substr(split - line.size()), line);
+    }
+    ++compared;
+  }
+  EXPECT_GE(compared, 20);
+}
+
+// The golden runs, stopped at every generation and resumed.
+TEST(Resume, GoldenRunsResumeFromEveryGeneration) {
+  for (const testing::GoldenCase& c : testing::goldenCases()) {
+    if (c.name.rfind("karate-density", 0) != 0 && c.name != "hub-converge") continue;
+    TempDir dir;
+    dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
+    dir.write("par.txt", c.parameters);
+    const std::string expected = testing::readGolden(testing::goldenPath(c, "report"));
+    const std::string checkpoint = (dir.path() / "run.ckpt").string();
+    for (int stopAt = 0; stopAt <= 20; stopAt += 4) {
+      RunSettings stopping = seeded(c.seed, 4);
+      stopping.options.checkpointPath = checkpoint;
+      stopping.stopWhen = [stopAt](const SearchProgress& p) { return p.generation >= stopAt; };
+      runIn(dir, stopping);
+      RunSettings resuming;
+      resuming.workers = 1;
+      resuming.options.resumePath = checkpoint;
+      const JobOutputs resumed = runIn(dir, resuming);
+      EXPECT_EQ(resumed.report, expected) << c.name << " stopped at " << stopAt;
+    }
+  }
+}
+
+TEST(Resume, RefusesCheckpointsThatDoNotFit) {
+  TempDir dir;
+  dir.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
+  dir.write("par.txt", "0\n4\n0.8\n0.2\n6\n1\n");
+  const std::string checkpoint = (dir.path() / "run.ckpt").string();
+  RunSettings saving = seeded(5, 1);
+  saving.options.checkpointPath = checkpoint;
+  saving.stopWhen = [](const SearchProgress& p) { return p.generation >= 2; };
+  ASSERT_EQ(runIn(dir, saving).status, 0);
+  const std::string saved = readFile(checkpoint);
+  ASSERT_GT(saved.size(), 100u);
+
+  const std::string prefix = "varnok: cannot resume from " + checkpoint + ": ";
+  std::string otherVersion = saved;
+  otherVersion[8] = 2;
+  std::string flipped = saved;
+  flipped[saved.size() / 2] ^= 0x10;
+  struct Case {
+    std::string name;
+    std::string checkpoint, network, parameters;
+    std::string message;
+  };
+  const std::string karate = readFile(VARNOK_SOURCE_DIR "/examples/karate.txt");
+  const Case cases[] = {
+      {"another network", saved, karate + "0\t33\n", "0\n4\n0.8\n0.2\n6\n1\n",
+       "it was made on another network (34 nodes and 78 edges; this one has 34 nodes and 79 edges)"},
+      {"the same size, other edges", saved, "1\t0\n" + karate.substr(karate.find('\n') + 1), "0\n4\n0.8\n0.2\n6\n1\n",
+       "it was made on another network (34 nodes and 78 edges; this one has 34 nodes and 78 edges, other edges)"},
+      {"other parameters", saved, karate, "0\n5\n0.8\n0.2\n6\n1\n", "it was made with other parameters"},
+      {"truncated", saved.substr(0, saved.size() - 9), karate, "0\n4\n0.8\n0.2\n6\n1\n",
+       "the file is truncated (" + std::to_string(saved.size() - 9) + " of " + std::to_string(saved.size()) +
+           " bytes)"},
+      {"too short for a header", saved.substr(0, 40), karate, "0\n4\n0.8\n0.2\n6\n1\n",
+       "the file is truncated (40 bytes)"},
+      {"corrupt", flipped, karate, "0\n4\n0.8\n0.2\n6\n1\n",
+       "the file is corrupt (its checksum does not match its content)"},
+      {"another format version", otherVersion, karate, "0\n4\n0.8\n0.2\n6\n1\n",
+       "it has format version 2, and this varnok reads version 1"},
+      {"not a checkpoint", "0\t1\n", karate, "0\n4\n0.8\n0.2\n6\n1\n", "not a varnok checkpoint"},
+  };
+  for (const Case& c : cases) {
+    dir.write("run.ckpt", c.checkpoint);
+    dir.write("net.txt", c.network);
+    dir.write("par.txt", c.parameters);
+    RunSettings resuming;
+    resuming.options.resumePath = checkpoint;
+    const JobOutputs refused = runIn(dir, resuming);
+    EXPECT_EQ(refused.status, 1) << c.name;
+    EXPECT_EQ(refused.err, prefix + c.message + "\n") << c.name;
+    EXPECT_EQ(refused.out, "") << c.name;
+    EXPECT_EQ(refused.report, "") << c.name;
+    EXPECT_EQ(readFile(checkpoint), c.checkpoint) << c.name;
+  }
+  RunSettings missing;
+  missing.options.resumePath = (dir.path() / "none.ckpt").string();
+  dir.write("net.txt", karate);
+  EXPECT_EQ(runIn(dir, missing).err,
+            "varnok: cannot resume from " + *missing.options.resumePath + ": No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace varnok

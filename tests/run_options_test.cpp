@@ -1,0 +1,263 @@
+// The command's options and messages as a person meets them: results in a
+// folder of one's choice, no standard output, a time budget, a failure seen
+// whatever standard output is, and signals that stop a run cleanly.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "golden_support.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+using testing::filesIn;
+using testing::readFile;
+using testing::runVarnok;
+using testing::TempDir;
+using testing::withoutSummary;
+
+const std::string kKarate = readFile(VARNOK_SOURCE_DIR "/examples/karate.txt");
+
+bool isCompleteReport(const std::string& report) {
+  return report.rfind("\n\n ------------result solution:", 0) == 0 &&
+         report.find("each of the size of clusters is as followed(Node):\n") != std::string::npos &&
+         report.back() == '\n';
+}
+
+int reportedGenerations(const std::string& report) {
+  const std::string label = "the running generation: ";
+  return std::stoi(report.substr(report.find(label) + label.size()));
+}
+
+TEST(RunOptions, OutputFolderTakesBothResults) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "data");
+  std::filesystem::create_directories(dir.path() / "out");
+  dir.write("data/net.txt", kKarate);
+  dir.write("par.txt", "0\n3\n0.8\n0.2\n6\n1\n");
+  const auto result =
+      runVarnok({"--output-dir", "out", "--seed", "9", "data/net.txt", "par.txt"}, dir.path(), ">/dev/null");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(filesIn(dir.path() / "data"), std::vector<std::string>{"net.txt"});
+  EXPECT_EQ(filesIn(dir.path() / "out"),
+            (std::vector<std::string>{"net.txt_VARNOK_result.txt", "net.txt_community.txt"}));
+  EXPECT_EQ(result.err.find("varnok: 3 generations, best fitness "), 0u) << result.err;
+  EXPECT_NE(result.err.find(", seed 9; wrote out/net.txt_VARNOK_result.txt and out/net.txt_community.txt in "),
+            std::string::npos)
+      << result.err;
+  // The same run beside the network file has the same report.
+  runVarnok({"--seed", "9", "data/net.txt", "par.txt"}, dir.path(), ">/dev/null");
+  EXPECT_EQ(testing::withoutUsedTime(readFile(dir.path() / "out/net.txt_VARNOK_result.txt")),
+            testing::withoutUsedTime(readFile(dir.path() / "data/net.txt_VARNOK_result.txt")));
+
+  const auto missing = runVarnok({"--output-dir", "nowhere", "data/net.txt", "par.txt"}, dir.path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "varnok: --output-dir nowhere is not a folder\n");
+  EXPECT_EQ(missing.out, "");
+  const auto noCheckpointFolder = runVarnok({"--checkpoint", "gone/run.ckpt", "data/net.txt", "par.txt"}, dir.path());
+  EXPECT_EQ(noCheckpointFolder.status, 1);
+  EXPECT_EQ(noCheckpointFolder.err,
+            "varnok: cannot write the checkpoint gone/run.ckpt: its folder gone does not exist\n");
+}
+
+TEST(RunOptions, NetworkFromAPipeNeedsAnOutputFolder) {
+  if (!testing::canRedirectLikeAShell()) GTEST_SKIP() << "pipes need a POSIX shell";
+  TempDir dir;
+  dir.write("net.txt", kKarate);
+  dir.write("par.txt", "0\n2\n0.8\n0.2\n4\n1\n");
+  std::filesystem::create_directories(dir.path() / "out");
+  // Refused before anything opens the pipe, so nothing may wait to write into it.
+  const auto refused = runVarnok({"pipe", "par.txt"}, dir.path(), ">/dev/null", "mkfifo pipe");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "varnok: pipe is not a regular file (a pipe or a device), so there is no folder beside it for the results; "
+            "name one with --output-dir DIR\n");
+  std::filesystem::remove(dir.path() / "pipe");
+  const auto read = runVarnok({"--output-dir", "out", "pipe", "par.txt"}, dir.path(), ">/dev/null",
+                              "mkfifo pipe && (cat net.txt > pipe &)");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_TRUE(isCompleteReport(readFile(dir.path() / "out/pipe_VARNOK_result.txt")));
+}
+
+// Each failure that standard output carries is said on standard error too,
+// so that a run with its output discarded still shows it.
+TEST(RunOptions, FailuresAndWarningsReachStandardError) {
+  struct Case {
+    std::string name, network, parameters;
+    bool resultIsAFolder;
+    int status;
+    std::string err;  // the summary line left out
+  };
+  const std::string par = "0\n2\n0.8\n0.2\n4\n1\n";
+  const Case cases[] = {
+      {"missing network", "", par, false, 1, "varnok: the network file net.txt does not exist\n"},
+      {"a seventh value", kKarate, par + "7 x\n", false, 0,
+       "varnok: par.txt: 2 values after the sixth are ignored: '7' 'x'\n"},
+      {"a method that scores nothing", kKarate, "0\n2\n0.8\n0.2\n4\n7\n", false, 0,
+       "varnok: par.txt: fitness method 7 is not 1, 2 or 3: no evaluation scores anything, every fitness stays 0\n"},
+      {"an unopenable report", kKarate, par, true, 1,
+       "varnok: cannot open the result file net.txt_VARNOK_result.txt for writing: Is a directory\n"},
+      {"gzip", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8) + "\x03\xab", par, false, 1,
+       "varnok: net.txt: the file is gzip-compressed; decompress it (gunzip), or convert it with varnok-tools prepare, "
+       "which reads gzip\n"},
+      {"UTF-16",
+       std::string("0\0\t\0"
+                   "1\0\n\0",
+                   8),
+       par, false, 1,
+       "varnok: net.txt:1: a NUL byte: the file is not plain text (UTF-16, or a binary file?); save it as ASCII or "
+       "UTF-8 text, as varnok-tools prepare writes it\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool quiet : {false, true}) {
+      TempDir dir;
+      if (!c.network.empty()) dir.write("net.txt", c.network);
+      dir.write("par.txt", c.parameters);
+      if (c.resultIsAFolder) std::filesystem::create_directory(dir.path() / "net.txt_VARNOK_result.txt");
+      std::vector<std::string> arguments = {"net.txt", "par.txt"};
+      if (quiet) arguments.insert(arguments.begin(), "--quiet");
+      const auto result = runVarnok(arguments, dir.path(), quiet ? "" : ">/dev/null");
+      EXPECT_EQ(result.status, c.status) << c.name;
+      EXPECT_EQ(withoutSummary(result.err), c.err) << c.name << (quiet ? " (quiet)" : "");
+      EXPECT_EQ(result.err.find("; wrote ") != std::string::npos, c.status == 0) << c.name;
+      if (quiet) {
+        EXPECT_EQ(result.out, "") << c.name;
+      }
+    }
+  }
+}
+
+TEST(RunOptions, QuietWritesNothingOnStandardOutputAndTheSameResults) {
+  TempDir dir;
+  dir.write("net.txt", kKarate);
+  dir.write("par.txt", "0\n5\n0.8\n0.2\n8\n3\n");
+  const auto loud = runVarnok({"--seed", "77", "net.txt", "par.txt"}, dir.path());
+  const std::string report = testing::withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt"));
+  const auto quiet = runVarnok({"-q", "--seed", "77", "net.txt", "par.txt"}, dir.path());
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_GT(loud.out.size(), 1000u);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(testing::withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt")), report);
+}
+
+TEST(RunOptions, TimeLimitEndsAtAGenerationBoundaryWithTheBestSoFar) {
+  TempDir dir;
+  dir.write("net.txt", kKarate);
+  dir.write("par.txt", "0\n100000000\n0.8\n0.2\n10\n1\n");
+  const auto atOnce = runVarnok({"--time-limit", "0", "net.txt", "par.txt"}, dir.path(), ">/dev/null");
+  EXPECT_EQ(atOnce.status, 0);
+  EXPECT_EQ(withoutSummary(atOnce.err), "varnok: stopped on time after generation 1\n");
+  EXPECT_EQ(reportedGenerations(readFile(dir.path() / "net.txt_VARNOK_result.txt")), 1);
+
+  // Convergence mode too (rare mutations keep the parents apart for many
+  // seconds), with a checkpoint to go on from.
+  dir.write("par.txt", "1\n0\n0\n0.01\n50\n1\n");
+  const auto later =
+      runVarnok({"--time-limit=0.3", "--checkpoint", "run.ckpt", "net.txt", "par.txt"}, dir.path(), ">/dev/null");
+  EXPECT_EQ(later.status, 0);
+  const std::string report = readFile(dir.path() / "net.txt_VARNOK_result.txt");
+  ASSERT_TRUE(isCompleteReport(report));
+  const int generations = reportedGenerations(report);
+  EXPECT_EQ(withoutSummary(later.err), "varnok: stopped on time after generation " + std::to_string(generations) +
+                                           "; go on with --resume run.ckpt\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "run.ckpt"));
+}
+
+#if !defined(_WIN32)
+TEST(RunOptions, FileSizeLimitIsAFailedWrite) {
+  TempDir dir;
+  dir.write("net.txt", kKarate);
+  dir.write("par.txt", "0\n2\n0.8\n0.2\n4\n1\n");
+  const auto result = runVarnok({"net.txt", "par.txt"}, dir.path(), ">/dev/null", "ulimit -f 1");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "varnok: cannot write net.txt_VARNOK_result.txt: File too large\n");
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"net.txt", "par.txt"}));
+}
+
+struct Signalled {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string err;
+};
+
+// Starts the command, sends it `signal` after `delay` (and again after
+// `again`, when set) and waits for it.
+Signalled runAndSignal(const TempDir& dir, std::chrono::microseconds delay, int signal,
+                       std::optional<std::chrono::microseconds> again = std::nullopt) {
+  const std::string errPath = (dir.path() / "err.log").string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(null, 1);
+    ::dup2(err, 2);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::execl(VARNOK_EXECUTABLE, VARNOK_EXECUTABLE, "net.txt", "par.txt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  ::kill(child, signal);
+  if (again) {
+    std::this_thread::sleep_for(*again);
+    ::kill(child, signal);
+  }
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  Signalled result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.err = readFile(errPath);
+  std::filesystem::remove(errPath);
+  return result;
+}
+
+TEST(RunOptions, FirstSignalStopsCleanlyASecondAtOnce) {
+  TempDir dir;
+  dir.write("net.txt", kKarate);
+  dir.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
+  const std::string oldReport = "an earlier report\n";
+  const std::string oldCommunities = "an earlier community file\n";
+  std::mt19937 random(5);
+  int stoppedCleanly = 0;
+  for (int round = 0; round < 12; ++round) {
+    dir.write("net.txt_VARNOK_result.txt", oldReport);
+    dir.write("net.txt_community.txt", oldCommunities);
+    const int signal = round % 2 == 0 ? SIGTERM : SIGINT;
+    const auto delay = std::chrono::microseconds(random() % 150'000);
+    const bool twice = round % 3 == 2;
+    const Signalled run = twice ? runAndSignal(dir, delay, signal, std::chrono::microseconds(random() % 2'000))
+                                : runAndSignal(dir, delay, signal);
+    EXPECT_EQ(run.status, 128 + signal) << run.err;
+    // Never a temporary left, never a new file beside an old one.
+    EXPECT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{"net.txt", "net.txt_VARNOK_result.txt", "net.txt_community.txt", "par.txt"}));
+    const std::string report = readFile(dir.path() / "net.txt_VARNOK_result.txt");
+    const std::string communities = readFile(dir.path() / "net.txt_community.txt");
+    EXPECT_EQ(report == oldReport, communities == oldCommunities) << "round " << round;
+    if (report == oldReport) {
+      EXPECT_TRUE(twice || run.err.empty()) << "round " << round << ": " << run.err;
+      continue;
+    }
+    ASSERT_TRUE(isCompleteReport(report)) << "round " << round;
+    const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    EXPECT_EQ(withoutSummary(run.err),
+              "varnok: stopped by " + name + " after generation " + std::to_string(reportedGenerations(report)) + "\n");
+    ++stoppedCleanly;
+  }
+  EXPECT_GE(stoppedCleanly, 4);
+}
+#endif
+
+}  // namespace
+}  // namespace varnok
