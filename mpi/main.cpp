@@ -12,6 +12,7 @@
 
 #include "common/output.h"
 #include "driver/run.h"
+#include "driver/stop_signals.h"
 #include "evolution/evaluation_pool.h"
 #include "rank_server.h"
 #include "remote_workers.h"
@@ -19,53 +20,39 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: mpirun -np N varnok-mpi [--seed S] [--discard-output] NETWORK_FILE PARAMETER_FILE\n"
+    "usage: mpirun -np N varnok-mpi [--discard-output] [OPTIONS] NETWORK_FILE PARAMETER_FILE\n"
     "       varnok-mpi --help | --version\n"
     "Runs varnok with its evaluations spread over the N ranks of an MPI job; rank 0\n"
-    "reads the files, prints everything and writes the results, exactly as varnok.\n"
-    "  --seed S          start the random stream where varnok would when its clock\n"
-    "                    reads S seconds (to repeat a run)\n"
+    "reads the files, prints everything and writes the results (and checkpoints),\n"
+    "exactly as varnok.\n"
     "  --discard-output  print nothing on standard output, as varnok does when its\n"
-    "                    output is the null device (which mpirun hides from ranks)\n";
+    "                    output is the null device (which mpirun hides from ranks)\n"
+    "The OPTIONS are varnok's (varnok --help): --seed, --threads (per rank),\n"
+    "--output-dir, --quiet, --time-limit, --checkpoint, --checkpoint-every, --resume.\n";
 
 struct Options {
-  std::optional<std::uint32_t> seed;
   bool discardOutput = false;
   std::vector<char*> arguments;  // the program name and what the driver takes
 };
 
-// Returns the exit status for bad usage, or nothing when the run goes ahead.
+// Takes this launcher's own words out of the command line; the driver takes
+// the rest. Returns the exit status when there is nothing to run.
 std::optional<int> parseOptions(int argc, char** argv, Options& options) {
   options.arguments.push_back(argv[0]);
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("varnok-mpi %s\n", VARNOK_VERSION);
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word == "--help" || word == "-h") {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return 0;
-    }
-    if (word == "--version") {
-      std::printf("varnok-mpi %s\n", VARNOK_VERSION);
-      return 0;
-    }
-    if (word == "--discard-output") {
+    if (std::string_view(argv[i]) == "--discard-output") {
       options.discardOutput = true;
-    } else if (word == "--seed") {
-      char* end = nullptr;
-      const char* text = i + 1 < argc ? argv[i + 1] : "";
-      const unsigned long long seed = std::strtoull(text, &end, 10);
-      if (*text == '\0' || *end != '\0' || *text == '-' || seed > 0xFFFFFFFFull) {
-        std::fprintf(stderr, "varnok-mpi: --seed takes a number of seconds from 0 to 4294967295\n");
-        return 2;
-      }
-      options.seed = static_cast<std::uint32_t>(seed);
-      ++i;
     } else {
       options.arguments.push_back(argv[i]);
     }
-  }
-  if (options.arguments.size() < 3) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    return 2;
   }
   return std::nullopt;
 }
@@ -87,6 +74,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (rank != 0) {
+    // mpirun hands a Ctrl-C or a scheduler's SIGTERM to every rank: rank 0
+    // then ends the search cleanly and tells the others to stop, so the
+    // first signal must not end them; a second one does.
+    varnok::installCleanStop();
     varnok::mpi::serveEvaluations(rank);
     MPI_Finalize();
     return 0;
@@ -100,7 +91,7 @@ int main(int argc, char** argv) {
       status = *usage;
     } else {
       if (options.discardOutput) varnok::console().discard();
-      varnok::RunSettings settings{options.seed, varnok::availableCpus(), true,
+      varnok::RunSettings settings{std::nullopt, varnok::availableCpus(), true,
                                    [&remote](const varnok::Network& network, const varnok::Parameters& parameters) {
                                      return remote.start(network, parameters);
                                    }};

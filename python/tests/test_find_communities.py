@@ -5,8 +5,11 @@ the six parameters, the clock seed, and the community file and report that
 the tool wrote. find_communities with seed=S must find exactly those.
 """
 
+import os
 import pathlib
 import re
+import signal
+import threading
 
 import pytest
 
@@ -141,3 +144,63 @@ def test_threads_change_nothing():
     one = varnok.find_communities(edges, generations=3, population=8, method=3, seed=5, threads=1)
     two = varnok.find_communities(edges, generations=3, population=8, method=3, seed=5, threads=2)
     assert one == two
+
+
+def test_progress_returning_false_stops_with_the_best_so_far():
+    edges = read_edges("examples/karate.txt")
+    stopped = varnok.find_communities(edges, generations=50, population=8, seed=11,
+                                      progress=lambda generation, best: generation < 4)
+    assert stopped.stopped and stopped.generations == 4
+    four = varnok.find_communities(edges, generations=4, population=8, seed=11)
+    assert not four.stopped
+    assert stopped == four  # the same search, cut at the same generation
+
+
+def test_seed_is_recorded_and_repeats_the_search():
+    edges = read_edges("examples/karate.txt")
+    first = varnok.find_communities(edges, generations=5, population=6)
+    assert isinstance(first.seed, int)
+    assert varnok.find_communities(edges, generations=5, population=6, seed=first.seed) == first
+    assert varnok.find_communities(edges, generations=5, population=6, seed=42).seed == 42
+
+
+def test_time_limit_ends_after_a_generation():
+    result = varnok.find_communities(read_edges("examples/karate.txt"), generations=10 ** 8, population=6,
+                                     seed=1, time_limit=0)
+    assert result.stopped and result.generations == 1
+
+
+@pytest.mark.parametrize("method,threads", [(1, 1), (3, 4)])
+def test_a_stopped_search_resumes_to_the_uninterrupted_result(tmp_path, method, threads):
+    edges = read_edges("tests/golden/hub.txt")
+    parameters = dict(generations=9, population=10, method=method, seed=8)
+    whole = varnok.find_communities(edges, **parameters)
+    saved = tmp_path / "run.ckpt"
+    cut = varnok.find_communities(edges, **parameters, checkpoint=saved, threads=threads,
+                                  progress=lambda generation, best: generation < 5)
+    assert cut.generations == 5
+    generations = []
+    resumed = varnok.find_communities(edges, **dict(parameters, seed=None), resume=saved,
+                                      progress=lambda generation, best: generations.append(generation))
+    assert generations == [6, 7, 8, 9]
+    assert resumed == whole and resumed.seed == 8
+    with pytest.raises(ValueError, match="resume: cannot resume from .*: it was made with other parameters"):
+        varnok.find_communities(edges, **dict(parameters, seed=None, generations=10), resume=saved)
+    with pytest.raises(ValueError, match="seed: a resumed search keeps the seed it started with"):
+        varnok.find_communities(edges, **parameters, resume=saved)
+
+
+def test_ctrl_c_during_the_initial_population_stops_it():
+    # 16 000 genomes of 2 500 edges on one thread take seconds; the
+    # interrupt comes long before the first generation could.
+    edges = read_edges("tests/golden/hub.txt")
+    generations = []
+    timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            varnok.find_communities(edges, generations=1, population=8000, seed=1, threads=1,
+                                    progress=lambda generation, best: generations.append(generation))
+    finally:
+        timer.cancel()
+    assert generations == []

@@ -38,7 +38,12 @@ TEST_P(MpiGoldenRun, SameBytesAsTheGoldenFiles) {
     folder.write("par.txt", c.parameters);
     const auto run = mpiRun(GetParam(), {"--seed", std::to_string(c.seed), "net.txt", "par.txt"}, folder);
     EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
-    EXPECT_EQ(run.err, "") << c.name;
+    const bool scoresNothing = c.name.find("invalid-method") != std::string::npos;
+    EXPECT_EQ(testing::withoutSummary(run.err),
+              scoresNothing ? "varnok: par.txt: fitness method 5 is not 1, 2 or 3: no evaluation scores anything, "
+                              "every fitness stays 0\n"
+                            : "")
+        << c.name;
     const std::string report = testing::withoutUsedTime(readFile(folder.path() / "net.txt_VARNOK_result.txt"));
     const std::string community = readFile(folder.path() / "net.txt_community.txt");
     const std::pair<const char*, const std::string*> files[] = {
@@ -81,6 +86,32 @@ TEST(MpiRun, FailuresAreReportedOnceWithTheToolsStatus) {
     const std::string last = alone.out.substr(alone.out.rfind('\n', alone.out.size() - 2) + 1);
     ASSERT_FALSE(last.empty());
     EXPECT_EQ(countOf(spread.out, last), 1u) << last;
+  }
+}
+
+// Rank 0 saves the search, and a resumed run over other ranks goes on to the
+// golden result.
+TEST(MpiRun, StoppedOnTimeAndResumedOverRanksGivesTheGoldenRun) {
+  for (const testing::GoldenCase& c : testing::goldenCases()) {
+    if (c.name != "karate-density" && c.name != "hub-density-balance") continue;
+    const TempDir folder;
+    folder.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
+    folder.write("par.txt", c.parameters);
+    const auto stopped = mpiRun(2, {"--discard-output", "--seed", std::to_string(c.seed), "--time-limit", "0",
+                                    "--checkpoint", "run.ckpt", "net.txt", "par.txt"},
+                                folder);
+    EXPECT_EQ(stopped.status, 0) << c.name << ": " << stopped.err;
+    EXPECT_NE(stopped.err.find("stopped on time after generation 1; go on with --resume run.ckpt"), std::string::npos)
+        << stopped.err;
+    const auto resumed = mpiRun(3, {"--resume", "run.ckpt", "net.txt", "par.txt"}, folder);
+    EXPECT_EQ(resumed.status, 0) << c.name << ": " << resumed.err;
+    EXPECT_EQ(testing::withoutUsedTime(readFile(folder.path() / "net.txt_VARNOK_result.txt")),
+              testing::readGolden(testing::goldenPath(c, "report")))
+        << c.name;
+    // The resumed output goes on after generation 1's progress line.
+    const std::string golden = testing::readGolden(testing::goldenPath(c, "stdout"));
+    const std::string first = "this is 1 generation\n";
+    EXPECT_EQ(resumed.out, golden.substr(golden.find(first) + first.size())) << c.name;
   }
 }
 
