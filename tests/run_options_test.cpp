@@ -55,7 +55,8 @@ TEST(RunOptions, OutputFolderTakesBothResults) {
   EXPECT_EQ(filesIn(dir.path() / "out"),
             (std::vector<std::string>{"net.txt_VARNOK_result.txt", "net.txt_community.txt"}));
   EXPECT_EQ(result.err.find("varnok: 3 generations, best fitness "), 0u) << result.err;
-  EXPECT_NE(result.err.find(", seed 9; wrote out/net.txt_VARNOK_result.txt and out/net.txt_community.txt in "),
+  const std::string inOut = (std::filesystem::path("out") / "net.txt").string();
+  EXPECT_NE(result.err.find(", seed 9; wrote " + inOut + "_VARNOK_result.txt and " + inOut + "_community.txt in "),
             std::string::npos)
       << result.err;
   // The same run beside the network file has the same report.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/fatal_error.h"
+#include "common/input_text.h"
 
 namespace varnok {
 
@@ -32,7 +33,7 @@ void storeU32(unsigned char* bytes, std::uint32_t value) {
 std::uint64_t individualBytes(int edgeCount) { return 8 + 4 * static_cast<std::uint64_t>(edgeCount); }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& problem) {
-  throw FatalError("cannot resume from " + path + ": " + problem);
+  throw FatalError("cannot resume from " + escapedPath(path) + ": " + problem);
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ std::uint64_t individualBytes(int edgeCount) { return 8 + 4 * static_cast<std::u
 CheckpointWriter::CheckpointWriter(const std::string& path, const CheckpointHeader& header) : path_(path), file_(path) {
   if (!file_.isOpen()) {
     const int error = errno != 0 ? errno : EACCES;
-    throw FatalError("cannot write " + path + ": " + std::strerror(error));
+    throw FatalError("cannot write " + escapedPath(path) + ": " + std::strerror(error));
   }
   buffer_.reserve(kBufferBytes);
   put(kMagic);

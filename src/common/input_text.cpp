@@ -20,13 +20,15 @@ std::string quotedExcerpt(std::string_view field) {
   return quoted;
 }
 
-std::string escapedText(std::string_view path) {
+namespace {
+
+std::string escaped(std::string_view text, bool keepBackslashes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
-  shown.reserve(path.size());
-  for (char c : path) {
+  shown.reserve(text.size());
+  for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+    if (byte >= 0x20 && byte < 0x7f && (c != '\\' || keepBackslashes)) {
       shown += c;
     } else {
       shown += "\\x";
@@ -36,5 +38,11 @@ std::string escapedText(std::string_view path) {
   }
   return shown;
 }
+
+}  // namespace
+
+std::string escapedText(std::string_view text) { return escaped(text, false); }
+
+std::string escapedPath(std::string_view path) { return escaped(path, true); }
 
 }  // namespace varnok

@@ -20,4 +20,8 @@ std::string quotedExcerpt(std::string_view field);
 // that nothing in it can move the cursor or break the line.
 std::string escapedText(std::string_view text);
 
+// A file name the same way, but with its backslashes kept: on Windows they
+// are what separates the folders.
+std::string escapedPath(std::string_view path);
+
 }  // namespace varnok

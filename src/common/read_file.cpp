@@ -19,7 +19,7 @@ std::string readWholeFile(const std::string& path, const std::string& what) {
     // Windows says "Permission denied" for a folder; say what it is everywhere.
     std::error_code ignored;
     const int error = std::filesystem::is_directory(path, ignored) ? EISDIR : errno;
-    throw FatalError("cannot read " + what + " " + escapedText(path) + ": " + std::strerror(error));
+    throw FatalError("cannot read " + what + " " + escapedPath(path) + ": " + std::strerror(error));
   }
   // Read straight into a string of the file's size where the size is known;
   // the loop still takes whatever a pipe or a growing file holds.
@@ -35,7 +35,7 @@ std::string readWholeFile(const std::string& path, const std::string& what) {
   const int savedErrno = errno;
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  if (failed) throw FatalError("cannot read " + what + " " + escapedText(path) + ": " + std::strerror(savedErrno));
+  if (failed) throw FatalError("cannot read " + what + " " + escapedPath(path) + ": " + std::strerror(savedErrno));
   return content;
 }
 

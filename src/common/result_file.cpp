@@ -118,7 +118,7 @@ void ResultFile::finish(int earlierError) {
   file_ = nullptr;
   if (failed) {
     discardTemporary();
-    throw FatalError("cannot write " + escapedText(path_) + ": " + std::strerror(error != 0 ? error : EIO));
+    throw FatalError("cannot write " + escapedPath(path_) + ": " + std::strerror(error != 0 ? error : EIO));
   }
 }
 
@@ -126,7 +126,7 @@ void ResultFile::publish() {
   if (!temporary_.empty() && !replaceFile(temporary_, target_)) {
     const int error = errno;
     discardTemporary();
-    throw FatalError("cannot write " + escapedText(path_) + ": " + std::strerror(error != 0 ? error : EIO));
+    throw FatalError("cannot write " + escapedPath(path_) + ": " + std::strerror(error != 0 ? error : EIO));
   }
   unregisterTemporary(slot_);
   slot_ = -1;

@@ -15,7 +15,7 @@ namespace varnok {
 namespace {
 
 std::string cannotOpen(const std::string& path, int error) {
-  return "cannot open the result file " + escapedText(path) + " for writing: " + std::strerror(error != 0 ? error : EACCES);
+  return "cannot open the result file " + escapedPath(path) + " for writing: " + std::strerror(error != 0 ? error : EACCES);
 }
 
 void writeHeader(Output& report, const Network& network, const SearchOutcome& outcome) {

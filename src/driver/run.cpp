@@ -55,7 +55,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 std::string describeEnding(const GeneticSearch& search, const std::string& parameterPath) {
   switch (search.ending()) {
     case SearchEnding::kCannotConverge:
-      return escapedText(parameterPath) + ": no trial can ever change the population (" +
+      return escapedPath(parameterPath) + ": no trial can ever change the population (" +
              trialFigures(search.parameters()) + "), so it cannot converge; stopped after generation " +
              std::to_string(search.generation());
     case SearchEnding::kCounterFull:
@@ -74,7 +74,7 @@ void checkResultFolder(const std::string& networkPath, const RunOptions& options
   std::error_code error;
   if (options.outputDir) {
     if (!std::filesystem::is_directory(*options.outputDir, error))
-      throw FatalError("--output-dir " + escapedText(*options.outputDir) + " is not a folder");
+      throw FatalError("--output-dir " + escapedPath(*options.outputDir) + " is not a folder");
     return;
   }
   const std::filesystem::file_status status = std::filesystem::status(networkPath, error);
@@ -82,7 +82,7 @@ void checkResultFolder(const std::string& networkPath, const RunOptions& options
       std::filesystem::is_directory(status)) {
     return;
   }
-  throw FatalError(escapedText(networkPath) +
+  throw FatalError(escapedPath(networkPath) +
                    " is not a regular file (a pipe or a device), so there is no folder beside it for the results; "
                    "name one with --output-dir DIR");
 }
@@ -94,8 +94,8 @@ void checkCheckpointFolder(const std::optional<std::string>& path) {
   if (folder.empty()) folder = ".";
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error))
-    throw FatalError("cannot write the checkpoint " + escapedText(*path) + ": its folder " +
-                     escapedText(folder.string()) + " does not exist");
+    throw FatalError("cannot write the checkpoint " + escapedPath(*path) + ": its folder " +
+                     escapedPath(folder.string()) + " does not exist");
 }
 
 void warnAboutParameters(std::FILE* errors, const std::string& path, const ParameterFile& file) {
@@ -106,12 +106,12 @@ void warnAboutParameters(std::FILE* errors, const std::string& path, const Param
       values += quotedExcerpt(value);
     }
     const std::size_t count = file.ignored.size();
-    say(errors, escapedText(path) + ": " + std::to_string(count) + (count == 1 ? " value" : " values") +
+    say(errors, escapedPath(path) + ": " + std::to_string(count) + (count == 1 ? " value" : " values") +
                     " after the sixth " + (count == 1 ? "is" : "are") + " ignored: " + values);
   }
   const int method = file.parameters.fitnessMethod;
   if (method < 1 || method > 3) {
-    say(errors, escapedText(path) + ": fitness method " + std::to_string(method) +
+    say(errors, escapedPath(path) + ": fitness method " + std::to_string(method) +
                     " is not 1, 2 or 3: no evaluation scores anything, every fitness stays 0");
   }
 }
@@ -153,7 +153,7 @@ std::string describeStop(const StopRule& rule, int generation, const std::option
     case StopReason::kNone:
       return "";
   }
-  if (checkpoint) text += "; go on with --resume " + escapedText(*checkpoint);
+  if (checkpoint) text += "; go on with --resume " + escapedPath(*checkpoint);
   return text;
 }
 
@@ -165,7 +165,7 @@ std::string summary(const GeneticSearch& search, std::uint32_t seed, const Resul
   std::snprintf(time, sizeof time, "%.1f s", seconds);
   const int generations = search.generation();
   return std::to_string(generations) + (generations == 1 ? " generation, " : " generations, ") + figures + "; wrote " +
-         escapedText(paths.report) + " and " + escapedText(paths.community) + " in " + time;
+         escapedPath(paths.report) + " and " + escapedPath(paths.community) + " in " + time;
 }
 
 int runSequence(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings,
@@ -183,10 +183,10 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   Network network;
   EdgeListReader reader(network, networkPath, beforeSearch);
   if (!reader.fileFound()) {
-    if (settings.echoToErrors) say(errors, "the network file " + escapedText(networkPath) + " does not exist");
+    if (settings.echoToErrors) say(errors, "the network file " + escapedPath(networkPath) + " does not exist");
     return 1;
   }
-  if (network.edgeCount() == 0) throw FatalError(escapedText(networkPath) + ": the network has no edges");
+  if (network.edgeCount() == 0) throw FatalError(escapedPath(networkPath) + ": the network has no edges");
   const int workers =
       settings.fitWorkersToNetwork ? usefulWorkers(settings.workers, network.edgeCount()) : settings.workers;
   const ParameterFile parameterFile = readParameters(parameterPath, beforeSearch);

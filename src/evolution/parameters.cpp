@@ -20,7 +20,7 @@ constexpr const char* kFieldNames[] = {"termination mode",     "generation limit
 
 int readInteger(const std::string& value, int position, const std::string& path) {
   const std::optional<int> number = parseLenientInt(value);
-  if (!number) throw FatalError(escapedText(path) + ": " + integerTooLargeMessage(position, value));
+  if (!number) throw FatalError(escapedPath(path) + ": " + integerTooLargeMessage(position, value));
   return *number;
 }
 
@@ -97,12 +97,12 @@ ParameterFile parseParameters(std::string_view text, const std::string& path, Ou
     }
   }
   if (position < 6) {
-    throw FatalError(escapedText(path) + ": the parameter file holds " + std::to_string(position) +
+    throw FatalError(escapedPath(path) + ": the parameter file holds " + std::to_string(position) +
                      " values; six are needed, value " + std::to_string(position + 1) + " (" + kFieldNames[position] +
                      ") is missing");
   }
   if (const std::string problem = parameterProblem(parameters); !problem.empty())
-    throw FatalError(escapedText(path) + ": " + problem);
+    throw FatalError(escapedPath(path) + ": " + problem);
   return file;
 }
 

@@ -11,7 +11,7 @@ namespace varnok {
 namespace {
 
 [[noreturn]] void refuse(const std::string& path, const std::string& problem) {
-  throw FatalError("cannot resume from " + escapedText(path) + ": " + problem);
+  throw FatalError("cannot resume from " + escapedPath(path) + ": " + problem);
 }
 
 std::string sizeText(int nodes, int edges) {

@@ -19,7 +19,7 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 [[noreturn]] void reject(const std::string& path, long long line, const std::string& problem) {
-  throw FatalError(escapedText(path) + ":" + std::to_string(line) + ": " + problem);
+  throw FatalError(escapedPath(path) + ":" + std::to_string(line) + ": " + problem);
 }
 
 // White-space-only lines at the very end of a file are not edges.
@@ -98,7 +98,7 @@ int checkNodeIds(const std::vector<EdgeEnds>& edges, const std::string& path) {
 void refuseWhatIsNoText(std::string_view content, const std::string& path) {
   constexpr std::string_view kGzipMagic = "\x1f\x8b";
   if (content.substr(0, 2) == kGzipMagic) {
-    throw FatalError(escapedText(path) +
+    throw FatalError(escapedPath(path) +
                      ": the file is gzip-compressed; decompress it (gunzip), or convert it with varnok-tools prepare, "
                      "which reads gzip");
   }
@@ -124,7 +124,7 @@ EdgeListReader::EdgeListReader(Network& network, const std::string& path, Output
   if (!std::filesystem::exists(path, error)) {
     // A path that cannot even be looked up (a loop of symbolic links, a
     // folder on the way that may not be searched) is not a missing file.
-    if (error) throw FatalError("cannot read network file " + escapedText(path) + ": " + error.message());
+    if (error) throw FatalError("cannot read network file " + escapedPath(path) + ": " + error.message());
     out.write("inputfile ");
     out.write(path);
     out.write(" does not exist!");
