@@ -136,3 +136,68 @@ TEST(EvaluationPool, FailureLeavesAfterTheJobsBeforeIt) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+// The newer of two queued batches waited for first: its jobs still come
+// after the older batch's and after what the caller writes between them,
+// for every worker count.
+TEST(EvaluationPool, WaitingForANewerBatchKeepsTheOrder) {
+  const Fixture f;
+  const std::string expected =
+      writtenInOrder(f.network, f.first, "a", 12) + "between\n" + writtenInOrder(f.network, f.second, "b", 12);
+  for (const int workers : {1, 2, 4}) {
+    Evaluator evaluator(f.network);
+    EvaluationPool pool(evaluator, kMethod, workers);
+    std::string text;
+    Output console(text);
+    std::vector<EvaluationJob> a = jobsFor(f.first, "a");
+    std::vector<EvaluationJob> b = jobsFor(f.second, "b");
+    pool.submit(a, reversed(a.size()), console);
+    pool.submit(b, reversed(b.size()), console);
+    const std::vector<int> needed{0, 7};
+    ASSERT_TRUE(pool.awaitScores(needed));
+    EXPECT_TRUE(b[0].score && b[7].score);
+    pool.finishOldest();
+    console.write("between\n");
+    pool.finishOldest();
+    console.flush();
+    EXPECT_EQ(text, expected) << workers << " workers";
+  }
+}
+
+// However fast the workers, no more traces are held than the bound allows
+// (or one a worker, when the bound is smaller than that).
+TEST(EvaluationPool, HeldTracesStayWithinTheBound) {
+  const Fixture f;
+  std::vector<std::vector<int>> genomes = randomGenomes(f.network, 60, 3);
+  const std::string expected = writtenInOrder(f.network, genomes, "c", 60);
+  for (const std::size_t traces : {1, 3, 8}) {
+    Evaluator evaluator(f.network);
+    // About 16 bytes per edge and node make a trace, until one is seen.
+    const std::size_t perTrace = 16 * static_cast<std::size_t>(f.network.edgeCount() + f.network.nodeCount());
+    EvaluationPool pool(evaluator, kMethod, 4, {}, {}, traces * perTrace);
+    std::string text;
+    Output console(text);
+    std::vector<EvaluationJob> jobs = jobsFor(genomes, "c");
+    pool.submit(jobs, reversed(jobs.size()), console);  // the last first: each must wait for the window
+    pool.finishOldest();
+    console.flush();
+    EXPECT_EQ(text, expected);
+    EXPECT_LE(pool.mostTracesHeld(), std::max<std::size_t>(traces, 4)) << traces << " traces";
+    EXPECT_GE(pool.mostTracesHeld(), 1u);
+  }
+  // Unbounded, the reversed order makes the workers run far ahead.
+  Evaluator evaluator(f.network);
+  EvaluationPool pool(evaluator, kMethod, 4);
+  std::string text;
+  Output console(text);
+  std::vector<EvaluationJob> jobs = jobsFor(genomes, "c");
+  pool.submit(jobs, reversed(jobs.size()), console);
+  pool.finishOldest();
+  EXPECT_GT(pool.mostTracesHeld(), 8u);
+}
+
+}  // namespace
+}  // namespace varnok

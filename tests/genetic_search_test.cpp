@@ -67,8 +67,9 @@ TEST(GeneticSearch, WritesToTheSinkItIsGivenAndStopsWhenTheObserverThrows) {
   {
     Output sink(text);
     std::vector<int> seen;
-    GeneticSearch search(parametersWith(0, 3, 0.8, 0.2, 6, 5), network, 9, 1,
-                         [&](const SearchProgress& progress) { seen.push_back(progress.generation); }, sink);
+    GeneticSearch search(
+        parametersWith(0, 3, 0.8, 0.2, 6, 5), network, 9, 1,
+        [&](const SearchProgress& progress) { seen.push_back(progress.generation); }, sink);
     sink.flush();
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
   }
@@ -79,11 +80,12 @@ TEST(GeneticSearch, WritesToTheSinkItIsGivenAndStopsWhenTheObserverThrows) {
   struct Stop {};
   int calls = 0;
   Output quiet(nullptr);
-  EXPECT_THROW(GeneticSearch(parametersWith(1, 0, 0.8, 0.2, 40, 1), network, 9, 4,
-                             [&](const SearchProgress&) {
-                               if (++calls == 2) throw Stop{};
-                             },
-                             quiet),
+  EXPECT_THROW(GeneticSearch(
+                   parametersWith(1, 0, 0.8, 0.2, 40, 1), network, 9, 4,
+                   [&](const SearchProgress&) {
+                     if (++calls == 2) throw Stop{};
+                   },
+                   quiet),
                Stop);
   EXPECT_EQ(calls, 2);
 }
@@ -120,8 +122,8 @@ TEST(GeneticSearch, ConvergenceThatNoTrialCanReachStops) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {0.0, 0.0, 10, false},  {-0.5, 0.0, 10, false}, {nan, nan, 10, false},   {0.2, nan, 10, false},
-      {0.5, -0.2, 10, true},  {0.0, 0.01, 10, true},  {1e-9, 0.0, 10, true},   {0.8, 0.2, 1, false},
+      {0.0, 0.0, 10, false}, {-0.5, 0.0, 10, false}, {nan, nan, 10, false}, {0.2, nan, 10, false},
+      {0.5, -0.2, 10, true}, {0.0, 0.01, 10, true},  {1e-9, 0.0, 10, true}, {0.8, 0.2, 1, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(trialsCanChangePopulation(parametersWith(1, 0, c.crossover, c.mutation, c.population, 1)), c.canChange)
@@ -219,12 +221,13 @@ class ElsewhereScorer : public GenomeScorer {
 };
 
 WholeSearch runWith(const Network& network, const Parameters& parameters, std::uint32_t seed, int workers,
-                    int elsewhere = 0) {
+                    int elsewhere = 0, bool discard = false) {
   WholeSearch run;
   ConsoleCapture capture;
+  Output nowhere(nullptr);
   GenomeScorers others;
   for (int k = 0; k < elsewhere; ++k) others.push_back(std::make_unique<ElsewhereScorer>(network));
-  GeneticSearch search(parameters, network, seed, workers, {}, console(), std::move(others));
+  GeneticSearch search(parameters, network, seed, workers, {}, discard ? nowhere : console(), std::move(others));
   run.out = capture.text();
   run.generation = search.generation();
   for (const Individual& individual : search.population()) {
@@ -240,15 +243,22 @@ TEST(GeneticSearch, WorkersChangeNothing) {
   std::mt19937 random(99);
   for (int round = 0; round < 40; ++round) {
     const Network network = testing::randomNetwork(random, 31, 60);
-    const Parameters parameters{static_cast<int>(random() % 2), 1 + static_cast<int>(random() % 6),
-                                (random() % 11) / 10.0, (random() % 11) / 10.0, 1 + static_cast<int>(random() % 12),
-                                1 + static_cast<int>(random() % 4)};
+    const Parameters parameters{
+        static_cast<int>(random() % 2), 1 + static_cast<int>(random() % 6),  (random() % 11) / 10.0,
+        (random() % 11) / 10.0,         1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 4)};
     if (parameters.terminationMode != 0 && trialsCanChangePopulation(parameters)) continue;  // might run long
     const WholeSearch one = runWith(network, parameters, round, 1);
     const WholeSearch four = runWith(network, parameters, round, 4);
     ASSERT_EQ(one.out, four.out) << "round " << round;
     ASSERT_EQ(one.fitness, four.fitness) << "round " << round;
     ASSERT_EQ(one.genes, four.genes) << "round " << round;
+    // Discarding the trace, replaced offspring go unscored: the same population.
+    for (const int workers : {1, 4}) {
+      const WholeSearch unseen = runWith(network, parameters, round, workers, 0, true);
+      ASSERT_EQ(unseen.out, "");
+      ASSERT_EQ(one.fitness, unseen.fitness) << "round " << round << ", discarding, " << workers << " workers";
+      ASSERT_EQ(one.genes, unseen.genes) << "round " << round;
+    }
     // Scorers elsewhere beside the local workers, or on their own.
     for (const auto& [local, elsewhere] : {std::pair{2, 3}, std::pair{1, 1}}) {
       const WholeSearch mixed = runWith(network, parameters, round, local, elsewhere);

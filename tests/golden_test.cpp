@@ -115,7 +115,16 @@ TEST_P(GoldenRun, CommandWithTheSeedOptionGivesTheSameBytes) {
   outputs.out = result.out;
   outputs.report = withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt"));
   outputs.community = readFile(dir.path() / "net.txt_community.txt");
-  if (std::getenv("VARNOK_WRITE_GOLDEN") == nullptr) expectGolden(c, outputs, "from the command");
+  if (std::getenv("VARNOK_WRITE_GOLDEN") != nullptr) return;
+  expectGolden(c, outputs, "from the command");
+  // With nothing on standard output, offspring that nothing reads are not
+  // scored at all; the result files are still the same.
+  const auto quiet = testing::runVarnok(
+      {"--quiet", "--seed", std::to_string(c.seed), "--threads", std::to_string(workers), "net.txt", "par.txt"},
+      dir.path());
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt")), outputs.report) << c.name;
+  EXPECT_EQ(readFile(dir.path() / "net.txt_community.txt"), outputs.community) << c.name;
 }
 
 std::string caseName(const ::testing::TestParamInfo<GoldenRun::ParamType>& info) {

@@ -39,16 +39,36 @@ TEST(ResultFile, AppearsOnlyWhenCommitted) {
 }
 
 #if !defined(_WIN32)  // permission bits are POSIX's
-TEST(ResultFile, NewFilesGetTheUsualPermissions) {
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+// A new file gets what a plain create gives under the umask; a replaced one
+// keeps the permissions it had, so a private report stays private.
+TEST(ResultFile, NewFilesGetTheUsualPermissionsReplacedOnesKeepTheirs) {
   TempDir dir;
-  const mode_t mask = ::umask(022);
-  const std::string path = (dir.path() / "result.txt").string();
-  ResultFile file(path);
-  file.commit();
-  ::umask(mask);
-  struct stat info;
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  const struct {
+    mode_t umask;
+    mode_t earlier;  // 0: no earlier file
+    mode_t expected;
+  } cases[] = {{022, 0, 0644}, {077, 0, 0600}, {002, 0, 0664}, {022, 0600, 0600}, {077, 0664, 0664}, {022, 0640, 0640}};
+  for (const auto& c : cases) {
+    const std::string path = (dir.path() / "result.txt").string();
+    std::filesystem::remove(path);
+    if (c.earlier != 0) {
+      dir.write("result.txt", "earlier\n");
+      ::chmod(path.c_str(), c.earlier);
+    }
+    const mode_t mask = ::umask(c.umask);
+    ResultFile file(path);
+    std::fputs("new\n", file.get());
+    file.commit();
+    ::umask(mask);
+    EXPECT_EQ(readFile(path), "new\n");
+    EXPECT_EQ(modeOf(path), c.expected) << std::oct << "umask " << c.umask << ", earlier " << c.earlier;
+  }
 }
 
 #endif

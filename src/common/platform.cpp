@@ -1,9 +1,12 @@
 #include "common/platform.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <sys/stat.h>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -71,6 +74,9 @@ std::FILE* createTemporaryFile(std::string& pattern) {
 
 bool syncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
+// Windows files have no POSIX mode or owner to take over.
+void takeModeAndOwner(std::FILE*, const std::string&) {}
+
 bool replaceFile(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
@@ -127,11 +133,23 @@ void writeToStandardError(const char* text) noexcept {
 }
 
 std::FILE* createTemporaryFile(std::string& pattern) {
-  const int descriptor = ::mkstemp(pattern.data());
+  // Not mkstemp: its 0600 would have to be widened through the umask, which
+  // is the whole process's, while other threads may be creating files.
+  // Opening with 0666 lets the kernel apply the umask, as fopen does.
+  const std::size_t suffix = pattern.size() - 6;
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<unsigned> counter{0};
+  unsigned value = static_cast<unsigned>(::getpid()) * 2654435761u ^
+                   static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  int descriptor = -1;
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    value = (value ^ counter.fetch_add(1)) * 1103515245u + 12345u;
+    unsigned letters = value;
+    for (std::size_t k = 0; k < 6; ++k, letters /= 36) pattern[suffix + k] = kLetters[letters % 36];
+    descriptor = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) return nullptr;
+  }
   if (descriptor < 0) return nullptr;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(descriptor, 0666 & ~mask);  // as a plain fopen would have created it
   std::FILE* file = ::fdopen(descriptor, "w");
   if (file == nullptr) {
     const int error = errno;
@@ -143,6 +161,16 @@ std::FILE* createTemporaryFile(std::string& pattern) {
 }
 
 bool syncToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
+
+void takeModeAndOwner(std::FILE* file, const std::string& original) {
+  struct stat info;
+  if (::stat(original.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // The owner first: changing it may clear set-id bits that the mode then restores.
+  if (::fchown(::fileno(file), info.st_uid, info.st_gid) != 0) {
+    // Only a privileged process may give a file away; the mode still holds.
+  }
+  ::fchmod(::fileno(file), info.st_mode & 07777);
+}
 
 bool replaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 

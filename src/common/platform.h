@@ -7,9 +7,9 @@
 
 // MSVC's <sys/stat.h> has the mode bits but not the POSIX tests on them.
 #if defined(_MSC_VER) && !defined(S_ISDIR)
-#define S_ISDIR(mode) (((mode) & _S_IFMT) == _S_IFDIR)
-#define S_ISREG(mode) (((mode) & _S_IFMT) == _S_IFREG)
-#define S_ISCHR(mode) (((mode) & _S_IFMT) == _S_IFCHR)
+#define S_ISDIR(mode) (((mode)&_S_IFMT) == _S_IFDIR)
+#define S_ISREG(mode) (((mode)&_S_IFMT) == _S_IFREG)
+#define S_ISCHR(mode) (((mode)&_S_IFMT) == _S_IFCHR)
 #endif
 
 namespace varnok {
@@ -43,6 +43,10 @@ void writeToStandardError(const char* text) noexcept;
 // replaced, created for writing in binary mode, with the permissions a plain
 // fopen would give it; nullptr (and errno) when it cannot be made.
 std::FILE* createTemporaryFile(std::string& pattern);
+
+// Gives a new file the permission bits of the regular file `original` and,
+// where this process may, its owner and group; nothing when there is none.
+void takeModeAndOwner(std::FILE* file, const std::string& original);
 
 // Flushes the file's data to the disk.
 bool syncToDisk(std::FILE* file);

@@ -83,6 +83,8 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(followLin
   }
   temporary_ = pattern;
   slot_ = registerTemporary(temporary_.c_str());
+  // A replaced file's permissions stay: a private report stays private.
+  takeModeAndOwner(file_, target_);
 }
 
 ResultFile::~ResultFile() {

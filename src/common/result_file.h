@@ -13,6 +13,9 @@ namespace varnok {
 // A final name that exists as something other than a regular file (a
 // device, a pipe) cannot be replaced by renaming and is written in place.
 // A symbolic link is followed, so the file it names is the one replaced.
+// A replaced file's permission bits (and, where the process may, its owner
+// and group) carry over to the new one; a new file gets what a plain create
+// gives under the umask.
 class ResultFile {
  public:
   explicit ResultFile(const std::string& path);

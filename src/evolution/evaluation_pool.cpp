@@ -10,9 +10,9 @@
 namespace varnok {
 
 namespace {
-// Traces buffered while waiting for their turn; one trace is about 16 bytes
-// per edge, so this holds 16 traces of a network of a million edges.
-constexpr std::size_t kBufferedTraceBytes = std::size_t{256} << 20;
+
+// Written traces keep their buffers for the next ones, up to this many.
+constexpr std::size_t kSpareTracesPerThread = 2;
 
 // A local worker's scorer: an evaluator on this machine, given once it is
 // built (each worker builds its own, on its own thread).
@@ -27,6 +27,7 @@ class EvaluatorScorer : public GenomeScorer {
  private:
   Evaluator* evaluator_;
 };
+
 }  // namespace
 
 int availableCpus() {
@@ -40,8 +41,8 @@ int availableCpus() {
 int usefulWorkers(int cpus, int edgeCount) { return std::max(1, std::min(cpus, edgeCount / 2500)); }
 
 EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, GenomeScorers others,
-                               std::function<void()> interruption)
-    : method_(method), interruption_(std::move(interruption)), first_(first) {
+                               std::function<void()> interruption, std::size_t bufferedTraceBytes)
+    : method_(method), interruption_(std::move(interruption)), bufferedTraceBytes_(bufferedTraceBytes), first_(first) {
   // Until a trace has been seen: about 16 bytes per edge and per node.
   const Network& network = first.network();
   largestTrace_ = 16 * (static_cast<std::size_t>(network.edgeCount()) + static_cast<std::size_t>(network.nodeCount()));
@@ -100,15 +101,25 @@ void EvaluationPool::submit(std::span<EvaluationJob> jobs, std::span<const int> 
   console_ = &console;
   discardTrace_ = console.discards();
   const std::size_t perTrace = std::max<std::size_t>(largestTrace_, 1);
-  window_ = discardTrace_ ? kNone : std::max(threads_.size(), kBufferedTraceBytes / perTrace);
+  window_ = discardTrace_ ? kNone : std::max(threads_.size(), bufferedTraceBytes_ / perTrace);
   for (EvaluationJob& job : jobs) {
     job.sequence = queued_++;
+    job.done = job.unread && discardTrace_;
     toWrite_.push_back(&job);
   }
   batches_.push_back({jobs, queued_});
   if (threads_.empty()) return;  // scored in order when they are waited for
-  for (const int k : startOrder) toStart_.push_back(&jobs[static_cast<std::size_t>(k)]);
+  for (const int k : startOrder) {
+    EvaluationJob& job = jobs[static_cast<std::size_t>(k)];
+    if (!job.done) toStart_.push_back(&job);
+  }
   workReady_.notify_all();
+}
+
+bool EvaluationPool::holds(std::span<const EvaluationJob> jobs) {
+  std::lock_guard lock(mutex_);
+  return std::any_of(batches_.begin(), batches_.end(),
+                     [&](const Batch& batch) { return !jobs.empty() && batch.jobs.data() == jobs.data(); });
 }
 
 void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
@@ -118,52 +129,22 @@ void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
   finishOldest();
 }
 
-// Alone, the calling thread scores jobs in order, straight into the console.
-void EvaluationPool::scoreHere(EvaluationJob& job) {
-  if (job.prepare) job.prepare();
-  console_->write(job.messages);
-  job.score = first_.score(job.genes, method_, *console_);
-  job.done = true;
-  toWrite_.pop_front();
-  ++written_;
-}
-
 bool EvaluationPool::awaitScores(std::span<const int> needed) {
   const std::span<EvaluationJob> batch = batches_.back().jobs;
-  if (threads_.empty()) {
-    int last = -1;
-    for (const int k : needed) last = std::max(last, k);
-    for (int k = 0; k <= last; ++k) {
-      if (batch[static_cast<std::size_t>(k)].done) continue;
-      checkInterruption();
-      scoreHere(batch[static_cast<std::size_t>(k)]);
-    }
-    return true;
-  }
-  const std::size_t end = batches_.front().end;
   std::unique_lock lock(mutex_);
   while (true) {
-    writeFinished(lock, end);
+    writeFinished(lock, batches_.front().end);
     if (failedAt_ != kNone) return false;
     if (std::all_of(needed.begin(), needed.end(), [&](int k) { return batch[static_cast<std::size_t>(k)].done; })) {
       return true;
     }
-    waitForJobs(lock);
+    progress(lock);
   }
 }
 
 void EvaluationPool::finishOldest() {
   const std::span<EvaluationJob> batch = batches_.front().jobs;
   const std::size_t end = batches_.front().end;
-  if (threads_.empty()) {
-    for (EvaluationJob& job : batch) {
-      if (job.done) continue;
-      checkInterruption();
-      scoreHere(job);
-    }
-    batches_.pop_front();
-    return;
-  }
   std::unique_lock lock(mutex_);
   while (true) {
     writeFinished(lock, end);
@@ -172,7 +153,7 @@ void EvaluationPool::finishOldest() {
     if (failedAt_ < end && (discardTrace_ || written_ == failedAt_)) break;
     const bool allDone = std::all_of(batch.begin(), batch.end(), [](const EvaluationJob& job) { return job.done; });
     if (allDone && (discardTrace_ || written_ >= end)) break;
-    waitForJobs(lock);
+    progress(lock);
   }
   if (failedAt_ < end) {
     // Nothing may still be writing into the jobs when the failure leaves.
@@ -185,8 +166,57 @@ void EvaluationPool::finishOldest() {
   // With nothing written, the jobs still count as written once done.
   while (!toWrite_.empty() && toWrite_.front()->sequence < end) toWrite_.pop_front();
   written_ = std::max(written_, end);
+  scoredHere_ = std::max(scoredHere_, end);
   batches_.pop_front();
   workReady_.notify_all();
+}
+
+// What the waiting caller does for the jobs to move on: alone, it scores
+// the next one itself; with workers, it waits for theirs.
+void EvaluationPool::progress(std::unique_lock<std::mutex>& lock) {
+  if (threads_.empty()) {
+    scoreNextHere(lock);
+  } else {
+    waitForJobs(lock);
+  }
+}
+
+// Alone, jobs are scored in queue order. The next one to write goes straight
+// into the console when its batch is the oldest; any other waits in its
+// buffer until writeFinished() reaches it.
+void EvaluationPool::scoreNextHere(std::unique_lock<std::mutex>& lock) {
+  while (toWrite_[scoredHere_ - written_]->done) ++scoredHere_;  // jobs nobody reads
+  lock.unlock();
+  checkInterruption();
+  lock.lock();
+  EvaluationJob& job = *toWrite_[scoredHere_ - written_];
+  const bool direct = !discardTrace_ && job.sequence == written_ && job.sequence < batches_.front().end;
+  ++scoredHere_;
+  lock.unlock();
+  try {
+    if (job.prepare) job.prepare();
+    if (direct) {
+      console_->write(job.messages);
+      job.score = first_.score(job.genes, method_, *console_);
+    } else {
+      Output trace(job.trace);
+      Output nowhere(nullptr);
+      job.score = first_.score(job.genes, method_, discardTrace_ ? nowhere : trace);
+      trace.flush();
+    }
+  } catch (...) {
+    job.failure = std::current_exception();
+  }
+  lock.lock();
+  job.done = true;
+  if (job.failure) {
+    failedAt_ = std::min(failedAt_, job.sequence);
+  } else if (direct) {
+    toWrite_.pop_front();
+    ++written_;
+  } else if (!discardTrace_) {
+    mostHeld_ = std::max(mostHeld_, ++held_);
+  }
 }
 
 void EvaluationPool::checkInterruption() {
@@ -229,13 +259,23 @@ void EvaluationPool::writeFinished(std::unique_lock<std::mutex>& lock, std::size
     console_->write(job.messages);
     console_->write(job.trace);
     lock.lock();
-    largestTrace_ = std::max(largestTrace_, job.trace.size());
-    std::string().swap(job.trace);
+    finishJob(job);
     toWrite_.pop_front();
     written_ = job.sequence + 1;
     wroteAny = true;
   }
   if (wroteAny) workReady_.notify_all();
+}
+
+// A written job's trace buffer goes back for the next job to fill.
+void EvaluationPool::finishJob(EvaluationJob& job) {
+  largestTrace_ = std::max(largestTrace_, job.trace.size());
+  --held_;
+  job.trace.clear();
+  if (spareTraces_.size() < kSpareTracesPerThread * std::max<std::size_t>(threads_.size(), 1)) {
+    spareTraces_.push_back(std::move(job.trace));
+  }
+  std::string().swap(job.trace);
 }
 
 // The first job in start order that the window lets start, taken off the list.
@@ -244,13 +284,24 @@ EvaluationJob* EvaluationPool::takeStartable() {
     EvaluationJob* job = *at;
     if (job->sequence >= failedAt_) continue;
     if (window_ != kNone && job->sequence >= written_ + window_) continue;
-    toStart_.erase(at);
+    toStart_.erase(at);  // nearly always the first: constant time
     return job;
   }
   return nullptr;
 }
 
+void EvaluationPool::scoreInto(GenomeScorer& scorer, EvaluationJob& job, Output& trace, bool discard) {
+  if (job.prepare) job.prepare();
+  Output nowhere(nullptr);
+  job.score = scorer.score(job.genes, method_, discard ? nowhere : trace);
+  trace.flush();
+}
+
 void EvaluationPool::work(GenomeScorer& scorer) {
+  // One writer a worker, pointed at each job's buffer in turn, so that its
+  // own buffer is not taken anew for every evaluation.
+  std::string unused;
+  Output trace(unused);
   std::unique_lock lock(mutex_);
   while (true) {
     EvaluationJob* next = nullptr;
@@ -259,19 +310,23 @@ void EvaluationPool::work(GenomeScorer& scorer) {
     EvaluationJob& job = *next;
     ++active_;
     const bool discard = discardTrace_;
+    if (!discard && !spareTraces_.empty()) {
+      job.trace.swap(spareTraces_.back());
+      spareTraces_.pop_back();
+    }
     lock.unlock();
     try {
-      if (job.prepare) job.prepare();
-      Output trace(job.trace);
-      Output nowhere(nullptr);
-      job.score = scorer.score(job.genes, method_, discard ? nowhere : trace);
-      trace.flush();
+      trace.redirect(job.trace);
+      scoreInto(scorer, job, trace, discard);
     } catch (...) {
       job.failure = std::current_exception();
     }
+    trace.dropBuffered();
+    trace.redirect(unused);
     lock.lock();
     job.done = true;
     --active_;
+    if (!discard && !job.failure) mostHeld_ = std::max(mostHeld_, ++held_);
     if (job.failure) failedAt_ = std::min(failedAt_, job.sequence);
     jobDone_.notify_all();
   }

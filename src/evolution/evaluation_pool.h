@@ -29,6 +29,9 @@ struct EvaluationJob {
   std::span<const int> genes;
   std::string messages;  // what the search wrote just before this evaluation
   std::optional<double> score;
+  // Nothing will read its score, and its trace goes nowhere: it counts as
+  // done without being prepared or scored.
+  bool unread = false;
 
   // Filled by the pool and its workers.
   std::size_t sequence = 0;  // the job's place among all jobs ever queued, in writing order
@@ -39,9 +42,19 @@ struct EvaluationJob {
 
 // Scores genomes on worker threads, each with its own evaluator (one decoder
 // working set per worker), and writes every job's messages and trace to the
-// console in job order, exactly as scoring them one by one on the calling
-// thread would have. With one worker nothing runs elsewhere: the jobs are
-// scored on the calling thread straight into the console.
+// console exactly as scoring them one by one on the calling thread would.
+//
+// The order is one contract for every worker count and every sequence of
+// calls:
+// - jobs are written in the order they were queued (their sequence);
+// - the jobs of a batch are written only once every batch queued before it
+//   is finished, so that what the caller writes after finishOldest() comes
+//   between two batches;
+// - a job that fails stops every job queued after it; the jobs before it
+//   are written, and its exception leaves finishOldest() of its batch.
+// With no worker thread the calling thread scores the jobs, in queue order,
+// while it waits for them: the oldest batch's straight into the console, a
+// newer batch's into its buffer until its turn.
 //
 // Batches queue behind each other, so a caller that needs only some scores
 // of a batch can go on with them and queue the next batch while the rest of
@@ -52,6 +65,9 @@ struct EvaluationJob {
 class EvaluationPool {
  public:
   static constexpr std::chrono::milliseconds kInterruptionCheck{100};
+  // Traces held while they wait for their turn: one trace is about 16 bytes
+  // per edge, so this holds 16 traces of a network of a million edges.
+  static constexpr std::size_t kBufferedTraceBytes = std::size_t{256} << 20;
 
   // `first` is the search's own evaluator; it serves as the first worker's.
   // Each of `others` (scorers that hand genomes elsewhere) gets a worker
@@ -59,16 +75,17 @@ class EvaluationPool {
   // given, is called while the caller waits (between evaluations on one
   // thread, every kInterruptionCheck otherwise); what it throws stops every
   // job, and leaves the waiting call once no worker is scoring any more.
+  // `bufferedTraceBytes` bounds the traces held (tests make it small).
   EvaluationPool(Evaluator& first, int method, int workers, GenomeScorers others = {},
-                 std::function<void()> interruption = {});
+                 std::function<void()> interruption = {}, std::size_t bufferedTraceBytes = kBufferedTraceBytes);
   ~EvaluationPool();
   EvaluationPool(const EvaluationPool&) = delete;
   EvaluationPool& operator=(const EvaluationPool&) = delete;
 
-  // Queues `jobs` behind the batches queued before; they are written in
-  // their order, after those batches. Workers take them in `startOrder` (a
-  // permutation of their indices), so that the scores wanted first come
-  // first. The jobs stay in place until the batch is finished.
+  // Queues `jobs` behind the batches queued before. Workers take them in
+  // `startOrder` (a permutation of their indices), so that the scores wanted
+  // first come first. The jobs stay in place until the batch is finished.
+  // Constant time per job.
   void submit(std::span<EvaluationJob> jobs, std::span<const int> startOrder, Output& console);
   // Waits until jobs[i] of the newest batch is scored for every i in
   // `needed`, writing meanwhile what can be written. False when a job has
@@ -84,21 +101,34 @@ class EvaluationPool {
   // True when no thread was started: jobs are scored, in order, only while
   // the caller waits for them.
   bool scoresHereOnly() const { return threads_.empty(); }
+  // The most traces held at once so far (scored, not yet written).
+  std::size_t mostTracesHeld() const { return mostHeld_; }
+  // Whether a batch of these jobs is queued and not finished (for checks).
+  bool holds(std::span<const EvaluationJob> jobs);
 
  private:
+  struct Batch {
+    std::span<EvaluationJob> jobs;
+    std::size_t end;  // the sequence after its last job
+  };
+
   void startWorker(std::size_t slot);
   void work(GenomeScorer& scorer);
   void stopThreads();
   EvaluationJob* takeStartable();
-  void scoreHere(EvaluationJob& job);
+  void scoreNextHere(std::unique_lock<std::mutex>& lock);
+  void scoreInto(GenomeScorer& scorer, EvaluationJob& job, Output& trace, bool discard);
+  void finishJob(EvaluationJob& job);
   void writeFinished(std::unique_lock<std::mutex>& lock, std::size_t end);
   void waitForJobs(std::unique_lock<std::mutex>& lock);
+  void progress(std::unique_lock<std::mutex>& lock);
   void checkInterruption();
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   const int method_;
   std::function<void()> interruption_;
+  const std::size_t bufferedTraceBytes_;
   Evaluator& first_;  // the first worker's, which also scores alone
   std::vector<std::unique_ptr<Evaluator>> ownEvaluators_;
   GenomeScorers scorers_;  // the local workers' (wrapping the evaluators), then `others`
@@ -107,19 +137,19 @@ class EvaluationPool {
   std::mutex mutex_;
   std::condition_variable workReady_;  // a job, a free place in the window, or the end
   std::condition_variable jobDone_;
-  struct Batch {
-    std::span<EvaluationJob> jobs;
-    std::size_t end;  // the sequence after its last job
-  };
-  std::deque<Batch> batches_;            // queued and not finished, oldest first
-  std::vector<EvaluationJob*> toStart_;  // in the order workers take them
-  std::deque<EvaluationJob*> toWrite_;   // every queued job not yet written, in order
+  std::deque<Batch> batches_;             // queued and not finished, oldest first
+  std::deque<EvaluationJob*> toStart_;    // in the order workers take them
+  std::deque<EvaluationJob*> toWrite_;    // every queued job not yet written, in order
+  std::vector<std::string> spareTraces_;  // written traces' buffers, to be filled again
   Output* console_ = nullptr;
   bool discardTrace_ = false;
-  std::size_t queued_ = 0;        // jobs ever queued: the next job's sequence
-  std::size_t written_ = 0;       // the sequence of the next job to write
-  std::size_t window_ = 1;        // how far ahead of written_ a job may start
-  std::size_t active_ = 0;        // jobs being scored now
+  std::size_t queued_ = 0;      // jobs ever queued: the next job's sequence
+  std::size_t written_ = 0;     // the sequence of the next job to write
+  std::size_t scoredHere_ = 0;  // alone: the sequence of the next job to score
+  std::size_t window_ = 1;      // how far ahead of written_ a job may start
+  std::size_t active_ = 0;      // jobs being scored now
+  std::size_t held_ = 0;        // traces scored and not yet written
+  std::size_t mostHeld_ = 0;
   std::size_t largestTrace_ = 0;  // bytes, over the run so far
   std::size_t failedAt_ = kNone;  // the first failed job's sequence: nothing after it starts
   bool stopping_ = false;

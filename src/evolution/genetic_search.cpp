@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <stdexcept>
+#include <unordered_set>
 
 #include "common/fatal_error.h"
 #include "common/gbk_texts.h"
@@ -11,6 +13,35 @@
 #include "evolution/random.h"
 #include "evolution/variation.h"
 
+// How generations overlap, and why it is safe.
+//
+// 1. A generation is planned on this thread, in trial order: every draw of
+//    the stream happens here, and each offspring gets a plan (its parents'
+//    genomes as spans, its mutation or its crossover's stream). Workers
+//    build each offspring from its plan into a scratch genome of the
+//    generation's own set, and score it.
+// 2. The sort after generation g needs only the offspring that keep their
+//    place (the last one of each place). Once those are scored they are
+//    swapped into the population, the population is sorted, and g + 1 is
+//    planned and queued while g's replaced offspring are still built and
+//    scored; their traces and g's progress line still come first (the
+//    pool's ordering contract).
+// 3. Two scratch sets take turns: g + 1 plans into the set g did not use,
+//    and g + 2 is planned only after g is finished.
+// 4. A genome that was a parent in g stays where its plans point until g + 3
+//    builds into it: it stays in the population through g's and g + 1's
+//    installs (they write only the offspring half, which held no parent when
+//    g was planned); the earliest it can leave is g + 2's install, into
+//    g + 2's set, which is next built into at g + 4. So no worker ever reads
+//    a parent that is being written. Debug builds check, when a generation
+//    is planned, that no scratch genome it may build into is a parent of a
+//    plan that may still run.
+// 5. On one thread nothing runs beside the planning, so the search finishes
+//    each generation before planning the next and uses one scratch set for
+//    all (less memory); the result is the same either way.
+// 6. At each boundary the population is sorted and the stream stands before
+//    the next generation's first draw; that state, given to the boundary
+//    observer, is all a resumed search needs. Nothing else carries over.
 namespace varnok {
 
 namespace {
@@ -41,9 +72,8 @@ bool trialsCanChangePopulation(const Parameters& parameters) {
 GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
                              int workers, ProgressObserver observer, Output& out, GenomeScorers remoteScorers)
     : GeneticSearch(parameters, network, seed,
-                    SearchControls{.workers = workers,
-                                   .observer = std::move(observer),
-                                   .remoteScorers = std::move(remoteScorers)},
+                    SearchControls{
+                        .workers = workers, .observer = std::move(observer), .remoteScorers = std::move(remoteScorers)},
                     out) {}
 
 GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
@@ -225,6 +255,10 @@ bool GeneticSearch::goesOn(bool canChange) {
 // earlier genome is still scored and printed, but only the last one of a
 // place goes into the population.
 void GeneticSearch::planGeneration(Generation& generation) {
+#if !defined(NDEBUG)
+  // Rule 3: a set is planned anew only once its generation is finished.
+  if (pool_->holds(generation.jobs)) throw std::logic_error("a generation still running would be planned over");
+#endif
   generation.places.clear();
   generation.plans.clear();
   generation.jobs.clear();
@@ -247,12 +281,37 @@ void GeneticSearch::planGeneration(Generation& generation) {
   std::vector<int> replaced;
   for (std::size_t k = 0; k < count; ++k) {
     generation.jobs[k].prepare = [this, &generation, k] { buildOffspring(generation, k); };
+    // A replaced offspring's genome and score reach nothing: only its trace
+    // does, so it is not even built when the trace goes nowhere.
+    generation.jobs[k].unread = !keeps[k];
     (keeps[k] ? generation.kept : replaced).push_back(static_cast<int>(k));
   }
   generation.startOrder = generation.kept;
   generation.startOrder.insert(generation.startOrder.end(), replaced.begin(), replaced.end());
+#if !defined(NDEBUG)
+  checkNoChildIsAParent(generation);
+#endif
   pool_->submit(generation.jobs, generation.startOrder, out_);
 }
+
+#if !defined(NDEBUG)
+// Rule 4 above: no genome this generation builds into is read as a parent
+// by its own plans or by the other set's, which may still be running.
+void GeneticSearch::checkNoChildIsAParent(const Generation& generation) const {
+  std::unordered_set<const int*> parents;
+  for (const Generation& set : generations_) {
+    for (const OffspringPlan& plan : set.plans) {
+      parents.insert(plan.parent.data());
+      if (plan.kind == OffspringPlan::kCrossed) parents.insert(plan.otherParent.data());
+    }
+  }
+  for (std::size_t k = 0; k < generation.plans.size(); ++k) {
+    const int* child = generation.offspring[k].genes().data();
+    if (child != nullptr && parents.count(child) != 0)
+      throw std::logic_error("a scratch genome that a plan reads as a parent would be built into");
+  }
+}
+#endif
 
 // The offspring that keep their place take it, with their scores.
 void GeneticSearch::installKept(Generation& generation) {

@@ -36,8 +36,8 @@ using StopCondition = std::function<bool(const SearchProgress&)>;
 struct SearchState {
   int generation = 0;
   long long evaluations = 0;
-  long long elapsedMs = 0;         // of the generation loop so far
-  std::uint32_t randomState = 0;   // the stream before the next generation's first draw
+  long long elapsedMs = 0;             // of the generation loop so far
+  std::uint32_t randomState = 0;       // the stream before the next generation's first draw
   std::vector<Individual> population;  // all 2P, sorted best first
 };
 
@@ -54,7 +54,7 @@ using BoundaryObserver = std::function<void(const SearchBoundary&)>;
 
 // What a caller may add to a search besides its parameters.
 struct SearchControls {
-  int workers = 1;               // threads that score (1: the calling thread)
+  int workers = 1;                 // threads that score (1: the calling thread)
   ProgressObserver observer = {};  // after each generation's progress line
   StopCondition stop = {};         // see StopCondition
   BoundaryObserver boundary = {};  // after the observer, and where the search ends
@@ -153,6 +153,9 @@ class GeneticSearch {
   Individual& sizedOffspring(Generation& generation, std::size_t k) const;
   void copyParent(const OffspringPlan& plan, Individual& child) const;
   void queueEvaluation(Generation& generation);
+#if !defined(NDEBUG)
+  void checkNoChildIsAParent(const Generation& generation) const;
+#endif
 
   Parameters parameters_;
   const Network& network_;
