@@ -40,35 +40,30 @@ TEST(EntryPoint, UsageAndArgumentErrors) {
   EXPECT_EQ(version.err, "");
 }
 
-TEST(EntryPoint, MissingNetworkFile) {
-  TempDir dir;
-  dir.write("par.txt", "0\n1\n0.8\n0.2\n2\n1\n");
-  const auto result = runVarnok({"net.txt", "par.txt"}, dir.path());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "inputfile net.txt does not exist!");
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_VARNOK_result.txt"));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_community.txt"));
-}
-
-TEST(EntryPoint, RejectedNetworkFileWritesNothing) {
-  TempDir dir;
-  dir.write("net.txt", "0\t1\n1\t1\n");
-  dir.write("par.txt", "0\n1\n0.8\n0.2\n2\n1\n");
-  const auto result = runVarnok({"net.txt", "par.txt"}, dir.path());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "varnok: net.txt:2: the line joins node 1 to itself\n");
-  EXPECT_EQ(result.out, "");
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_VARNOK_result.txt"));
-}
-
-TEST(EntryPoint, NetworkWithoutEdges) {
-  TempDir dir;
-  dir.write("net.txt", "\n\n");
-  dir.write("par.txt", "0\n1\n0.8\n0.2\n2\n1\n");
-  const auto result = runVarnok({"net.txt", "par.txt"}, dir.path());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "finish reading txt\n");
-  EXPECT_EQ(result.err, "varnok: net.txt: the network has no edges\n");
+// A network that cannot be searched ends the run before anything is written.
+TEST(EntryPoint, NetworksThatCannotBeSearched) {
+  struct Case {
+    const char* name;
+    const char* network;  // nullptr: no file
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "inputfile net.txt does not exist!", "varnok: the network file net.txt does not exist\n"},
+      {"a self-loop", "0\t1\n1\t1\n", "", "varnok: net.txt:2: the line joins node 1 to itself\n"},
+      {"no edges", "\n\n", "finish reading txt\n", "varnok: net.txt: the network has no edges\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.network != nullptr) dir.write("net.txt", c.network);
+    dir.write("par.txt", "0\n1\n0.8\n0.2\n2\n1\n");
+    const auto result = runVarnok({"net.txt", "par.txt"}, dir.path());
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_EQ(result.out, c.out) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_VARNOK_result.txt")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_community.txt")) << c.name;
+  }
 }
 
 }  // namespace

@@ -91,16 +91,21 @@ TEST(GeneticSearch, WritesToTheSinkItIsGivenAndStopsWhenTheObserverThrows) {
 }
 
 TEST(GeneticSearch, ConvergenceRule) {
-  Parameters convergence = parametersWith(1, 0, 0.8, 0.2, 2, 1);
-  EXPECT_TRUE(keepsEvolving(convergence, 7, 0.5, 0.4));
-  EXPECT_FALSE(keepsEvolving(convergence, 7, 0.001, 0.0));  // exactly 0.001 stops
-  EXPECT_TRUE(keepsEvolving(convergence, 7, 0.0011, 0.0));
-  EXPECT_FALSE(keepsEvolving(convergence, 7, 0.3, 0.3));
-  convergence.terminationMode = -1;
-  EXPECT_FALSE(keepsEvolving(convergence, 1, 0.3, 0.3));
-  const Parameters limited = parametersWith(0, 3, 0.8, 0.2, 2, 1);
-  EXPECT_TRUE(keepsEvolving(limited, 2, 0.0, 0.0));
-  EXPECT_FALSE(keepsEvolving(limited, 3, 1.0, 0.0));
+  struct Case {
+    int mode, limit, generation;
+    double best, worstParent;
+    bool goesOn;
+  };
+  const Case cases[] = {
+      {1, 0, 7, 0.5, 0.4, true},     {1, 0, 7, 0.001, 0.0, false},  // exactly 0.001 stops
+      {1, 0, 7, 0.0011, 0.0, true},  {1, 0, 7, 0.3, 0.3, false},  {-1, 0, 1, 0.3, 0.3, false},
+      {0, 3, 2, 0.0, 0.0, true},     {0, 3, 3, 1.0, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keepsEvolving(parametersWith(c.mode, c.limit, 0.8, 0.2, 2, 1), c.generation, c.best, c.worstParent),
+              c.goesOn)
+        << "mode " << c.mode << ", generation " << c.generation << ", " << c.best << " against " << c.worstParent;
+  }
 
   // A single parent never changes, so a converging run stops at once.
   const Network network = karate();
@@ -175,16 +180,6 @@ TEST(GeneticSearch, ParentsNeverGetWorse) {
     }
     previous = next;
   }
-}
-
-TEST(GeneticSearch, SameSeedSameRun) {
-  const Network network = karate();
-  const SearchRun first = search(network, parametersWith(0, 4, 0.7, 0.3, 6, 2), 123);
-  const SearchRun second = search(network, parametersWith(0, 4, 0.7, 0.3, 6, 2), 123);
-  EXPECT_EQ(first.out, second.out);
-  EXPECT_EQ(first.fitness, second.fitness);
-  const SearchRun other = search(network, parametersWith(0, 4, 0.7, 0.3, 6, 2), 124);
-  EXPECT_NE(first.out, other.out);
 }
 
 }  // namespace

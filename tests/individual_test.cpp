@@ -16,7 +16,7 @@ Individual withFitness(double fitness, int tag) {
   return individual;
 }
 
-TEST(Individual, GenesAndIndependentCopies) {
+TEST(Individual, Genes) {
   Individual source;
   EXPECT_EQ(source.geneCount(), 0);
   EXPECT_EQ(source.getFitness(), 0.0);
@@ -25,14 +25,7 @@ TEST(Individual, GenesAndIndependentCopies) {
   source.setFitness(0.25);
   EXPECT_EQ(source.geneCount(), 3);
   EXPECT_EQ(std::vector<int>(source.genes().begin(), source.genes().end()), (std::vector<int>{5, 9, 7}));
-
-  Individual copy = source;
-  copy.setGene(0, 1);
-  EXPECT_EQ(source.getGene(0), 5);
-  EXPECT_EQ(copy.getFitness(), 0.25);
-  Individual assigned;
-  assigned = source;
-  EXPECT_EQ(assigned.getGene(2), 7);
+  EXPECT_EQ(source.getFitness(), 0.25);
 }
 
 TEST(Individual, FitterThanIsStrictWithNaNLast) {

@@ -81,22 +81,31 @@ TEST(Parameters, LongValuesAreReadWhole) {
 }
 
 TEST(Parameters, Errors) {
-  EXPECT_NE(readError("0 100 0.8").find("holds 3 values; six are needed, value 4 (mutation probability) is missing"),
-            std::string::npos);
-  EXPECT_NE(readError("").find("holds 0 values"), std::string::npos);
-  EXPECT_NE(readError("0 100 0.8 0.2 99999999999 1").find("value 5 (population size) '99999999999' does not fit"),
-            std::string::npos);
-  EXPECT_NE(readError("0 100 0.8 0.2 0 1").find("population size (value 5) must be at least 1, not 0"),
-            std::string::npos);
-  EXPECT_NE(readError("0 100 0.8 0.2 -3 1").find("not -3"), std::string::npos);
-  // Twice the population must be a 32-bit count.
-  EXPECT_EQ(readError("0 100 0.8 0.2 1073741823 1"), "accepted");
-  EXPECT_NE(readError("0 100 0.8 0.2 1073741824 1").find("population size (value 5) must be at most 1073741823"),
-            std::string::npos);
-  EXPECT_NE(readError("0 1" + std::string(100, '0') + " 0.8 0.2 5 1").find("(generation limit) '1000000000"),
-            std::string::npos);
-  // Values after the sixth are ignored, whatever they hold.
-  EXPECT_EQ(readError("0 100 0.8 0.2 5 1 99999999999"), "accepted");
+  struct Case {
+    std::string content;
+    std::string message;  // a part of it; "accepted" when the file is fine
+  };
+  const Case cases[] = {
+      {"0 100 0.8", "holds 3 values; six are needed, value 4 (mutation probability) is missing"},
+      {"", "holds 0 values"},
+      {"0 100 0.8 0.2 99999999999 1", "value 5 (population size) '99999999999' does not fit"},
+      {"0 100 0.8 0.2 0 1", "population size (value 5) must be at least 1, not 0"},
+      {"0 100 0.8 0.2 -3 1", "must be at least 1, not -3"},
+      // Twice the population must be a 32-bit count.
+      {"0 100 0.8 0.2 1073741823 1", "accepted"},
+      {"0 100 0.8 0.2 1073741824 1", "population size (value 5) must be at most 1073741823"},
+      {"0 1" + std::string(100, '0') + " 0.8 0.2 5 1", "(generation limit) '1000000000"},
+      // Values after the sixth are ignored, whatever they hold.
+      {"0 100 0.8 0.2 5 1 99999999999", "accepted"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = readError(c.content);
+    if (c.message == "accepted") {
+      EXPECT_EQ(error, "accepted") << c.content;
+    } else {
+      EXPECT_NE(error.find(c.message), std::string::npos) << c.content << ": " << error;
+    }
+  }
   try {
     Output nowhere(nullptr);
     readParameters("no/such/par.txt", nowhere);

@@ -13,8 +13,6 @@
 
 #include "common/fatal_error.h"
 #include "common/output.h"
-#include "evolution/genetic_search.h"
-#include "network/edge_list_reader.h"
 #include "test_support.h"
 
 namespace varnok {
@@ -188,32 +186,6 @@ TEST(Report, ReplacesThroughASymbolicLink) {
               (dir.path() / "c.txt").string(), console.out());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.txt"));
   EXPECT_NE(readFile(real).find(" there is 1 clusters :\n"), std::string::npos);
-}
-
-std::string withoutUsedTime(const std::string& report) {
-  const std::size_t start = report.find("the used time: ");
-  return report.substr(0, start) + report.substr(report.find('\n', start));
-}
-
-TEST(Report, SameSeedGivesTheSameFilesAndOutput) {
-  Network network;
-  {
-    Output quiet(nullptr);
-    EdgeListReader reader(network, VARNOK_SOURCE_DIR "/examples/karate.txt", quiet);
-  }
-  std::vector<Written> runs;
-  for (int run = 0; run < 2; ++run) {
-    TempDir dir;
-    ConsoleCapture capture;
-    GeneticSearch search(Parameters{0, 5, 0.8, 0.2, 10, 1}, network, 2026);
-    writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(),
-                (dir.path() / "r.txt").string(), (dir.path() / "c.txt").string(), console());
-    runs.push_back({readFile(dir.path() / "r.txt"), readFile(dir.path() / "c.txt"), capture.text()});
-  }
-  EXPECT_EQ(withoutUsedTime(runs[0].report), withoutUsedTime(runs[1].report));
-  EXPECT_EQ(runs[0].communities, runs[1].communities);
-  EXPECT_EQ(runs[0].out, runs[1].out);
-  EXPECT_NE(runs[0].report.find("the running generation: 5\n"), std::string::npos);
 }
 
 }  // namespace

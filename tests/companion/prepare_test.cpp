@@ -39,6 +39,9 @@ struct FixtureCase {
   const char* labels;
 };
 
+// A failure names the fixture file, not the case's pointer bytes.
+void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.file; }
+
 class PrepareFixture : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(PrepareFixture, WritesVarnokFormatAndLabels) {
