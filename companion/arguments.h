@@ -16,8 +16,8 @@ class Arguments {
  public:
   // What a subcommand takes besides its positional arguments.
   struct Options {
-    std::set<std::string> valued = {};  // e.g. {"-o", "--output"}
-    std::set<std::string> flags = {};   // e.g. {"--json"}
+    std::set<std::string> valued = {};                // e.g. {"-o", "--output"}
+    std::set<std::string> flags = {};                 // e.g. {"--json"}
     std::map<std::string, std::string> aliases = {};  // "-o" -> "--output"
   };
   Arguments(const std::vector<std::string>& words, const Options& options);

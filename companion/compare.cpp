@@ -82,8 +82,8 @@ int runCompare(const std::vector<std::string>& words) {
     printJsonNumber(f1.yToX);
     std::printf("}\n");
   } else {
-    std::printf("%-14s found %d, truth %d; %d in either (the universe), %d in both\n", "nodes", foundNodes,
-                truthNodes, universe, sharedNodes);
+    std::printf("%-14s found %d, truth %d; %d in either (the universe), %d in both\n", "nodes", foundNodes, truthNodes,
+                universe, sharedNodes);
     std::printf("%-14s found %zu, truth %zu\n", "communities", found.communities.size(), truth.communities.size());
     std::printf("%-14s %.6f\n", "ONMI (max)", nmi.max);
     std::printf("%-14s %.6f\n", "ONMI (LFK)", nmi.lfk);

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "arguments.h"
@@ -53,14 +53,24 @@ std::string escaped(std::string_view text) {
   std::string result;
   for (const char c : text) {
     switch (c) {
-      case '&': result += "&amp;"; break;
-      case '<': result += "&lt;"; break;
-      case '>': result += "&gt;"; break;
-      case '"': result += "&quot;"; break;
+      case '&':
+        result += "&amp;";
+        break;
+      case '<':
+        result += "&lt;";
+        break;
+      case '>':
+        result += "&gt;";
+        break;
+      case '"':
+        result += "&quot;";
+        break;
       default:
         // Control bytes are not allowed in XML 1.0 text.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') result += '?';
-        else result += c;
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+          result += '?';
+        else
+          result += c;
     }
   }
   return result;
@@ -123,10 +133,10 @@ std::string drawSvg(const Picture& picture) {
   svg.add("</g>\n<g stroke=\"white\" stroke-width=\"%.2f\">\n", std::max(0.3, radius / 6.0));
   for (int v = 0; v < n; ++v) {
     const Point p = at(v);
-    const std::string title = picture.labels && static_cast<std::size_t>(v) < picture.labels->size() &&
-                                      (*picture.labels)[v].data() != nullptr
-                                  ? escaped((*picture.labels)[v]) + " (" + std::to_string(v) + ")"
-                                  : std::to_string(v);
+    const std::string title =
+        picture.labels && static_cast<std::size_t>(v) < picture.labels->size() && (*picture.labels)[v].data() != nullptr
+            ? escaped((*picture.labels)[v]) + " (" + std::to_string(v) + ")"
+            : std::to_string(v);
     const auto& memberships = membershipsOf[v];
     if (memberships.size() <= 1) {
       const std::string fill = memberships.empty() ? std::string("#9a9a9a") : colourOf(memberships[0]);

@@ -22,10 +22,14 @@ std::string_view trimmed(std::string_view text) {
 
 char separatorOf(Delimiter delimiter) {
   switch (delimiter) {
-    case Delimiter::kTab: return '\t';
-    case Delimiter::kComma: return ',';
-    case Delimiter::kSemicolon: return ';';
-    default: return ' ';
+    case Delimiter::kTab:
+      return '\t';
+    case Delimiter::kComma:
+      return ',';
+    case Delimiter::kSemicolon:
+      return ';';
+    default:
+      return ' ';
   }
 }
 
@@ -120,12 +124,12 @@ std::string lowered(std::string_view text) {
 
 // Column names that edge lists commonly start with.
 bool namesColumns(std::string_view first, std::string_view second) {
-  static constexpr std::array<std::string_view, 14> kFirst = {
-      "source", "src", "from", "node1", "node_1", "node 1", "u", "i", "id1", "head", "start", "from_node",
-      "source_id", "sender"};
+  static constexpr std::array<std::string_view, 14> kFirst = {"source", "src",       "from",      "node1", "node_1",
+                                                              "node 1", "u",         "i",         "id1",   "head",
+                                                              "start",  "from_node", "source_id", "sender"};
   static constexpr std::array<std::string_view, 16> kSecond = {
-      "target", "tgt", "dst", "dest", "destination", "to", "node2", "node_2", "node 2", "v", "j", "id2", "tail",
-      "end", "to_node", "target_id"};
+      "target", "tgt", "dst", "dest", "destination", "to",  "node2",   "node_2",
+      "node 2", "v",   "j",   "id2",  "tail",        "end", "to_node", "target_id"};
   const std::string a = lowered(first);
   const std::string b = lowered(second);
   return std::find(kFirst.begin(), kFirst.end(), a) != kFirst.end() &&
@@ -200,7 +204,8 @@ EdgeListText splitEdgeList(std::string_view content, const std::string& name, De
     }
     for (const std::string_view field : fields)
       if (field.find('\t') != std::string_view::npos)
-        throw InputError(where() + "the node name " + quotedExcerpt(field) + " holds a TAB, which the labels file cannot hold");
+        throw InputError(where() + "the node name " + quotedExcerpt(field) +
+                         " holds a TAB, which the labels file cannot hold");
     if (text.edges.empty()) text.firstDataLine = std::string(line);
     text.edges.push_back({fields[0], fields[1], text.lines});
     if (text.edges.size() == 2) decideHeader();

@@ -24,7 +24,7 @@ struct EdgeListText {
   std::size_t lines = 0;
   std::size_t blankLines = 0;
   std::size_t commentLines = 0;
-  std::string firstDataLine;           // as written, for messages
+  std::string firstDataLine;          // as written, for messages
   std::optional<std::string> header;  // the header line, when one was skipped
   // Names that had to be rewritten (quoted with doubled quotes inside); the
   // other names point into the content itself.
@@ -42,8 +42,7 @@ struct EdgeListText {
 // The result points into `content`, which must outlive it. A line with fewer
 // than two names, or a name holding a TAB, throws an InputError naming
 // `name` and the line. Linear in the content.
-EdgeListText splitEdgeList(std::string_view content, const std::string& name, Delimiter delimiter,
-                           HeaderChoice header);
+EdgeListText splitEdgeList(std::string_view content, const std::string& name, Delimiter delimiter, HeaderChoice header);
 
 // True for a name that is a decimal integer (optional sign, digits only)
 // that fits in 64 bits; `value` then holds it.

@@ -83,8 +83,7 @@ std::string labelCommunities(std::string_view communities, const std::string& na
     // An id that no line named has a view with no data; a named one, even an
     // empty name, points into the labels file.
     if (static_cast<std::size_t>(id) >= labels.size() || labels[id].data() == nullptr)
-      throw InputError(where(name, lineNumber) + "the node id " + std::to_string(id) + " has no name in " +
-                       labelsName);
+      throw InputError(where(name, lineNumber) + "the node id " + std::to_string(id) + " has no name in " + labelsName);
     labelled.append(labels[id]);
     at = end;
   }

@@ -29,8 +29,8 @@ class NameTable {
 
  private:
   struct Slot {
-    std::uint32_t tag = 0;     // high half of the name's hash
-    std::uint32_t length = 0;  // of the name
+    std::uint32_t tag = 0;          // high half of the name's hash
+    std::uint32_t length = 0;       // of the name
     std::uint64_t record = kEmpty;  // where its record starts in records_
   };
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};

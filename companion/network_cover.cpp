@@ -20,7 +20,8 @@ void loadNetworkFile(const std::string& path, Network& network) {
   if (network.edgeCount() == 0) throw InputError(displayName(path) + ": the network has no edges");
 }
 
-std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int nodeCount, const std::string& networkPath) {
+std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int nodeCount,
+                                                 const std::string& networkPath) {
   const std::string content = readInput(path, "community file");
   NameTable names;
   const Cover cover = readCover(content, names);

@@ -14,6 +14,7 @@ void loadNetworkFile(const std::string& path, Network& network);
 
 // A cover read from `path` with its communities as node ids of a network of
 // `nodeCount` nodes. A name that is not such an id throws an InputError.
-std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int nodeCount, const std::string& networkPath);
+std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int nodeCount,
+                                                 const std::string& networkPath);
 
 }  // namespace varnok::tools

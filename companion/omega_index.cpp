@@ -1,8 +1,8 @@
-#include "cover_measures.h"
-
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+
+#include "cover_measures.h"
 
 namespace varnok::tools {
 
@@ -13,7 +13,7 @@ namespace {
 // of communities, so pairs are counted class by class.
 struct NodeClasses {
   std::vector<std::int64_t> size;
-  std::vector<std::vector<int>> inX, inY;             // each class's communities
+  std::vector<std::vector<int>> inX, inY;                // each class's communities
   std::vector<std::vector<int>> classesOfX, classesOfY;  // each community's classes
 };
 

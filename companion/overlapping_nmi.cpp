@@ -1,7 +1,7 @@
-#include "cover_measures.h"
-
 #include <cmath>
 #include <optional>
+
+#include "cover_measures.h"
 
 namespace varnok::tools {
 

@@ -52,7 +52,8 @@ bool rankIntegerNames(const NameTable& table, std::vector<int>& newId, std::vect
     if (!parseIntegerName(table.name(number), values[number])) return false;
   std::vector<int> order(count);
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return values[a] != values[b] ? values[a] < values[b] : a < b; });
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return values[a] != values[b] ? values[a] < values[b] : a < b; });
   newId.assign(count, 0);
   names.clear();
   for (int k = 0; k < count; ++k) {
@@ -226,9 +227,9 @@ void printSummary(const EdgeListText& text, const PreparedEdgeList& prepared, co
   row("repeats merged", prepared.repeatsMerged);
   row("edges written", prepared.edges.size());
   row("nodes", prepared.names.size());
-  std::fprintf(stderr, "  %-20s %s\n", "node ids",
-               prepared.integerNames ? "in ascending order of the integer names"
-                                     : "in order of first appearance of the names");
+  std::fprintf(
+      stderr, "  %-20s %s\n", "node ids",
+      prepared.integerNames ? "in ascending order of the integer names" : "in order of first appearance of the names");
 }
 
 }  // namespace
@@ -256,8 +257,8 @@ int runPrepare(const std::vector<std::string>& words) {
   if (prepared.edges.empty())
     throw InputError(displayName(input) + ": no edges found (" + std::to_string(text.lines) + " lines read)");
   if (prepared.edges.size() > kLargestEdgeCount)
-    throw InputError(displayName(input) + ": " + std::to_string(prepared.edges.size()) +
-                     " edges, more than the " + std::to_string(kLargestEdgeCount) + " that varnok can hold");
+    throw InputError(displayName(input) + ": " + std::to_string(prepared.edges.size()) + " edges, more than the " +
+                     std::to_string(kLargestEdgeCount) + " that varnok can hold");
   writeOutputFiles({{output, formatEdges(prepared)}, {output + ".labels", formatLabels(prepared)}});
   printSummary(text, prepared, output);
   return 0;

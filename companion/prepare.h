@@ -19,8 +19,8 @@ struct PrepareOptions {
 // An edge list renumbered for varnok: ids 0..names.size()-1, no self-loop,
 // each pair of nodes at most once unless repeats were kept.
 struct PreparedEdgeList {
-  std::vector<std::string_view> names;          // by new id
-  std::vector<std::pair<int, int>> edges;       // in the order of their first line
+  std::vector<std::string_view> names;     // by new id
+  std::vector<std::pair<int, int>> edges;  // in the order of their first line
   std::size_t edgesRead = 0;
   std::size_t selfLoops = 0;
   std::size_t repeatsMerged = 0;

@@ -101,13 +101,16 @@ int runSummary(const std::vector<std::string>& words) {
     for (const int node : community) ++memberships[node];
   }
   std::sort(sizes.begin(), sizes.end());
-  const std::size_t covered = static_cast<std::size_t>(std::count_if(memberships.begin(), memberships.end(), [](int m) { return m > 0; }));
-  const std::size_t shared = static_cast<std::size_t>(std::count_if(memberships.begin(), memberships.end(), [](int m) { return m > 1; }));
+  const std::size_t covered =
+      static_cast<std::size_t>(std::count_if(memberships.begin(), memberships.end(), [](int m) { return m > 0; }));
+  const std::size_t shared =
+      static_cast<std::size_t>(std::count_if(memberships.begin(), memberships.end(), [](int m) { return m > 1; }));
   std::size_t total = 0;
   for (const std::size_t size : sizes) total += size;
   const std::size_t middle = sizes.size() / 2;
-  const double median = sizes.size() % 2 ? static_cast<double>(sizes[middle])
-                                         : (static_cast<double>(sizes[middle - 1]) + static_cast<double>(sizes[middle])) / 2.0;
+  const double median = sizes.size() % 2
+                            ? static_cast<double>(sizes[middle])
+                            : (static_cast<double>(sizes[middle - 1]) + static_cast<double>(sizes[middle])) / 2.0;
 
   std::printf("%-20s %zu\n", "communities", sizes.size());
   std::printf("%-20s min %zu, median %g, mean %.2f, max %zu\n", "sizes (nodes)", sizes.front(), median,
@@ -121,7 +124,8 @@ int runSummary(const std::vector<std::string>& words) {
   }
   std::printf("%-20s %zu (%.1f%% of those covered)\n", "in 2+ communities", shared,
               100.0 * static_cast<double>(shared) / static_cast<double>(covered));
-  std::printf("%-20s %.2f per covered node\n", "memberships", static_cast<double>(total) / static_cast<double>(covered));
+  std::printf("%-20s %.2f per covered node\n", "memberships",
+              static_cast<double>(total) / static_cast<double>(covered));
   if (networkPath) std::printf("%-20s %.6f\n", "partition density", partitionDensityOfCover(network, communities));
   if (std::fflush(stdout) != 0) throw InputError("cannot write standard output");
   return 0;

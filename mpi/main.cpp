@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
   if (provided < MPI_THREAD_MULTIPLE) {
     if (rank == 0)
-      std::fprintf(stderr, "varnok-mpi: this MPI library cannot be called from several threads at once "
-                           "(MPI_THREAD_MULTIPLE), which varnok-mpi needs\n");
+      std::fprintf(stderr,
+                   "varnok-mpi: this MPI library cannot be called from several threads at once "
+                   "(MPI_THREAD_MULTIPLE), which varnok-mpi needs\n");
     MPI_Finalize();
     return 1;
   }

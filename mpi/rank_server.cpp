@@ -118,7 +118,7 @@ class RankServer {
   int method_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  int inFlight_;                 // the most genomes rank 0 keeps here at once
+  int inFlight_;  // the most genomes rank 0 keeps here at once
   std::deque<Request> queue_;
   std::vector<std::vector<int>> spare_;
   std::vector<std::thread> threads_;

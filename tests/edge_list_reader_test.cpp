@@ -39,7 +39,8 @@ std::vector<std::pair<int, int>> edgesOf(const Network& network) {
 TEST(EdgeListReader, ReadsLinesWithAnyLineEnd) {
   const std::vector<std::pair<int, int>> expected{{0, 1}, {1, 2}, {2, 0}, {2, 3}};
   for (const std::string content : {"0\t1\n1\t2\n2\t0\n2\t3\n", "0\t1\n1\t2\n2\t0\n2\t3",
-                                    "\xEF\xBB\xBF" "0\t1\n1\t2\n2\t0\n2\t3\n",
+                                    "\xEF\xBB\xBF"
+                                    "0\t1\n1\t2\n2\t0\n2\t3\n",
                                     "0\t1\r\n1\t2\r\n2\t0\r\n2\t3\r\n", "0\t1\n1\t2\n2\t0\n2\t3\n\n  \n"}) {
     const Loaded loaded = load(content);
     EXPECT_EQ(loaded.out, "finish reading txt\n");
@@ -111,7 +112,9 @@ TEST(EdgeListReader, RejectsBrokenInputNamingLineAndProblem) {
       {"0\t" + std::string(10'000, '9') + "\n", "net.txt:1: node id '" + std::string(40, '9') + "'... does not fit"},
       {"0\t99999999999\x1b[2J\n", "net.txt:1: node id '99999999999\\x1b[2J' does not fit"},
       // A mark that is not at the very start is no byte-order mark.
-      {"0\t1\n\xEF\xBB\xBF" "1\t0\n", "net.txt:2: the line joins node 0 to itself"},
+      {"0\t1\n\xEF\xBB\xBF"
+       "1\t0\n",
+       "net.txt:2: the line joins node 0 to itself"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -115,7 +115,8 @@ bool isCompleteReport(const std::string& report) {
 }
 
 TEST(EntryPoint, StandardOutputFailuresLoseOnlyTheTrace) {
-  if (!testing::canRedirectLikeAShell()) GTEST_SKIP() << "a closed, full or broken standard output needs a POSIX shell and /dev/full";
+  if (!testing::canRedirectLikeAShell())
+    GTEST_SKIP() << "a closed, full or broken standard output needs a POSIX shell and /dev/full";
   struct Case {
     const char* redirection;
     int status;
@@ -159,7 +160,8 @@ TEST(EntryPoint, RunningOutOfMemoryAnywhereEndsCleanly) {
   // needs, so that some fail while loading, searching or reporting.
   // Steps of a quarter: worker threads take stacks and evaluators of their own.
   for (int limitKiB = 8'000; limitKiB <= 1'000'000; limitKiB += limitKiB / 4) {
-    const auto result = runVarnok({"net.txt", "par.txt"}, dir.path(), ">/dev/null", "ulimit -v " + std::to_string(limitKiB));
+    const auto result =
+        runVarnok({"net.txt", "par.txt"}, dir.path(), ">/dev/null", "ulimit -v " + std::to_string(limitKiB));
     const std::vector<std::string> left = filesIn(dir.path());
     if (result.status == 0) {
       EXPECT_EQ(testing::withoutSummary(result.err), "") << limitKiB;

@@ -64,8 +64,7 @@ TEST(Fitness, TriangleWithTail) {
   // (2 * 1 * (5/6)) / 4, summed, over 2; (1 * (2 * 13/6)) / 6 over 2.
   const double nodeBalance0 = ((1.0 + 1.0) + 1.0 / 6.0);
   const double nodeBalance1 = (-1.0 / 6.0 + 1.0);
-  EXPECT_EQ(scores.linkBalance,
-            (0.0 + (3.0 * (2.0 * nodeBalance0)) / 18.0 + (1.0 * (2.0 * nodeBalance1)) / 4.0) / 2.0);
+  EXPECT_EQ(scores.linkBalance, (0.0 + (3.0 * (2.0 * nodeBalance0)) / 18.0 + (1.0 * (2.0 * nodeBalance1)) / 4.0) / 2.0);
   EXPECT_EQ(scores.densityBalance, (0.0 + (1.0 * (2.0 * nodeBalance0)) / 6.0 + 0.0) / 2.0);
   EXPECT_NEAR(scores.linkBalance, 41.0 / 72.0, 1e-15);
   EXPECT_NEAR(scores.densityBalance, 13.0 / 36.0, 1e-15);

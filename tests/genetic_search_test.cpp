@@ -97,9 +97,9 @@ TEST(GeneticSearch, ConvergenceRule) {
     bool goesOn;
   };
   const Case cases[] = {
-      {1, 0, 7, 0.5, 0.4, true},     {1, 0, 7, 0.001, 0.0, false},  // exactly 0.001 stops
-      {1, 0, 7, 0.0011, 0.0, true},  {1, 0, 7, 0.3, 0.3, false},  {-1, 0, 1, 0.3, 0.3, false},
-      {0, 3, 2, 0.0, 0.0, true},     {0, 3, 3, 1.0, 0.0, false},
+      {1, 0, 7, 0.5, 0.4, true},    {1, 0, 7, 0.001, 0.0, false},  // exactly 0.001 stops
+      {1, 0, 7, 0.0011, 0.0, true}, {1, 0, 7, 0.3, 0.3, false},   {-1, 0, 1, 0.3, 0.3, false},
+      {0, 3, 2, 0.0, 0.0, true},    {0, 3, 3, 1.0, 0.0, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keepsEvolving(parametersWith(c.mode, c.limit, 0.8, 0.2, 2, 1), c.generation, c.best, c.worstParent),

@@ -37,7 +37,8 @@ TEST(OverlapRule, WhichCommunitiesASharedNodeLeaves) {
   };
   for (const Case& c : cases) {
     std::vector<int> communities = c.communities;
-    for (int i = static_cast<int>(communities.size()); i < static_cast<int>(c.gains.size()); ++i) communities.push_back(i);
+    for (int i = static_cast<int>(communities.size()); i < static_cast<int>(c.gains.size()); ++i)
+      communities.push_back(i);
     std::vector<char> leave(c.gains.size(), 7);
     const bool any = chooseCommunitiesToLeave(c.gains, communities, leave);
     EXPECT_EQ(leave, c.leaves) << c.what;

@@ -61,7 +61,9 @@ TEST(Parameters, EachExtraValueDrawsOneMessage) {
 }
 
 TEST(Parameters, ByteOrderMarkAtTheStartIsSkipped) {
-  const Read read = readText("\xEF\xBB\xBF" "1\n100\n0.8\n0.2\n50\n1\n");
+  const Read read = readText(
+      "\xEF\xBB\xBF"
+      "1\n100\n0.8\n0.2\n50\n1\n");
   EXPECT_EQ(read.parameters.terminationMode, 1);
   EXPECT_EQ(read.parameters.fitnessMethod, 1);
 }

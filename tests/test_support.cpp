@@ -35,9 +35,9 @@ TempDir::TempDir() {
   // earlier run is skipped, not reused.
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   do {
-    path_ = std::filesystem::temp_directory_path() /
-            ("varnok-test-" + std::to_string(currentProcessId()) + "-" + std::to_string(stamp % 1000000) + "-" +
-             std::to_string(counter++));
+    path_ =
+        std::filesystem::temp_directory_path() / ("varnok-test-" + std::to_string(currentProcessId()) + "-" +
+                                                  std::to_string(stamp % 1000000) + "-" + std::to_string(counter++));
   } while (!std::filesystem::create_directories(path_));
 }
 

@@ -21,7 +21,7 @@ void* allocateLarge(std::size_t bytes) {
   }
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   // Aligned operator new exists on every system, unlike aligned_alloc.
-  void* block = ::operator new(rounded, std::align_val_t{kHugePage});
+  void* block = ::operator new (rounded, std::align_val_t{kHugePage});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   madvise(block, rounded, MADV_HUGEPAGE);  // a hint: failing it changes nothing
 #endif
@@ -32,7 +32,7 @@ void freeLarge(void* block, std::size_t bytes) noexcept {
   if (bytes < kHugePage) {
     std::free(block);
   } else {
-    ::operator delete(block, std::align_val_t{kHugePage});
+    ::operator delete (block, std::align_val_t{kHugePage});
   }
 }
 

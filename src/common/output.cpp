@@ -31,14 +31,14 @@ constexpr DigitPairs kDigitPairs;
 char* writeDecimal(char* out, int value) {
   if (value < 0) return std::to_chars(out, out + 11, value).ptr;
   unsigned rest = static_cast<unsigned>(value);
-  const int digits = rest < 10          ? 1
-                     : rest < 100       ? 2
-                     : rest < 1000      ? 3
-                     : rest < 10000     ? 4
-                     : rest < 100000    ? 5
-                     : rest < 1000000   ? 6
-                     : rest < 10000000  ? 7
-                     : rest < 100000000 ? 8
+  const int digits = rest < 10           ? 1
+                     : rest < 100        ? 2
+                     : rest < 1000       ? 3
+                     : rest < 10000      ? 4
+                     : rest < 100000     ? 5
+                     : rest < 1000000    ? 6
+                     : rest < 10000000   ? 7
+                     : rest < 100000000  ? 8
                      : rest < 1000000000 ? 9
                                          : 10;
   char* const end = out + digits;
@@ -91,7 +91,8 @@ void Output::drain() {
 
 void Output::makeRoom(std::size_t bytes) {
   drain();
-  if (buffer_.size() < bytes) buffer_.resize(std::max(bytes, file_ != nullptr ? kFileBufferSize : kCollectingBufferSize));
+  if (buffer_.size() < bytes)
+    buffer_.resize(std::max(bytes, file_ != nullptr ? kFileBufferSize : kCollectingBufferSize));
 }
 
 void Output::write(std::string_view text) {

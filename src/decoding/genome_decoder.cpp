@@ -224,7 +224,8 @@ void GenomeDecoder::writeMembershipTrace(Output& out) {
     out.writeInt(v);
     out.write(':');
     const int first = memberStart_[v];
-    out.writeEachFollowedBy({sortedMemberships_.data() + first, static_cast<std::size_t>(memberStart_[v + 1] - first)}, ',');
+    out.writeEachFollowedBy({sortedMemberships_.data() + first, static_cast<std::size_t>(memberStart_[v + 1] - first)},
+                            ',');
     out.write('\n');
   }
 }

@@ -89,8 +89,8 @@ class GenomeDecoder {
   // of these, in the order v's entries first reach each community.
   LargeVector<int> memberStart_;
   LargeVector<int> memberCommunity_;
-  LargeVector<int> memberNodeSlot_;   // where v stands in the community's node ids
-  LargeVector<int> memberEdges_;      // v's live edges in the community
+  LargeVector<int> memberNodeSlot_;     // where v stands in the community's node ids
+  LargeVector<int> memberEdges_;        // v's live edges in the community
   LargeVector<int> sortedMemberships_;  // the trace's memberships, ascending per node
 
   LargeVector<char> edgeRemoved_;      // per edge id

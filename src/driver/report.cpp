@@ -1,13 +1,12 @@
 #include "driver/report.h"
 
-#include "decoding/listed_communities.h"
-
 #include <cstring>
 #include <vector>
 
 #include "common/fatal_error.h"
 #include "common/input_text.h"
 #include "common/result_file.h"
+#include "decoding/listed_communities.h"
 #include "fitness/q_value.h"
 
 namespace varnok {
@@ -15,7 +14,8 @@ namespace varnok {
 namespace {
 
 std::string cannotOpen(const std::string& path, int error) {
-  return "cannot open the result file " + escapedPath(path) + " for writing: " + std::strerror(error != 0 ? error : EACCES);
+  return "cannot open the result file " + escapedPath(path) +
+         " for writing: " + std::strerror(error != 0 ? error : EACCES);
 }
 
 void writeHeader(Output& report, const Network& network, const SearchOutcome& outcome) {

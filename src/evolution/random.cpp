@@ -28,5 +28,4 @@ RandomStream RandomStream::after(std::uint64_t draws) const {
 
 double unitFromRaw(int raw) { return raw / 32767.0; }
 
-
 }  // namespace varnok

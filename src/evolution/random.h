@@ -28,7 +28,7 @@ class RandomStream {
     state_ = state_ * 214013u + 2531011u;
     return static_cast<int>((state_ >> 16) & 0x7FFFu);
   }
-  double unit();                                                  // one draw as a double in [0, 1]
+  double unit();                                                         // one draw as a double in [0, 1]
   int intIn(int low, int high) { return intFromRaw(low, high, raw()); }  // one draw as an int in [low, high]
 
   // The stream as it will be after `draws` more draws, in O(log draws): a

@@ -50,7 +50,8 @@ std::vector<EdgeEnds> parseEdgeLines(std::string_view content, const std::string
     start = lineEnd + 1;
     ++line;
     if (edges.size() == edgeLimit) {
-      reject(path, line, "the network has more than " + std::to_string(edgeLimit) + " edges, the most that varnok can hold");
+      reject(path, line,
+             "the network has more than " + std::to_string(edgeLimit) + " edges, the most that varnok can hold");
     }
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
 
@@ -104,7 +105,8 @@ void refuseWhatIsNoText(std::string_view content, const std::string& path) {
   }
   const std::size_t nul = content.find('\0');
   if (nul == std::string_view::npos) return;
-  const long long line = 1 + static_cast<long long>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+  const long long line =
+      1 + static_cast<long long>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
   reject(path, line,
          "a NUL byte: the file is not plain text (UTF-16, or a binary file?); save it as ASCII or UTF-8 text, "
          "as varnok-tools prepare writes it");

@@ -1,3 +1,5 @@
+#include "cover_measures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "cover.h"
-#include "cover_measures.h"
 
 namespace varnok::tools {
 namespace {
@@ -109,9 +110,11 @@ std::vector<double> literalConditional(const Cover& x, const Cover& y, int unive
       long long shared = 0;
       for (const int u : a)
         for (const int v : b) shared += u == v;
-      const double sa = static_cast<double>(a.size()), sb = static_cast<double>(b.size()), c = static_cast<double>(shared);
+      const double sa = static_cast<double>(a.size()), sb = static_cast<double>(b.size()),
+                   c = static_cast<double>(shared);
       const double p11 = h(c / n), p10 = h((sa - c) / n), p01 = h((sb - c) / n), p00 = h((n - sa - sb + c) / n);
-      if (p11 + p00 > p01 + p10) best = std::min(best, p11 + p10 + p01 + p00 - literalEntropy(static_cast<long long>(b.size()), n));
+      if (p11 + p00 > p01 + p10)
+        best = std::min(best, p11 + p10 + p01 + p00 - literalEntropy(static_cast<long long>(b.size()), n));
     }
     result.push_back(best);
   }
@@ -184,7 +187,9 @@ TEST(CoverMeasures, SparseComputationsMatchTheDefinitions) {
       ny += entropy > 0 ? yGivenX[l] / entropy : 0.0;
     }
     const OverlappingNmi nmi = overlappingNmi(pair.x, pair.y, n);
-    EXPECT_NEAR(nmi.lfk, 1.0 - (nx / static_cast<double>(xGivenY.size()) + ny / static_cast<double>(yGivenX.size())) / 2.0, 1e-12);
+    EXPECT_NEAR(nmi.lfk,
+                1.0 - (nx / static_cast<double>(xGivenY.size()) + ny / static_cast<double>(yGivenX.size())) / 2.0,
+                1e-12);
     const double largestEntropy = std::max(hx, hy);
     EXPECT_NEAR(nmi.max, largestEntropy > 0 ? (hx - cx + hy - cy) / 2.0 / largestEntropy : 1.0, 1e-12);
     EXPECT_NEAR(omegaIndex(pair.x, pair.y, n), literalOmega(pair.x, pair.y, n), 1e-12);

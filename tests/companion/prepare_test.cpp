@@ -1,13 +1,14 @@
+#include "prepare.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cctype>
 #include <string>
 
+#include "../test_support.h"
 #include "edge_list_text.h"
 #include "input_source.h"
-#include "prepare.h"
-#include "../test_support.h"
 #include "tool_error.h"
 
 namespace varnok::tools {
@@ -58,21 +59,21 @@ std::string caseName(const ::testing::TestParamInfo<FixtureCase>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PrepareFixture,
-    ::testing::Values(
-        // Comment header, TAB, sparse ids: ids follow the numeric order.
-        FixtureCase{"collection-style.txt", "2\t3\n2\t4\n3\t4\n4\t0\n0\t1\n1\t2\n0\t3\n",
-                    "0\t41\n1\t977\n2\t1004\n3\t2001\n4\t3050\n"},
-        // A header of column names, quoted names holding the delimiter, a weight column.
-        FixtureCase{"names-with-header.csv", "0\t1\n1\t2\n2\t0\n2\t3\n",
-                    "0\tSmith, Anna\n1\tBob Lee\n2\tChen Wei\n3\tDana\n"},
-        // Space-separated, 1-based, a weight column, a % comment.
-        FixtureCase{"one-based-weighted.txt", "0\t1\n1\t2\n2\t0\n2\t3\n3\t4\n4\t5\n5\t3\n",
-                    "0\t1\n1\t2\n2\t3\n3\t4\n4\t5\n5\t6\n"},
-        // Self-loops dropped, the reverse and the repeat of 0-1 merged into the first.
-        FixtureCase{"loops-and-both-directions.txt", "0\t1\n1\t2\n2\t0\n2\t3\n", "0\t0\n1\t1\n2\t2\n3\t3\n"}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Files, PrepareFixture,
+                         ::testing::Values(
+                             // Comment header, TAB, sparse ids: ids follow the numeric order.
+                             FixtureCase{"collection-style.txt", "2\t3\n2\t4\n3\t4\n4\t0\n0\t1\n1\t2\n0\t3\n",
+                                         "0\t41\n1\t977\n2\t1004\n3\t2001\n4\t3050\n"},
+                             // A header of column names, quoted names holding the delimiter, a weight column.
+                             FixtureCase{"names-with-header.csv", "0\t1\n1\t2\n2\t0\n2\t3\n",
+                                         "0\tSmith, Anna\n1\tBob Lee\n2\tChen Wei\n3\tDana\n"},
+                             // Space-separated, 1-based, a weight column, a % comment.
+                             FixtureCase{"one-based-weighted.txt", "0\t1\n1\t2\n2\t0\n2\t3\n3\t4\n4\t5\n5\t3\n",
+                                         "0\t1\n1\t2\n2\t3\n3\t4\n4\t5\n5\t6\n"},
+                             // Self-loops dropped, the reverse and the repeat of 0-1 merged into the first.
+                             FixtureCase{"loops-and-both-directions.txt", "0\t1\n1\t2\n2\t0\n2\t3\n",
+                                         "0\t0\n1\t1\n2\t2\n3\t3\n"}),
+                         caseName);
 
 TEST(Prepare, CountsWhatItDroppedAndCanKeepRepeats) {
   const std::string content = fixture("loops-and-both-directions.txt");
@@ -136,7 +137,8 @@ TEST(Prepare, RefusesLinesItCannotRead) {
       {"1,2\n,4\n", "in:2: expected two node names, found none in ',4'"},
       {"\"a,b\n", "in:1: a quoted name has no closing quote"},
       {"\"a\"x,b\n", "in:1: text follows a quoted name in its column"},
-      {"\"a\tb\",c\n", "in:1: the node name 'a\\x09b' holds a TAB, which the labels file cannot hold",
+      {"\"a\tb\",c\n",
+       "in:1: the node name 'a\\x09b' holds a TAB, which the labels file cannot hold",
        {.delimiter = Delimiter::kComma}},
   };
   for (const Case& c : cases) {

@@ -83,8 +83,8 @@ TEST(Tools, GzipFromStandardInputGivesTheSameFiles) {
   gzwrite(file, plain.data(), static_cast<unsigned>(plain.size()));
   gzclose(file);
   ASSERT_EQ(tools({"prepare", fixturePath("collection-style.txt"), "-o", "plain.txt"}, folder.path()).status, 0);
-  const std::string command = "cd '" + folder.path().string() + "' && '" VARNOK_TOOLS_EXECUTABLE
-                              "' prepare - -o piped.txt <net.txt.gz 2>/dev/null";
+  const std::string command = "cd '" + folder.path().string() +
+                              "' && '" VARNOK_TOOLS_EXECUTABLE "' prepare - -o piped.txt <net.txt.gz 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(readFile(folder.path() / "piped.txt"), readFile(folder.path() / "plain.txt"));
   EXPECT_EQ(readFile(folder.path() / "piped.txt.labels"), readFile(folder.path() / "plain.txt.labels"));
@@ -190,7 +190,8 @@ class XmlChecker {
       if (name.empty()) return "empty tag name";
       if (open.empty() && sawRoot) return "second root element";
       sawRoot = true;
-      if (nameEnd != std::string::npos && !attributesValid(tag.substr(nameEnd))) return "bad attributes in <" + name + ">";
+      if (nameEnd != std::string::npos && !attributesValid(tag.substr(nameEnd)))
+        return "bad attributes in <" + name + ">";
       if (!selfClosing) open.push_back(name);
     }
     return open.empty() ? (sawRoot ? "" : "no root") : "unclosed <" + open.back() + ">";
@@ -238,8 +239,9 @@ TEST(Tools, DrawingIsWellFormedSvgWithAShapePerNodeAndEdge) {
   std::filesystem::copy(std::string(VARNOK_SOURCE_DIR) + "/tests/golden/karate-density.community",
                         folder.path() / "karate.txt_community.txt");
   folder.write("karate.labels", "0\tMr <Hi> & co\n");
-  const auto drawn = tools({"draw", "karate.txt", "karate.txt_community.txt", "-o", "karate.svg", "--labels",
-                            "karate.labels"}, folder.path());
+  const auto drawn =
+      tools({"draw", "karate.txt", "karate.txt_community.txt", "-o", "karate.svg", "--labels", "karate.labels"},
+            folder.path());
   ASSERT_EQ(drawn.status, 0) << drawn.err;
   const std::string svg = readFile(folder.path() / "karate.svg");
   EXPECT_EQ(XmlChecker(svg).check(), "");
@@ -250,7 +252,9 @@ TEST(Tools, DrawingIsWellFormedSvgWithAShapePerNodeAndEdge) {
   EXPECT_GT(countOf(svg, "<path "), 0u);
   // The same input always gives the same picture.
   ASSERT_EQ(tools({"draw", "karate.txt", "karate.txt_community.txt", "-o", "again.svg", "--labels", "karate.labels"},
-                  folder.path()).status, 0);
+                  folder.path())
+                .status,
+            0);
   EXPECT_EQ(readFile(folder.path() / "again.svg"), svg);
 
   std::string path;

@@ -17,8 +17,8 @@ using testing::TempDir;
 
 // mpirun, bounded so that a hang fails the test instead of stalling it.
 testing::ProcessResult mpiRun(int ranks, const std::vector<std::string>& arguments, const TempDir& folder) {
-  std::vector<std::string> words = {"120", "mpirun", "--allow-run-as-root", "--oversubscribe", "-q",
-                                    "-np", std::to_string(ranks), VARNOK_MPI_EXECUTABLE};
+  std::vector<std::string> words = {"120", "mpirun", "--allow-run-as-root", "--oversubscribe",
+                                    "-q",  "-np",    std::to_string(ranks), VARNOK_MPI_EXECUTABLE};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return testing::runProgram("timeout", words, folder.path());
 }
@@ -56,7 +56,9 @@ TEST_P(MpiGoldenRun, SameBytesAsTheGoldenFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, MpiGoldenRun, ::testing::Values(1, 2, 4),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ranks"; });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "ranks";
+                         });
 
 TEST(MpiRun, FailuresAreReportedOnceWithTheToolsStatus) {
   const TempDir folder;
@@ -97,8 +99,9 @@ TEST(MpiRun, StoppedOnTimeAndResumedOverRanksGivesTheGoldenRun) {
     const TempDir folder;
     folder.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
     folder.write("par.txt", c.parameters);
-    const auto stopped = mpiRun(2, {"--discard-output", "--seed", std::to_string(c.seed), "--time-limit", "0",
-                                    "--checkpoint", "run.ckpt", "net.txt", "par.txt"},
+    const auto stopped = mpiRun(2,
+                                {"--discard-output", "--seed", std::to_string(c.seed), "--time-limit", "0",
+                                 "--checkpoint", "run.ckpt", "net.txt", "par.txt"},
                                 folder);
     EXPECT_EQ(stopped.status, 0) << c.name << ": " << stopped.err;
     EXPECT_NE(stopped.err.find("stopped on time after generation 1; go on with --resume run.ckpt"), std::string::npos)
