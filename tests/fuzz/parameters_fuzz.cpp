@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   trace.clear();
   varnok::Parameters parameters;
   try {
-    parameters = varnok::parseParameters(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.par");
+    parameters = varnok::parseParameters(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.par",
+                                         varnok::console())
+                     .parameters;
   } catch (const varnok::FatalError&) {
     return 0;
   }
