@@ -18,7 +18,7 @@ namespace varnok {
 namespace {
 
 // A run has at most two result files open at once; a few spare slots cost nothing.
-constexpr int kSlots = 4;
+constexpr int kSlots = 8;
 std::atomic<const char*> temporaries[kSlots];
 
 int registerTemporary(const char* path) {
@@ -58,7 +58,7 @@ bool isRegularOrAbsent(const std::string& path) {
   return S_ISREG(info.st_mode);
 }
 
-std::atomic<bool> holding{false};
+std::atomic<int> holding{0};
 std::atomic<int> heldSignal{0};
 
 void handleSignal(int signal) { endProcessBySignal(signal); }
@@ -76,6 +76,9 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(followLin
     return;
   }
   std::string pattern = target_ + ".XXXXXX";
+  // A signal between creating the temporary and registering it would leave
+  // it behind: it waits until the temporary can be found.
+  const SignalsHeld registering;
   file_ = createTemporaryFile(pattern);
   if (file_ == nullptr) {
     openError_ = errno;
@@ -94,9 +97,10 @@ ResultFile::~ResultFile() {
 
 void ResultFile::discardTemporary() noexcept {
   if (temporary_.empty()) return;
+  // Removed before it is forgotten, so that a signal in between still finds it.
+  removeFile(temporary_.c_str());
   unregisterTemporary(slot_);
   slot_ = -1;
-  removeFile(temporary_.c_str());
   temporary_.clear();
 }
 
@@ -147,7 +151,7 @@ void installResultCleanup() {
 }
 
 void endProcessBySignal(int signal) noexcept {
-  if (holding.load()) {
+  if (holding.load() > 0) {
     heldSignal.store(signal);
     return;
   }
@@ -156,10 +160,10 @@ void endProcessBySignal(int signal) noexcept {
   std::raise(signal);
 }
 
-SignalsHeld::SignalsHeld() { holding.store(true); }
+SignalsHeld::SignalsHeld() { holding.fetch_add(1); }
 
 SignalsHeld::~SignalsHeld() {
-  holding.store(false);
+  if (holding.fetch_sub(1) != 1) return;
   if (const int signal = heldSignal.exchange(0)) endProcessBySignal(signal);
 }
 
