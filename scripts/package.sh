@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the tool alone (no tests, no benchmarks), installs it into a fresh
-# prefix and checks it from there, then makes the Debian package with CPack
-# and, as root, installs it, runs the installed varnok on the example and
-# removes the package again.
+# Installs the release build (the tests and benchmarks are not installed)
+# into a fresh prefix and checks it from there, then makes the Debian
+# package with CPack and, as root, installs it, runs the installed varnok on
+# the example and removes the package again. Reuses the release build that
+# scripts/test.sh made, when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
-build=build/package
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_TESTS=OFF -DVARNOK_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+build=build/release
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target varnok varnok-tools
 
 prefix=$(mktemp -d)
 work=$(mktemp -d)
