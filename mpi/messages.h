@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <thread>
 #include <type_traits>
 
@@ -26,8 +28,33 @@ constexpr int kGenomesInFlightPerThread = 2;
 // MPI counts in int: long arrays travel in pieces of at most this many elements.
 constexpr std::size_t kPiece = std::size_t{1} << 28;
 
-// The answer's fixed part: whether there is a score, the score, the trace's length.
-constexpr int kAnswerHeaderBytes = 1 + 8 + 8;
+// A genome's message: one int that says whether the trace is wanted (0) or
+// not (1), then the genes.
+constexpr std::size_t kGenomeHeaderInts = 1;
+
+// The answer's fixed part: whether there is a score, the score, the trace's
+// length, in that order, each in the sender's byte order (the ranks of one
+// job share it).
+struct AnswerHeader {
+  bool hasScore = false;
+  double score = 0.0;
+  std::uint64_t traceLength = 0;
+};
+constexpr int kAnswerHeaderBytes = 1 + sizeof(double) + sizeof(std::uint64_t);
+
+inline void encodeAnswer(const AnswerHeader& answer, char* bytes) {
+  bytes[0] = answer.hasScore ? 1 : 0;
+  std::memcpy(bytes + 1, &answer.score, sizeof answer.score);
+  std::memcpy(bytes + 1 + sizeof answer.score, &answer.traceLength, sizeof answer.traceLength);
+}
+
+inline AnswerHeader decodeAnswer(const char* bytes) {
+  AnswerHeader answer;
+  answer.hasScore = bytes[0] != 0;
+  std::memcpy(&answer.score, bytes + 1, sizeof answer.score);
+  std::memcpy(&answer.traceLength, bytes + 1 + sizeof answer.score, sizeof answer.traceLength);
+  return answer;
+}
 
 template <typename T>
 inline MPI_Datatype typeOf() {

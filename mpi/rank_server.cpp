@@ -60,7 +60,7 @@ class RankServer {
           spare_.pop_back();
         }
       }
-      const std::size_t count = static_cast<std::size_t>(network_.edgeCount()) + 1;
+      const std::size_t count = static_cast<std::size_t>(network_.edgeCount()) + kGenomeHeaderInts;
       request.genes.resize(count);
       // A genome has fewer than 2^30 genes: it travels as one message.
       MPI_Recv(request.genes.data(), static_cast<int>(count), MPI_INT, 0, status.MPI_TAG, MPI_COMM_WORLD,
@@ -91,15 +91,12 @@ class RankServer {
         trace.clear();
         Output traceSink(trace);
         Output nowhere(nullptr);
-        const std::span<const int> genes(request.genes.data() + 1, request.genes.size() - 1);
+        const std::span<const int> genes(request.genes.data() + kGenomeHeaderInts,
+                                         request.genes.size() - kGenomeHeaderInts);
         const std::optional<double> score = evaluator.score(genes, method_, request.discardTrace ? nowhere : traceSink);
         traceSink.flush();
         char header[kAnswerHeaderBytes] = {};
-        header[0] = score ? 1 : 0;
-        const double value = score.value_or(0.0);
-        const std::uint64_t length = trace.size();
-        std::memcpy(header + 1, &value, sizeof value);
-        std::memcpy(header + 9, &length, sizeof length);
+        encodeAnswer({score.has_value(), score.value_or(0.0), trace.size()}, header);
         const int tag = request.tag;
         MPI_Send(header, kAnswerHeaderBytes, MPI_BYTE, 0, tag, MPI_COMM_WORLD);
         sendPieces(trace.data(), trace.size(), 0, tag);

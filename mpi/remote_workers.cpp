@@ -92,8 +92,7 @@ class Courier {
         // The genome has arrived, so its send completes; the trace follows
         // right behind the answer.
         MPI_Wait(&errand.sent, MPI_STATUS_IGNORE);
-        std::uint64_t traceLength;
-        std::memcpy(&traceLength, errand.answer + 9, sizeof traceLength);
+        const std::uint64_t traceLength = decodeAnswer(errand.answer).traceLength;
         errand.trace->resize(traceLength);
         receivePieces(errand.trace->data(), traceLength, errand.rank, errand.tag);
         {
@@ -125,9 +124,9 @@ class RemoteScorer : public GenomeScorer {
       : courier_(std::move(courier)), rank_(rank), tag_(tag) {}
 
   std::optional<double> score(std::span<const int> genes, int /*method*/, Output& trace) override {
-    message_.resize(genes.size() + 1);
+    message_.resize(genes.size() + kGenomeHeaderInts);
     message_[0] = trace.discards() ? 1 : 0;
-    std::copy(genes.begin(), genes.end(), message_.begin() + 1);
+    std::copy(genes.begin(), genes.end(), message_.begin() + kGenomeHeaderInts);
     Errand errand;
     errand.rank = rank_;
     errand.tag = tag_;
@@ -135,10 +134,9 @@ class RemoteScorer : public GenomeScorer {
     errand.trace = &received_;
     courier_->carry(errand);
     if (!received_.empty()) trace.write(received_);
-    if (errand.answer[0] == 0) return std::nullopt;
-    double score;
-    std::memcpy(&score, errand.answer + 1, sizeof score);
-    return score;
+    const AnswerHeader answer = decodeAnswer(errand.answer);
+    if (!answer.hasScore) return std::nullopt;
+    return answer.score;
   }
 
  private:

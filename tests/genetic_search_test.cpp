@@ -17,6 +17,8 @@
 namespace varnok {
 namespace {
 
+using testing::ConsoleCapture;
+
 Network karate() {
   Network network;
   Output quiet(nullptr);

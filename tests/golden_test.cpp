@@ -47,11 +47,9 @@ RunOutputs runCase(const TempDir& dir, const GoldenCase& c, int workers) {
   const std::string parameters = dir.write("par.txt", c.parameters);
   std::FILE* errors = std::tmpfile();
   RunOutputs outputs;
-  {
-    ConsoleCapture capture;
-    outputs.status = runJob(network, parameters, RunSettings{c.seed, workers}, errors);
-    outputs.out = capture.text();
-  }
+  testing::Collected out;
+  outputs.status = runJob(network, parameters, RunSettings{c.seed, workers}, out.out(), errors);
+  outputs.out = out.text();
   outputs.err = readAll(errors);
   std::fclose(errors);
   outputs.report = withoutUsedTime(readFile(network + "_VARNOK_result.txt"));

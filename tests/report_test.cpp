@@ -30,6 +30,13 @@ Individual withGenes(const std::vector<int>& genes, double fitness) {
   return individual;
 }
 
+// The report as the driver writes it: the best individual decoded once.
+void reportWith(const SearchOutcome& outcome, Evaluator& evaluator, const std::string& reportPath,
+                const std::string& communityPath, Output& console) {
+  writeReport(outcome, decodeBest(evaluator, outcome.best, console), evaluator.network(), reportPath, communityPath,
+              console);
+}
+
 struct Written {
   std::string report;
   std::string communities;
@@ -40,8 +47,8 @@ Written write(const Network& network, const Individual& best, int elapsed, int g
   TempDir dir;
   Evaluator evaluator(network);
   Collected console;
-  writeReport({best, elapsed, generation}, evaluator, (dir.path() / "r.txt").string(), (dir.path() / "c.txt").string(),
-              console.out());
+  reportWith({best, elapsed, generation}, evaluator, (dir.path() / "r.txt").string(), (dir.path() / "c.txt").string(),
+             console.out());
   return {readFile(dir.path() / "r.txt"), readFile(dir.path() / "c.txt"), console.text()};
 }
 
@@ -132,7 +139,7 @@ TEST(Report, UnopenableFilesWarnAndLeaveTheNamesAlone) {
   for (const Case& c : cases) {
     Collected console;
     try {
-      writeReport({best, 0, 1}, evaluator, c.reportPath, c.communityPath, console.out());
+      reportWith({best, 0, 1}, evaluator, c.reportPath, c.communityPath, console.out());
       ADD_FAILURE() << "wrote " << c.reportPath;
     } catch (const FatalError& error) {
       EXPECT_TRUE(error.alreadyReported());
@@ -146,7 +153,7 @@ TEST(Report, UnopenableFilesWarnAndLeaveTheNamesAlone) {
 #endif
   if (readOnlyIsRefused) {
     Collected console;
-    EXPECT_THROW(writeReport({best, 0, 1}, evaluator, readOnly, community, console.out()), FatalError);
+    EXPECT_THROW(reportWith({best, 0, 1}, evaluator, readOnly, community, console.out()), FatalError);
     EXPECT_EQ(console.text(), "Warning: Can not open the output file!\n");
   }
   EXPECT_EQ(readFile(report), "an earlier report\n");
@@ -163,7 +170,7 @@ TEST(Report, WriteErrorsAreReported) {
   TempDir dir;
   Collected console;
   try {
-    writeReport({withGenes({0}, 0.0), 0, 1}, evaluator, "/dev/full", (dir.path() / "c.txt").string(), console.out());
+    reportWith({withGenes({0}, 0.0), 0, 1}, evaluator, "/dev/full", (dir.path() / "c.txt").string(), console.out());
     ADD_FAILURE() << "a full device took the report";
   } catch (const FatalError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot write /dev/full: No space left on device");
@@ -182,8 +189,8 @@ TEST(Report, ReplacesThroughASymbolicLink) {
   const std::string real = dir.write("real.txt", "old\n");
   std::filesystem::create_symlink(real, dir.path() / "link.txt");
   Collected console;
-  writeReport({withGenes({0}, 1.0), 0, 1}, evaluator, (dir.path() / "link.txt").string(),
-              (dir.path() / "c.txt").string(), console.out());
+  reportWith({withGenes({0}, 1.0), 0, 1}, evaluator, (dir.path() / "link.txt").string(),
+             (dir.path() / "c.txt").string(), console.out());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.txt"));
   EXPECT_NE(readFile(real).find(" there is 1 clusters :\n"), std::string::npos);
 }

@@ -39,11 +39,9 @@ JobOutputs runIn(const TempDir& dir, const RunSettings& settings) {
   const std::string network = (dir.path() / "net.txt").string();
   std::FILE* errors = std::tmpfile();
   JobOutputs outputs;
-  {
-    ConsoleCapture capture;
-    outputs.status = runJob(network, (dir.path() / "par.txt").string(), settings, errors);
-    outputs.out = capture.text();
-  }
+  testing::Collected out;
+  outputs.status = runJob(network, (dir.path() / "par.txt").string(), settings, out.out(), errors);
+  outputs.out = out.text();
   outputs.err = readAll(errors);
   std::fclose(errors);
   outputs.report = withoutUsedTime(readFile(network + "_VARNOK_result.txt"));

@@ -48,6 +48,26 @@ class Collected {
   Output out_{text_};
 };
 
+// Collects what is written to the console while it lives, then points the
+// console back where it wrote before (for code that writes to the console
+// by default).
+class ConsoleCapture {
+ public:
+  ConsoleCapture() : previous_(console().target()) { console().redirect(text_); }
+  ~ConsoleCapture() { console().redirect(previous_); }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+  // Everything written so far.
+  const std::string& text() {
+    console().flush();
+    return text_;
+  }
+
+ private:
+  std::string text_;
+  Output::Target previous_;
+};
+
 // Builds a network from "a-b" pairs given in edge-id order.
 Network makeNetwork(const std::vector<std::pair<int, int>>& edges);
 

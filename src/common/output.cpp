@@ -173,21 +173,4 @@ Output& console() {
   return standardOutput;
 }
 
-ConsoleCapture::ConsoleCapture() : previous_(console().target()) { console().redirect(text_); }
-
-ConsoleCapture::~ConsoleCapture() {
-  try {
-    console().redirect(previous_);
-  } catch (...) {
-    // Out of memory while the captured text grew: drop it, keep the target.
-    console().dropBuffered();
-    console().redirect(previous_);
-  }
-}
-
-const std::string& ConsoleCapture::text() {
-  console().flush();
-  return text_;
-}
-
 }  // namespace varnok

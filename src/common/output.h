@@ -75,20 +75,4 @@ class Output {
 // goes through it so that they keep their order.
 Output& console();
 
-// Collects what is written to the console while it lives, then points the
-// console back where it wrote before.
-class ConsoleCapture {
- public:
-  ConsoleCapture();
-  ~ConsoleCapture();
-  ConsoleCapture(const ConsoleCapture&) = delete;
-  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-  // Everything written so far.
-  const std::string& text();
-
- private:
-  std::string text_;
-  Output::Target previous_;
-};
-
 }  // namespace varnok

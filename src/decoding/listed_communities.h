@@ -19,12 +19,21 @@ inline std::vector<char> nodesOutsidePairs(const CommunityList& communities, int
 
 // A two-node community whose nodes both lie in a community of another size
 // adds nothing a reader needs: results count it but do not list it.
-// `covered` is nodesOutsidePairs() of the same list.
-inline bool isLeftOutPair(const CommunityList& communities, int c, const std::vector<char>& covered) {
+// `covered` is nodesOutsidePairs() of the same list. `lookingAt` is called
+// for each node looked at: the first, and the second only when the first is
+// covered (the report replays a decoding's trace there). Constant time.
+template <typename LookingAt>
+bool isLeftOutPair(const CommunityList& communities, int c, const std::vector<char>& covered, LookingAt lookingAt) {
   if (communities.nodeCount(c) != 2) return false;
-  for (int v : communities.nodeIds(c))
+  for (int v : communities.nodeIds(c)) {
+    lookingAt();
     if (!covered[v]) return false;
+  }
   return true;
+}
+
+inline bool isLeftOutPair(const CommunityList& communities, int c, const std::vector<char>& covered) {
+  return isLeftOutPair(communities, c, covered, [] {});
 }
 
 }  // namespace varnok

@@ -34,50 +34,11 @@ void writeHeader(Output& report, const Network& network, const SearchOutcome& ou
   report.write("\n");
 }
 
-// The best individual decoded once. Decoding is deterministic, so wherever
-// the report needs the communities again it writes the same trace again
-// instead of decoding again.
-class ReplayedDecoding {
- public:
-  ReplayedDecoding(Evaluator& evaluator, const Individual& individual, Output& console) : console_(console) {
-    if (!console.discards()) {
-      Output trace(trace_);
-      communities_ = &evaluator.decodeCommunities(individual.genes(), trace);
-      trace.flush();
-    } else {
-      communities_ = &evaluator.decodeCommunities(individual.genes(), console);
-    }
-    replayTrace();
-  }
-  const CommunityList& communities() const { return *communities_; }
-  void replayTrace() const {
-    if (!trace_.empty()) console_.write(trace_);
-  }
-
- private:
-  Output& console_;
-  const CommunityList* communities_ = nullptr;
-  std::string trace_;
-};
-
-// isLeftOutPair(), with the trace replayed once for each node looked at, as
-// if the genome were decoded again for it; the second node is looked at only
-// when the first is covered.
-bool isCoveredPairReplayingTrace(const ReplayedDecoding& decoding, int community, const std::vector<char>& covered) {
-  const CommunityList& communities = decoding.communities();
-  if (communities.nodeCount(community) != 2) return false;
-  for (int v : communities.nodeIds(community)) {
-    decoding.replayTrace();
-    if (!covered[v]) return false;
-  }
-  return true;
-}
-
-void writeCommunities(Output& report, Output& communityFile, const Individual& best, Evaluator& evaluator,
-                      Output& console) {
-  const Network& network = evaluator.network();
-  const ReplayedDecoding decoding(evaluator, best, console);
-  const CommunityList& communities = decoding.communities();
+void writeCommunities(Output& report, Output& communityFile, const Individual& best, const DecodedBest& decoded,
+                      const Network& network, Output& console) {
+  const CommunityList& communities = decoded.communities;
+  const auto replayTrace = [&] { console.write(decoded.trace); };
+  replayTrace();  // the listing's own decoding
 
   report.write("the gene is:\n");
   report.writeEachFollowedBy(best.genes(), ' ');
@@ -88,7 +49,7 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
   const std::vector<char> covered = nodesOutsidePairs(communities, network.nodeCount());
 
   for (int c = 0; c < communities.size(); ++c) {
-    if (isCoveredPairReplayingTrace(decoding, c, covered)) continue;
+    if (isLeftOutPair(communities, c, covered, replayTrace)) continue;
     report.write(" Cluster ");
     report.writeInt(c);
     report.write(":\n Source \t Target\n");
@@ -108,7 +69,7 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
   report.write("\n the evaluation value is ");
   report.writeFixed(best.getFitness());
   report.write(":\n");
-  decoding.replayTrace();
+  replayTrace();
   report.write("\n q value is ");
   report.writeFixed(qValue(communities, network));
   report.write(":\n");
@@ -122,8 +83,20 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
 
 }  // namespace
 
-void writeReport(const SearchOutcome& outcome, Evaluator& evaluator, const std::string& reportPath,
-                 const std::string& communityPath, Output& console) {
+DecodedBest decodeBest(Evaluator& evaluator, const Individual& best, const Output& console) {
+  if (console.discards()) {
+    Output nowhere(nullptr);
+    return {evaluator.decodeCommunities(best.genes(), nowhere), ""};
+  }
+  std::string trace;
+  Output collected(trace);
+  const CommunityList& communities = evaluator.decodeCommunities(best.genes(), collected);
+  collected.flush();
+  return {communities, std::move(trace)};
+}
+
+void writeReport(const SearchOutcome& outcome, const DecodedBest& decoded, const Network& network,
+                 const std::string& reportPath, const std::string& communityPath, Output& console) {
   // Both are opened before either is tested.
   ResultFile report(reportPath);
   ResultFile communityFile(communityPath);
@@ -140,8 +113,8 @@ void writeReport(const SearchOutcome& outcome, Evaluator& evaluator, const std::
   {
     Output reportOut(report.get());
     Output communityOut(communityFile.get());
-    writeHeader(reportOut, evaluator.network(), outcome);
-    writeCommunities(reportOut, communityOut, outcome.best, evaluator, console);
+    writeHeader(reportOut, network, outcome);
+    writeCommunities(reportOut, communityOut, outcome.best, decoded, network, console);
     reportOut.flush();
     communityOut.flush();
     reportError = reportOut.failure();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/output.h"
+#include "decoding/community_list.h"
 #include "evolution/individual.h"
 #include "fitness/evaluator.h"
 #include "network/network.h"
@@ -16,6 +17,17 @@ struct SearchOutcome {
   int generation = 0;
 };
 
+// The best individual decoded once: its communities, and the trace that
+// decoding writes, which the report replays wherever the format decodes the
+// genome again (decoding is deterministic).
+struct DecodedBest {
+  const CommunityList& communities;  // valid until the evaluator decodes again
+  std::string trace;                 // empty when the console discards
+};
+
+// Decodes `best` for the report. Linear in the network plus the trace.
+DecodedBest decodeBest(Evaluator& evaluator, const Individual& best, const Output& console);
+
 // Writes the two result files of a run. The report is for people: the run's
 // figures, the best genome and each community with its edges and nodes, then
 // the fitness, the q value and every community's size. The community file is
@@ -23,14 +35,14 @@ struct SearchOutcome {
 //
 // A two-node community whose nodes both belong to some larger (or smaller)
 // community elsewhere adds nothing a reader needs, so it is counted but not
-// listed. The best individual is decoded once; the decoding trace goes to
-// `console` once for the listing, once per node examined for such pairs and
-// once for the q value, as if it were decoded each time.
+// listed. The decoding trace goes to `console` once for the listing, once per
+// node examined for such pairs and once for the q value, as if the genome were
+// decoded each time. Linear in the network plus the trace written.
 //
 // Both files appear complete or not at all. One that cannot be opened writes
 // its warning to `console` and throws a FatalError already reported there; a
 // failed write throws a FatalError with its reason.
-void writeReport(const SearchOutcome& outcome, Evaluator& evaluator, const std::string& reportPath,
-                 const std::string& communityPath, Output& console);
+void writeReport(const SearchOutcome& outcome, const DecodedBest& decoded, const Network& network,
+                 const std::string& reportPath, const std::string& communityPath, Output& console);
 
 }  // namespace varnok

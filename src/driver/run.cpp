@@ -169,7 +169,7 @@ std::string summary(const GeneticSearch& search, std::uint32_t seed, const Resul
 }
 
 int runSequence(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings,
-                std::FILE* errors) {
+                Output& out, std::FILE* errors) {
   const Clock::time_point started = Clock::now();
   const RunOptions& options = settings.options;
   checkResultFolder(networkPath, options);
@@ -178,7 +178,7 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   // A resumed run's standard output goes on where the saved one stood: what
   // comes before the search was written by the run that saved it.
   Output unseen(nullptr);
-  Output& beforeSearch = options.resumePath ? unseen : console();
+  Output& beforeSearch = options.resumePath ? unseen : out;
 
   Network network;
   EdgeListReader reader(network, networkPath, beforeSearch);
@@ -223,12 +223,12 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   }
   if (settings.remoteScorers) controls.remoteScorers = settings.remoteScorers(network, parameters);
   stopRule.start = Clock::now();
-  GeneticSearch search(parameters, network, seed, std::move(controls), console());
+  GeneticSearch search(parameters, network, seed, std::move(controls), out);
   progress.clear();
-  writeReport({search.best(), search.elapsedTime(), search.generation()}, search.evaluator(), paths.report,
-              paths.community, console());
+  writeReport({search.best(), search.elapsedTime(), search.generation()},
+              decodeBest(search.evaluator(), search.best(), out), network, paths.report, paths.community, out);
 
-  console().flush();
+  out.flush();
   int status = checkpointFailed ? 1 : 0;
   if (search.ending() == SearchEnding::kStopped) {
     say(errors, describeStop(stopRule, search.generation(), checkpoint));
@@ -243,18 +243,18 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
 
 }  // namespace
 
-int runJob(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings,
+int runJob(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings, Output& out,
            std::FILE* errors) {
   try {
-    return runSequence(networkPath, parameterPath, settings, errors);
+    return runSequence(networkPath, parameterPath, settings, out, errors);
   } catch (const FatalError& error) {
-    console().flush();
+    out.flush();
     if (!error.alreadyReported() || (settings.echoToErrors && *error.what() != '\0')) say(errors, error.what());
   } catch (const std::bad_alloc&) {
-    console().flush();
+    out.flush();
     say(errors, "out of memory");
   } catch (const std::exception& error) {
-    console().flush();
+    out.flush();
     say(errors, std::string("internal error: ") + error.what());
   }
   return 1;
@@ -316,7 +316,7 @@ int run(int argc, char** argv, const RunSettings& given) {
         say(stderr, "ignoring what follows the two files:" + words + " (options go before the files)");
       }
       installCleanStop();
-      status = runJob(line.networkPath, line.parameterPath, settings, stderr);
+      status = runJob(line.networkPath, line.parameterPath, settings, console(), stderr);
       break;
     }
   }

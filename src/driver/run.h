@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/output.h"
 #include "driver/command_line.h"
 #include "evolution/genetic_search.h"
 #include "evolution/genome_scorer.h"
@@ -45,8 +46,9 @@ struct RunSettings {
 };
 
 // A whole job from the two file paths to its exit status: load, search,
-// report. Standard output goes through console(); messages go to `errors`.
-int runJob(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings,
+// report. What the format puts on standard output goes to `out`; messages
+// go to `errors`. Costs the search, plus reading and writing the files.
+int runJob(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings, Output& out,
            std::FILE* errors);
 
 // The whole life of the process; returns its exit status.
