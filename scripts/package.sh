@@ -2,8 +2,9 @@
 # Installs the release build (the tests and benchmarks are not installed)
 # into a fresh prefix and checks it from there, then makes the Debian
 # package with CPack and, as root, installs it, runs the installed varnok on
-# the example and removes the package again. Reuses the release build that
-# scripts/test.sh made, when there is one.
+# the example and removes the package again. On the way, builds the small
+# program in examples/library against the installed library. Reuses the
+# release build that scripts/test.sh made, when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
@@ -19,6 +20,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 "$prefix/bin/varnok-tools" --version
 test -f "$prefix/share/man/man1/varnok.1"
 test -f "$prefix/share/doc/varnok/README.md"
+test -f "$prefix/share/doc/varnok/examples/karate.txt"
+# The installed library, as another program links it.
+cmake -S examples/library -B "$work/library-example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/library-example" >/dev/null
+"$work/library-example/score_genome" examples/karate.txt 7
 if command -v man >/dev/null 2>&1; then
   warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/varnok.1" 2>&1 >/dev/null || true)
   if [ -n "$warnings" ]; then
@@ -33,7 +39,7 @@ deb=$(ls "$build"/varnok_*.deb)
 echo "package: $deb"
 if [ "$(id -u)" -eq 0 ] && command -v dpkg >/dev/null 2>&1; then
   dpkg -i "$deb" >/dev/null
-  cp "$source/examples/karate.txt" "$source/examples/karate.par" "$work/"
+  cp /usr/share/doc/varnok/examples/karate.txt /usr/share/doc/varnok/examples/karate.par "$work/"
   installed_version=$(/usr/bin/varnok --version)
   (cd "$work" && /usr/bin/varnok karate.txt karate.par >/dev/null)
   dpkg -r varnok >/dev/null

@@ -5,7 +5,8 @@
 
 namespace varnok {
 
-// A result file that appears whole or not at all. It is written under a
+// A result file that appears whole or not at all (costs an fsync and a
+// rename on top of the writing). It is written under a
 // temporary name beside the final one and renamed over it by commit(); a
 // file that is never committed (a failed write, an exception, a signal seen
 // by installResultCleanup()) leaves the final name as it was.

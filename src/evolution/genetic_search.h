@@ -75,6 +75,10 @@ enum class SearchEnding {
 
 // The genetic search, run to its end by the constructor: parameters, 2P
 // random scored individuals, then generations until the stop rule says so.
+// Costs 2P evaluations (each linear in the network plus its trace) to
+// start, then at most P a generation and a sort of the 2P individuals;
+// memory is the population (8 bytes per edge per individual, as two
+// generations' offspring overlap) plus a decoder per worker.
 // The first P places are the parents and place P + i is the offspring slot
 // of parent i; sorting all 2P best first after each generation makes the
 // fittest P found so far the next parents.

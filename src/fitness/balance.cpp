@@ -92,7 +92,8 @@ std::span<const double> NodeBalance::balanceSums(const CommunityList& communitie
       const int inside = inside_[entryOfSlot_[slot++]];
       const int degree = network_.degree(v);
       const int difference = inside - (degree - inside);
-      // 64 bits: a hub of degree 65 536 in as many communities wraps 32.
+      // 64 bits: degree times memberships passes 2^31 - 1 for a hub of degree
+      // 46 341 in as many communities.
       const std::int64_t memberships = memberStart_[v + 1] - memberStart_[v];
       const std::int64_t product = static_cast<std::int64_t>(degree) * memberships;
       sum = sum + static_cast<double>(difference) / static_cast<double>(product);
