@@ -71,28 +71,34 @@ struct Fixture {
 
 // A second batch queued while the first is still being scored is written
 // only after the first, and after what the caller wrote in between, however
-// the workers take the jobs.
+// the workers take the jobs, for any worker count: whether the caller waits
+// for scores of the older batch before queueing the newer one, or for
+// scores of the newer one while the older is still queued.
 TEST(EvaluationPool, BatchesAreWrittenInTurnWhateverTheStartOrder) {
   const Fixture f;
   const std::string expected =
       writtenInOrder(f.network, f.first, "a", 12) + "between\n" + writtenInOrder(f.network, f.second, "b", 12);
-  for (const int workers : {1, 4}) {
-    Evaluator evaluator(f.network);
-    EvaluationPool pool(evaluator, kMethod, workers);
-    std::string text;
-    Output console(text);
-    std::vector<EvaluationJob> a = jobsFor(f.first, "a");
-    std::vector<EvaluationJob> b = jobsFor(f.second, "b");
-    pool.submit(a, reversed(a.size()), console);
-    const std::vector<int> needed{11, 3};
-    ASSERT_TRUE(pool.awaitScores(needed));
-    EXPECT_TRUE(a[11].score && a[3].score);
-    pool.submit(b, reversed(b.size()), console);
-    pool.finishOldest();
-    console.write("between\n");
-    pool.finishOldest();
-    console.flush();
-    EXPECT_EQ(text, expected) << workers << " workers";
+  for (const bool waitOnTheNewer : {false, true}) {
+    for (const int workers : {1, 2, 4}) {
+      Evaluator evaluator(f.network);
+      EvaluationPool pool(evaluator, kMethod, workers);
+      std::string text;
+      Output console(text);
+      std::vector<EvaluationJob> a = jobsFor(f.first, "a");
+      std::vector<EvaluationJob> b = jobsFor(f.second, "b");
+      pool.submit(a, reversed(a.size()), console);
+      if (waitOnTheNewer) pool.submit(b, reversed(b.size()), console);
+      const std::vector<int> needed{11, 3};
+      ASSERT_TRUE(pool.awaitScores(needed));
+      const std::vector<EvaluationJob>& waitedFor = waitOnTheNewer ? b : a;
+      EXPECT_TRUE(waitedFor[11].score && waitedFor[3].score);
+      if (!waitOnTheNewer) pool.submit(b, reversed(b.size()), console);
+      pool.finishOldest();
+      console.write("between\n");
+      pool.finishOldest();
+      console.flush();
+      EXPECT_EQ(text, expected) << workers << " workers, waiting on the newer batch: " << waitOnTheNewer;
+    }
   }
 }
 
@@ -131,39 +137,6 @@ TEST(EvaluationPool, FailureLeavesAfterTheJobsBeforeIt) {
         c.inSecondBatch ? writtenInOrder(f.network, f.first, "a", 12) + writtenInOrder(f.network, f.second, "b", 3)
                         : writtenInOrder(f.network, f.first, "a", 5);
     EXPECT_EQ(text, c.discards ? "" : before);
-  }
-}
-
-}  // namespace
-}  // namespace varnok
-
-namespace varnok {
-namespace {
-
-// The newer of two queued batches waited for first: its jobs still come
-// after the older batch's and after what the caller writes between them,
-// for every worker count.
-TEST(EvaluationPool, WaitingForANewerBatchKeepsTheOrder) {
-  const Fixture f;
-  const std::string expected =
-      writtenInOrder(f.network, f.first, "a", 12) + "between\n" + writtenInOrder(f.network, f.second, "b", 12);
-  for (const int workers : {1, 2, 4}) {
-    Evaluator evaluator(f.network);
-    EvaluationPool pool(evaluator, kMethod, workers);
-    std::string text;
-    Output console(text);
-    std::vector<EvaluationJob> a = jobsFor(f.first, "a");
-    std::vector<EvaluationJob> b = jobsFor(f.second, "b");
-    pool.submit(a, reversed(a.size()), console);
-    pool.submit(b, reversed(b.size()), console);
-    const std::vector<int> needed{0, 7};
-    ASSERT_TRUE(pool.awaitScores(needed));
-    EXPECT_TRUE(b[0].score && b[7].score);
-    pool.finishOldest();
-    console.write("between\n");
-    pool.finishOldest();
-    console.flush();
-    EXPECT_EQ(text, expected) << workers << " workers";
   }
 }
 

@@ -15,6 +15,7 @@
 #include "common/output.h"
 #include "driver/run.h"
 #include "golden_support.h"
+#include "job_support.h"
 #include "test_support.h"
 
 namespace varnok {
@@ -30,31 +31,12 @@ using testing::TempDir;
 using testing::withoutUsedTime;
 using testing::writeGolden;
 
-struct RunOutputs {
-  int status = -1;
-  std::string out, err, report, community;
-};
-
-std::string readAll(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  for (int ch; (ch = std::fgetc(file)) != EOF;) text += static_cast<char>(ch);
-  return text;
-}
+using RunOutputs = testing::JobOutputs;
 
 RunOutputs runCase(const TempDir& dir, const GoldenCase& c, int workers) {
-  const std::string network = dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
-  const std::string parameters = dir.write("par.txt", c.parameters);
-  std::FILE* errors = std::tmpfile();
-  RunOutputs outputs;
-  testing::Collected out;
-  outputs.status = runJob(network, parameters, RunSettings{c.seed, workers}, out.out(), errors);
-  outputs.out = out.text();
-  outputs.err = readAll(errors);
-  std::fclose(errors);
-  outputs.report = withoutUsedTime(readFile(network + "_VARNOK_result.txt"));
-  outputs.community = readFile(network + "_community.txt");
-  return outputs;
+  dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
+  dir.write("par.txt", c.parameters);
+  return testing::runJobIn(dir.path(), RunSettings{c.seed, workers});
 }
 
 void expectGolden(const GoldenCase& c, const RunOutputs& outputs, const std::string& how) {

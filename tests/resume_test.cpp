@@ -14,6 +14,7 @@
 #include "driver/run.h"
 #include "evolution/genetic_search.h"
 #include "golden_support.h"
+#include "job_support.h"
 #include "test_support.h"
 
 namespace varnok {
@@ -23,33 +24,9 @@ using testing::readFile;
 using testing::TempDir;
 using testing::withoutUsedTime;
 
-struct JobOutputs {
-  int status = -1;
-  std::string out, err, report, community;
-};
+using testing::JobOutputs;
 
-std::string readAll(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  for (int ch; (ch = std::fgetc(file)) != EOF;) text += static_cast<char>(ch);
-  return text;
-}
-
-JobOutputs runIn(const TempDir& dir, const RunSettings& settings) {
-  const std::string network = (dir.path() / "net.txt").string();
-  std::FILE* errors = std::tmpfile();
-  JobOutputs outputs;
-  testing::Collected out;
-  outputs.status = runJob(network, (dir.path() / "par.txt").string(), settings, out.out(), errors);
-  outputs.out = out.text();
-  outputs.err = readAll(errors);
-  std::fclose(errors);
-  outputs.report = withoutUsedTime(readFile(network + "_VARNOK_result.txt"));
-  outputs.community = readFile(network + "_community.txt");
-  std::filesystem::remove(network + "_VARNOK_result.txt");
-  std::filesystem::remove(network + "_community.txt");
-  return outputs;
-}
+JobOutputs runIn(const TempDir& dir, const RunSettings& settings) { return testing::runJobIn(dir.path(), settings); }
 
 std::string edgeLines(const Network& network) {
   std::string text;
