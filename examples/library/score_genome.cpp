@@ -1,14 +1,14 @@
 // Loads an edge list, draws one random genome as the search would, decodes
 // it into link communities and scores it by the three fitness methods.
-#include <cstdio>
-#include <string>
-
 #include <varnok/common/fatal_error.h>
 #include <varnok/common/read_file.h>
 #include <varnok/evolution/gene_draw.h>
 #include <varnok/evolution/random.h>
 #include <varnok/fitness/evaluator.h>
 #include <varnok/network/edge_list_reader.h>
+
+#include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     varnok::loadEdgeList(varnok::readWholeFile(argv[1], "network file"), argv[1], network);
     varnok::RandomStream random(argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 1u);
     std::vector<int> genes(static_cast<std::size_t>(network.edgeCount()));
-    for (int e = 0; e < network.edgeCount(); ++e) genes[static_cast<std::size_t>(e)] = varnok::drawGene(network, e, random);
+    for (int e = 0; e < network.edgeCount(); ++e)
+      genes[static_cast<std::size_t>(e)] = varnok::drawGene(network, e, random);
 
     varnok::Evaluator evaluator(network);
     varnok::Output nowhere(nullptr);  // the decoding trace, not wanted here
