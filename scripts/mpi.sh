@@ -14,7 +14,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
-cmake -S . -B build/mpi -DCMAKE_BUILD_TYPE=Release -DVARNOK_MPI=ON -DVARNOK_BUILD_TOOLS=OFF \
-  -DVARNOK_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build/mpi -j "$(nproc)" --target varnok varnok-mpi varnok_mpi_tests
-build/mpi/varnok_mpi_tests
+# In the release build, which the tests have already built: only varnok-mpi
+# and its tests are new.
+cmake --preset release -DVARNOK_MPI=ON >/dev/null
+cmake --build --preset release -j "$(nproc)" --target varnok varnok-mpi varnok_mpi_tests
+build/release/varnok_mpi_tests

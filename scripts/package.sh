@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 build=build/release
-cmake --preset release >/dev/null
+# varnok-mpi (when scripts/mpi.sh built it here) needs OpenMPI: not in the package.
+cmake --preset release -DVARNOK_MPI=OFF >/dev/null
 cmake --build --preset release -j "$(nproc)" --target varnok varnok-tools
 
 prefix=$(mktemp -d)
