@@ -266,6 +266,30 @@ TEST(GeneticSearch, WorkersChangeNothing) {
   }
 }
 
+// Long runs on small networks, where the workers take a few dozen short
+// evaluations a generation: 1, 4 and 8 of them print and find the same.
+TEST(GeneticSearch, WorkersChangeNothingOverLongRuns) {
+  std::mt19937 random(314);
+  for (int round = 0; round < 6; ++round) {
+    const Network network = testing::randomNetwork(random, 80, 300, round % 2 == 0 ? 0.0 : 0.2);
+    const Parameters parameters{0,
+                                100 + static_cast<int>(random() % 200),
+                                (random() % 11) / 10.0,
+                                (random() % 11) / 10.0,
+                                4 + static_cast<int>(random() % 20),
+                                1 + static_cast<int>(random() % 3)};
+    const WholeSearch one = runWith(network, parameters, round, 1);
+    for (const int workers : {4, 8}) {
+      const WholeSearch many = runWith(network, parameters, round, workers);
+      ASSERT_EQ(one.out, many.out) << "round " << round << ", " << workers << " workers";
+      ASSERT_EQ(one.genes, many.genes) << "round " << round;
+      const WholeSearch unseen = runWith(network, parameters, round, workers, 0, true);
+      ASSERT_EQ(one.fitness, unseen.fitness) << "round " << round << ", discarding, " << workers << " workers";
+      ASSERT_EQ(one.genes, unseen.genes) << "round " << round;
+    }
+  }
+}
+
 // How many generations of a mutation-only run (two trials among five
 // parents) draw the same parent twice, replayed from the stream.
 int generationsDrawingAParentTwice(const Network& network, std::uint32_t seed, int generations) {

@@ -19,7 +19,7 @@ const std::string_view kCommandHelp =
     "  --seed S               start the random stream where a run whose clock reads S\n"
     "                         seconds would (0 to 4294967295), to repeat a run\n"
     "  --threads N            score with N threads (default: every CPU the process may\n"
-    "                         use, one per 2 500 edges at most)\n"
+    "                         use, one per 50 edges at most)\n"
     "  --output-dir DIR       write both result files into DIR, named after the\n"
     "                         network file's last path component\n"
     "  -q, --quiet            nothing on standard output; its messages go to standard\n"

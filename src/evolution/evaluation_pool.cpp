@@ -38,7 +38,7 @@ int availableCpus() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-int usefulWorkers(int cpus, int edgeCount) { return std::max(1, std::min(cpus, edgeCount / 2500)); }
+int usefulWorkers(int cpus, int edgeCount) { return std::max(1, std::min(cpus, edgeCount / 50)); }
 
 EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, GenomeScorers others,
                                std::function<void()> interruption, std::size_t bufferedTraceBytes)
@@ -47,17 +47,16 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, Genome
   const Network& network = first.network();
   largestTrace_ = 16 * (static_cast<std::size_t>(network.edgeCount()) + static_cast<std::size_t>(network.nodeCount()));
   if (workers <= 1 && others.empty()) return;
-  const std::size_t local = static_cast<std::size_t>(std::max(workers, 1));
-  ownEvaluators_.resize(local - 1);
-  scorers_.push_back(std::make_unique<EvaluatorScorer>(&first));
-  for (std::size_t slot = 0; slot < ownEvaluators_.size(); ++slot)
-    scorers_.push_back(std::make_unique<EvaluatorScorer>());
+  const std::size_t local = static_cast<std::size_t>(std::max(workers, 1)) - 1;  // besides the caller
+  ownEvaluators_.resize(local);
+  for (std::size_t slot = 0; slot < local; ++slot) scorers_.push_back(std::make_unique<EvaluatorScorer>());
   for (auto& other : others) scorers_.push_back(std::move(other));
+  // Set before any thread reads it. Scorers elsewhere sleep while they wait
+  // for their answers: only local threads count against the CPUs.
+  constexpr std::chrono::microseconds kSpin{200};
+  if (static_cast<int>(local) + 1 <= availableCpus()) spin_ = kSpin;
   try {
-    threads_.emplace_back([this] { work(*scorers_[0]); });
-    for (std::size_t slot = 0; slot < ownEvaluators_.size(); ++slot) {
-      threads_.emplace_back([this, slot] { startWorker(slot); });
-    }
+    for (std::size_t slot = 0; slot < local; ++slot) threads_.emplace_back([this, slot] { startWorker(slot); });
     for (std::size_t slot = local; slot < scorers_.size(); ++slot) {
       threads_.emplace_back([this, slot] { work(*scorers_[slot]); });
     }
@@ -65,10 +64,7 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, Genome
     // The system would start no more threads (a limit, no memory for a
     // stack): carry on with those that did start, or on this thread alone.
   }
-  if (threads_.size() < 2 && scorers_.size() == local) {
-    stopThreads();
-    ownEvaluators_.clear();
-  }
+  if (threads_.empty()) ownEvaluators_.clear();
 }
 
 // Each worker builds its evaluator on its own thread, which only reserves
@@ -80,8 +76,8 @@ void EvaluationPool::startWorker(std::size_t slot) {
   } catch (const std::bad_alloc&) {
     return;  // one worker fewer; the others take its share
   }
-  static_cast<EvaluatorScorer&>(*scorers_[slot + 1]).attach(*ownEvaluators_[slot]);
-  work(*scorers_[slot + 1]);
+  static_cast<EvaluatorScorer&>(*scorers_[slot]).attach(*ownEvaluators_[slot]);
+  work(*scorers_[slot]);
 }
 
 EvaluationPool::~EvaluationPool() { stopThreads(); }
@@ -90,6 +86,7 @@ void EvaluationPool::stopThreads() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    stoppingSeen_ = true;
   }
   workReady_.notify_all();
   for (std::thread& thread : threads_) thread.join();
@@ -113,7 +110,29 @@ void EvaluationPool::submit(std::span<EvaluationJob> jobs, std::span<const int> 
     EvaluationJob& job = jobs[static_cast<std::size_t>(k)];
     if (!job.done) toStart_.push_back(&job);
   }
+  announceWork();
+}
+
+// Under the lock: wakes the sleeping workers and tells the spinning ones.
+void EvaluationPool::announceWork() {
+  announced_.fetch_add(1, std::memory_order_release);
   workReady_.notify_all();
+}
+
+// Watches `counter` for a change for at most spin_; true when it changed.
+bool EvaluationPool::spinUntilChanged(const std::atomic<std::size_t>& counter, std::size_t seen) const {
+  if (spin_.count() == 0) return false;
+  const auto until = std::chrono::steady_clock::now() + spin_;
+  while (counter.load(std::memory_order_acquire) == seen) {
+    if (stoppingSeen_.load(std::memory_order_relaxed)) return true;
+    for (int k = 0; k < 64; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() > until) return false;
+  }
+  return true;
 }
 
 bool EvaluationPool::holds(std::span<const EvaluationJob> jobs) {
@@ -168,17 +187,31 @@ void EvaluationPool::finishOldest() {
   written_ = std::max(written_, end);
   scoredHere_ = std::max(scoredHere_, end);
   batches_.pop_front();
-  workReady_.notify_all();
+  announceWork();
 }
 
 // What the waiting caller does for the jobs to move on: alone, it scores
-// the next one itself; with workers, it waits for theirs.
+// the next one itself; with workers, it scores one that may start, or waits
+// for theirs.
 void EvaluationPool::progress(std::unique_lock<std::mutex>& lock) {
   if (threads_.empty()) {
     scoreNextHere(lock);
-  } else {
-    waitForJobs(lock);
+    return;
   }
+  if (EvaluationJob* job = takeStartable()) {
+    lock.unlock();
+    checkInterruption();
+    lock.lock();
+    ++active_;
+    scoreHere(lock, *job);
+    --active_;
+    return;
+  }
+  const std::size_t seen = finished_.load(std::memory_order_acquire);
+  lock.unlock();
+  const bool changed = spinUntilChanged(finished_, seen);
+  lock.lock();
+  if (!changed && finished_.load(std::memory_order_acquire) == seen) waitForJobs(lock);
 }
 
 // Alone, jobs are scored in queue order. The next one to write goes straight
@@ -190,8 +223,15 @@ void EvaluationPool::scoreNextHere(std::unique_lock<std::mutex>& lock) {
   checkInterruption();
   lock.lock();
   EvaluationJob& job = *toWrite_[scoredHere_ - written_];
-  const bool direct = !discardTrace_ && job.sequence == written_ && job.sequence < batches_.front().end;
   ++scoredHere_;
+  scoreHere(lock, job);
+}
+
+// The caller scores a job with its own evaluator: straight into the console
+// when it is the next to write and its batch is the oldest, else into its
+// buffer. The lock is let go meanwhile.
+void EvaluationPool::scoreHere(std::unique_lock<std::mutex>& lock, EvaluationJob& job) {
+  const bool direct = !discardTrace_ && job.sequence == written_ && job.sequence < batches_.front().end;
   lock.unlock();
   try {
     if (job.prepare) job.prepare();
@@ -209,11 +249,13 @@ void EvaluationPool::scoreNextHere(std::unique_lock<std::mutex>& lock) {
   }
   lock.lock();
   job.done = true;
+  finished_.fetch_add(1, std::memory_order_release);
   if (job.failure) {
     failedAt_ = std::min(failedAt_, job.sequence);
   } else if (direct) {
     toWrite_.pop_front();
     ++written_;
+    announceWork();  // the window moved
   } else if (!discardTrace_) {
     mostHeld_ = std::max(mostHeld_, ++held_);
   }
@@ -264,7 +306,7 @@ void EvaluationPool::writeFinished(std::unique_lock<std::mutex>& lock, std::size
     written_ = job.sequence + 1;
     wroteAny = true;
   }
-  if (wroteAny) workReady_.notify_all();
+  if (wroteAny) announceWork();
 }
 
 // A written job's trace buffer goes back for the next job to fill.
@@ -304,9 +346,19 @@ void EvaluationPool::work(GenomeScorer& scorer) {
   Output trace(unused);
   std::unique_lock lock(mutex_);
   while (true) {
-    EvaluationJob* next = nullptr;
-    workReady_.wait(lock, [&] { return stopping_ || (next = takeStartable()) != nullptr; });
-    if (stopping_) return;
+    EvaluationJob* next = takeStartable();
+    if (next == nullptr) {
+      if (stopping_) return;
+      // Nothing to start: watch for a moment, then sleep until there is.
+      const std::size_t seen = announced_.load(std::memory_order_acquire);
+      lock.unlock();
+      spinUntilChanged(announced_, seen);
+      lock.lock();
+      if (announced_.load(std::memory_order_acquire) == seen) {
+        workReady_.wait(lock, [&] { return stopping_ || announced_.load(std::memory_order_acquire) != seen; });
+      }
+      continue;
+    }
     EvaluationJob& job = *next;
     ++active_;
     const bool discard = discardTrace_;
@@ -326,6 +378,7 @@ void EvaluationPool::work(GenomeScorer& scorer) {
     lock.lock();
     job.done = true;
     --active_;
+    finished_.fetch_add(1, std::memory_order_release);
     if (!discard && !job.failure) mostHeld_ = std::max(mostHeld_, ++held_);
     if (job.failure) failedAt_ = std::min(failedAt_, job.sequence);
     jobDone_.notify_all();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -52,9 +53,16 @@ struct EvaluationJob {
 //   between two batches;
 // - a job that fails stops every job queued after it; the jobs before it
 //   are written, and its exception leaves finishOldest() of its batch.
-// With no worker thread the calling thread scores the jobs, in queue order,
-// while it waits for them: the oldest batch's straight into the console, a
-// newer batch's into its buffer until its turn.
+// The calling thread is one of the workers: while it waits it scores jobs
+// itself (alone, in queue order), the next one to write straight into the
+// console and any other into its buffer until its turn.
+//
+// A generation of a small network is a few dozen evaluations of tens of
+// microseconds, so handing them over must cost far less than a thread's
+// sleep and wake-up: where every thread has a CPU of its own, idle workers
+// (and the waiting caller) watch for work for a moment before they sleep.
+// Where there are more threads than CPUs nobody spins, so that a waiting
+// thread never takes a CPU from one that scores.
 //
 // Batches queue behind each other, so a caller that needs only some scores
 // of a batch can go on with them and queue the next batch while the rest of
@@ -69,9 +77,10 @@ class EvaluationPool {
   // per edge, so this holds 16 traces of a network of a million edges.
   static constexpr std::size_t kBufferedTraceBytes = std::size_t{256} << 20;
 
-  // `first` is the search's own evaluator; it serves as the first worker's.
-  // Each of `others` (scorers that hand genomes elsewhere) gets a worker
-  // thread of its own besides the `workers` local ones. `interruption`, when
+  // `first` is the search's own evaluator; the calling thread scores with it,
+  // and `workers` - 1 threads with evaluators of their own. Each of `others`
+  // (scorers that hand genomes elsewhere) gets a worker thread of its own
+  // besides. `interruption`, when
   // given, is called while the caller waits (between evaluations on one
   // thread, every kInterruptionCheck otherwise); what it throws stops every
   // job, and leaves the waiting call once no worker is scoring any more.
@@ -101,6 +110,9 @@ class EvaluationPool {
   // True when no thread was started: jobs are scored, in order, only while
   // the caller waits for them.
   bool scoresHereOnly() const { return threads_.empty(); }
+  // How long an idle thread watches for work before it sleeps (zero when
+  // there are more threads than CPUs).
+  std::chrono::microseconds spinBeforeSleep() const { return spin_; }
   // The most traces held at once so far (scored, not yet written).
   std::size_t mostTracesHeld() const { return mostHeld_; }
   // Whether a batch of these jobs is queued and not finished (for checks).
@@ -117,6 +129,9 @@ class EvaluationPool {
   void stopThreads();
   EvaluationJob* takeStartable();
   void scoreNextHere(std::unique_lock<std::mutex>& lock);
+  void scoreHere(std::unique_lock<std::mutex>& lock, EvaluationJob& job);
+  bool spinUntilChanged(const std::atomic<std::size_t>& counter, std::size_t seen) const;
+  void announceWork();
   void scoreInto(GenomeScorer& scorer, EvaluationJob& job, Output& trace, bool discard);
   void finishJob(EvaluationJob& job);
   void writeFinished(std::unique_lock<std::mutex>& lock, std::size_t end);
@@ -153,15 +168,21 @@ class EvaluationPool {
   std::size_t largestTrace_ = 0;  // bytes, over the run so far
   std::size_t failedAt_ = kNone;  // the first failed job's sequence: nothing after it starts
   bool stopping_ = false;
+  std::chrono::microseconds spin_{0};
+  // Counters that spinning threads watch: work announced, jobs finished.
+  std::atomic<std::size_t> announced_{0};
+  std::atomic<std::size_t> finished_{0};
+  std::atomic<bool> stoppingSeen_{false};
 };
 
 // How many CPUs this process may run on (its affinity mask where the system
 // has one), at least 1.
 int availableCpus();
 
-// How many workers pay on a network: handing a genome to another thread
-// costs tens of microseconds, as much as scoring a few thousand edges, so
-// there is at most one worker per 2 500 edges.
+// How many workers pay on a network: a worker that is watching for work
+// takes a genome in well under a microsecond, as long as scoring some 50
+// edges, so there is at most one worker per 50 edges (the karate club's 78
+// gain nothing from a second thread).
 int usefulWorkers(int cpus, int edgeCount);
 
 }  // namespace varnok
