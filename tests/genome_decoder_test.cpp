@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,11 +142,24 @@ TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
       // Asked for less, with nothing to trace, the same decoder gives the
       // same counts (and nodes), whatever it decoded before.
       Output nowhere(nullptr);
-      for (const DecodedIds ids : {DecodedIds::kCountsOnly, DecodedIds::kNodes}) {
+      for (const DecodedIds ids : {DecodedIds::kCountsOnly, DecodedIds::kMemberships, DecodedIds::kNodes}) {
         const CommunityList& reduced = decoder.decodeCommunities(genes, nowhere, ids);
         ASSERT_EQ(reduced.size(), static_cast<int>(slowEdges.size()));
         EXPECT_FALSE(reduced.hasEdgeIds());
         EXPECT_EQ(reduced.hasNodeIds(), ids == DecodedIds::kNodes);
+        EXPECT_EQ(reduced.hasMemberships(), ids == DecodedIds::kMemberships);
+        if (reduced.hasMemberships()) {
+          // Each node's communities are those whose node lists hold it.
+          std::vector<std::vector<int>> expected(static_cast<std::size_t>(network.nodeCount()));
+          for (std::size_t c = 0; c < slowNodes.size(); ++c) {
+            for (int v : slowNodes[c]) expected[v].push_back(static_cast<int>(c));
+          }
+          for (int v = 0; v < network.nodeCount(); ++v) {
+            std::vector<int> found(reduced.memberships(v).begin(), reduced.memberships(v).end());
+            std::sort(found.begin(), found.end());
+            ASSERT_EQ(found, expected[v]) << "round " << round << " node " << v;
+          }
+        }
         for (int c = 0; c < reduced.size(); ++c) {
           ASSERT_EQ(reduced.edgeCount(c), static_cast<int>(slowEdges[c].size())) << "round " << round;
           ASSERT_EQ(reduced.nodeCount(c), static_cast<int>(slowNodes[c].size())) << "round " << round;

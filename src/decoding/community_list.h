@@ -14,7 +14,7 @@ namespace varnok {
 //
 // A decoder asked only for what a measure reads may leave out the ids: the
 // counts are always there, the node ids when hasNodeIds(), the edge ids when
-// hasEdgeIds().
+// hasEdgeIds(), and each node's communities when hasMemberships().
 class CommunityList {
  public:
   int size() const { return static_cast<int>(edgeStart_.size()) - 1; }
@@ -22,6 +22,7 @@ class CommunityList {
   int nodeCount(int c) const { return nodeStart_[c + 1] - nodeStart_[c]; }
   bool hasEdgeIds() const { return hasEdgeIds_; }
   bool hasNodeIds() const { return hasNodeIds_; }
+  bool hasMemberships() const { return hasMemberships_; }
   std::span<const int> edgeIds(int c) const {
     assert(hasEdgeIds_);
     return {edgeIds_.data() + edgeStart_[c], static_cast<std::size_t>(edgeCount(c))};
@@ -29,6 +30,12 @@ class CommunityList {
   std::span<const int> nodeIds(int c) const {
     assert(hasNodeIds_);
     return {nodeIds_.data() + nodeStart_[c], static_cast<std::size_t>(nodeCount(c))};
+  }
+
+  // The communities that node v lies in, each once, in no particular order.
+  std::span<const int> memberships(int v) const {
+    assert(hasMemberships_);
+    return {memberCommunity_.data() + memberStart_[v], static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v])};
   }
 
   // Appends a community (the decoder fills the list directly).
@@ -46,8 +53,11 @@ class CommunityList {
   LargeVector<int> edgeIds_;
   LargeVector<int> nodeStart_{0};
   LargeVector<int> nodeIds_;
+  LargeVector<int> memberStart_;  // node v's communities are memberCommunity_[memberStart_[v] .. memberStart_[v+1])
+  LargeVector<int> memberCommunity_;
   bool hasEdgeIds_ = true;
   bool hasNodeIds_ = true;
+  bool hasMemberships_ = false;
 };
 
 }  // namespace varnok

@@ -54,6 +54,9 @@ GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
   sortedMemberships_.reserve(slots);
   edgeRemoved_.reserve(edges);
   nodeSlotRemoved_.reserve(slots);
+  membershipLeft_.reserve(slots);
+  list_.memberStart_.reserve(nodes + 1);
+  list_.memberCommunity_.reserve(slots);
   list_.edgeStart_.reserve(edges + 1);
   list_.edgeIds_.reserve(edges);
   list_.nodeStart_.reserve(edges + 1);
@@ -81,7 +84,8 @@ void GenomeDecoder::sizeTables() {
 const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace, DecodedIds ids) {
   const bool tracing = !trace.discards();
   const bool withEdges = ids == DecodedIds::kNodesAndEdges;
-  const bool withNodes = ids != DecodedIds::kCountsOnly;
+  const bool withNodes = ids == DecodedIds::kNodes || withEdges;
+  const bool withMemberships = ids == DecodedIds::kMemberships;
   if (!tablesSized_) sizeTables();
   groupEdges(genes, withEdges);
   if (withEdges) listEdges();
@@ -91,7 +95,7 @@ const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes
     writeCommunityTrace(trace);
     writeMembershipTrace(trace);
   }
-  pruneOverlaps(trace, withEdges, withNodes);
+  pruneOverlaps(trace, withEdges, withNodes, withMemberships);
   finishList(ids);
   return list_;
 }
@@ -230,17 +234,18 @@ void GenomeDecoder::writeMembershipTrace(Output& out) {
   }
 }
 
-void GenomeDecoder::pruneOverlaps(Output& messages, bool markEdges, bool markNodes) {
+void GenomeDecoder::pruneOverlaps(Output& messages, bool markEdges, bool markNodes, bool markMemberships) {
   if (markEdges) edgeRemoved_.assign(walkState_.size(), 0);
   if (markNodes) nodeSlotRemoved_.assign(list_.nodeIds_.size(), 0);
+  if (markMemberships) membershipLeft_.assign(static_cast<std::size_t>(memberStart_.back()), 0);
   anyRemoval_ = false;
   // Gains use the communities as earlier removals have left them.
   for (int v = 0; v < network_.nodeCount(); ++v) {
-    if (memberStart_[v + 1] - memberStart_[v] >= 2) pruneNode(v, messages, markEdges, markNodes);
+    if (memberStart_[v + 1] - memberStart_[v] >= 2) pruneNode(v, messages, markEdges, markNodes, markMemberships);
   }
 }
 
-void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool markNodes) {
+void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool markNodes, bool markMemberships) {
   const int first = memberStart_[v];
   const std::size_t count = static_cast<std::size_t>(memberStart_[v + 1] - first);
   const int firstIncident = network_.node(v).firstIncident;
@@ -276,6 +281,7 @@ void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool mark
     if (!leaves[k]) continue;
     --communities_[memberships[k]].nodes;
     if (markNodes) nodeSlotRemoved_[memberNodeSlot_[first + k]] = 1;
+    if (markMemberships) membershipLeft_[first + k] = 1;
   }
 }
 
@@ -283,7 +289,9 @@ void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool mark
 // counts alone elsewhere. Every community keeps its place and its order.
 void GenomeDecoder::finishList(DecodedIds ids) {
   list_.hasEdgeIds_ = ids == DecodedIds::kNodesAndEdges;
-  list_.hasNodeIds_ = ids != DecodedIds::kCountsOnly;
+  list_.hasNodeIds_ = ids == DecodedIds::kNodes || list_.hasEdgeIds_;
+  list_.hasMemberships_ = ids == DecodedIds::kMemberships;
+  if (list_.hasMemberships_) listMemberships();
   if (list_.hasEdgeIds_) {
     LargeVector<int>& edgeIds = list_.edgeIds_;
     if (anyRemoval_) compactSlices(list_.edgeStart_, edgeIds, [&](int at) { return edgeRemoved_[edgeIds[at]] != 0; });
@@ -297,6 +305,26 @@ void GenomeDecoder::finishList(DecodedIds ids) {
     startsFromCounts(list_.nodeStart_, communityCount_, [&](int c) { return communities_[c].nodes; });
     list_.nodeIds_.clear();
   }
+}
+
+// Each node's communities that pruning left it in, in the order its entries
+// reached them: one pass over the memberships, in node order.
+void GenomeDecoder::listMemberships() {
+  const int nodeCount = network_.nodeCount();
+  LargeVector<int>& starts = list_.memberStart_;
+  LargeVector<int>& communities = list_.memberCommunity_;
+  starts.resize(static_cast<std::size_t>(nodeCount) + 1);
+  communities.resize(static_cast<std::size_t>(memberStart_.back()));
+  int kept = 0;
+  for (int v = 0; v < nodeCount; ++v) {
+    starts[v] = kept;
+    for (int m = memberStart_[v]; m < memberStart_[v + 1]; ++m) {
+      communities[kept] = memberCommunity_[m];
+      kept += membershipLeft_[m] == 0;
+    }
+  }
+  starts[nodeCount] = kept;
+  communities.resize(static_cast<std::size_t>(kept));
 }
 
 }  // namespace varnok

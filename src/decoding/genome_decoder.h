@@ -11,9 +11,10 @@
 namespace varnok {
 
 // Which ids a caller reads from the decoded communities: partition density
-// needs only the counts, the balance measures the node ids too, the report
-// everything. What nobody reads is not built.
-enum class DecodedIds { kCountsOnly, kNodes, kNodesAndEdges };
+// needs only the counts, the balance measures each node's communities, the
+// q value the node ids, the report everything. What nobody reads is not
+// built.
+enum class DecodedIds { kCountsOnly, kMemberships, kNodes, kNodesAndEdges };
 
 // Genome to link communities. Each gene points an edge at another edge (or at
 // itself); the components that these pointers form are the communities, and
@@ -50,9 +51,10 @@ class GenomeDecoder {
   void placeNodes();
   void writeCommunityTrace(Output& out) const;
   void writeMembershipTrace(Output& out);
-  void pruneOverlaps(Output& messages, bool markEdges, bool markNodes);
-  void pruneNode(int v, Output& messages, bool markEdges, bool markNodes);
+  void pruneOverlaps(Output& messages, bool markEdges, bool markNodes, bool markMemberships);
+  void pruneNode(int v, Output& messages, bool markEdges, bool markNodes, bool markMemberships);
   void finishList(DecodedIds ids);
+  void listMemberships();
 
   struct GeneAndLabel {
     int gene;
@@ -95,6 +97,7 @@ class GenomeDecoder {
 
   LargeVector<char> edgeRemoved_;      // per edge id
   LargeVector<char> nodeSlotRemoved_;  // per position of the node ids
+  LargeVector<char> membershipLeft_;   // per membership: pruning took the node out
   // One node's scratch, as long as the largest degree.
   std::vector<double> gains_;
   std::vector<char> leaves_;

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "common/huge_page_allocator.h"
 #include "decoding/community_list.h"
 #include "network/network.h"
 
@@ -12,7 +13,8 @@ namespace varnok {
 // Per community, the sum over its nodes v of (inside - outside) /
 // (degree(v) * memberships(v)): inside counts the edge ends of v whose other
 // node also lies in the community (whichever community holds the edge
-// itself), outside the rest of v's degree.
+// itself), outside the rest of v's degree. The terms are added in ascending
+// node order, as the community's node list would give them.
 //
 // Cost: linear in the memberships, plus, per edge, its two ends' membership
 // lists (only the shorter, times a logarithm, when the other is far longer),
@@ -20,21 +22,25 @@ namespace varnok {
 class NodeBalance {
  public:
   explicit NodeBalance(const Network& network);
-  // One sum per community, in list order; valid until the next call.
+  // One sum per community, in list order; valid until the next call. Reads
+  // the list's memberships when it has them, else its node ids.
   std::span<const double> balanceSums(const CommunityList& communities);
 
  private:
-  void collectMemberships(const CommunityList& communities);
+  void loadMemberships(const CommunityList& communities);
   void countInside(int communityCount);
 
+  // Read in random order: on huge pages, so that a read seldom misses the TLB too.
   const Network& network_;
-  std::vector<int> memberStart_;       // node v's memberships are entries memberStart_[v] ..
-  std::vector<int> memberCommunity_;   // per entry: the community, ascending for each node
-  std::vector<int> entryOfSlot_;       // per node slot of the list (community by community): its entry
-  std::vector<int> cursor_;            // per node, while filling
-  std::vector<int> entryOfCommunity_;  // per community: the current node's entry for it, if any
-  std::vector<int> inside_;            // per entry: the inside count
+  LargeVector<int> memberStart_;       // node v's communities are memberCommunity_[memberStart_[v] ..]
+  LargeVector<int> memberCommunity_;   // ascending where a node has more than a few
+  LargeVector<int> entryOfCommunity_;  // per community: the current node's entry for it, if any
+  LargeVector<int> inside_;            // per entry: the inside count
   std::vector<double> sums_;
+  struct Range {
+    int first, last;
+  };
+  std::vector<Range> ranges_[2];  // the far ends' lists of this node's edges and the next one's
 };
 
 // Fitness method 2: the mean over communities of the link density
