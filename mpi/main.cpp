@@ -28,7 +28,8 @@ constexpr std::string_view kUsage =
     "  --discard-output  print nothing on standard output, as varnok does when its\n"
     "                    output is the null device (which mpirun hides from ranks)\n"
     "The OPTIONS are varnok's (varnok --help): --seed, --threads (per rank),\n"
-    "--output-dir, --quiet, --time-limit, --checkpoint, --checkpoint-every, --resume.\n";
+    "--output-dir, --quiet, --time-limit, --checkpoint, --checkpoint-every, --resume,\n"
+    "--history.\n";
 
 struct Options {
   bool discardOutput = false;

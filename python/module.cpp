@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/output.h"
@@ -158,10 +159,24 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   };
   controls.interruption = SignalCheck();
   std::string checkpointFailure;
+  BoundaryObserver saveCheckpoint;
   if (checkpoint) {
-    controls.boundary = periodicCheckpoints(*checkpoint, checkpointEvery, start, network, parameters,
-                                            [&](const FatalError& error) { checkpointFailure = error.what(); });
+    saveCheckpoint = periodicCheckpoints(*checkpoint, checkpointEvery, start, network, parameters,
+                                         [&](const FatalError& error) { checkpointFailure = error.what(); });
   }
+  // A row per boundary, as the command's --history writes them; a resumed
+  // search's rows start after the one it resumed from.
+  std::vector<std::tuple<int, double, double, double, long long, long long>> history;
+  const bool resumed = controls.resumeFrom.has_value();
+  controls.boundary = [&, resumed](const SearchBoundary& boundary) {
+    if (!resumed || boundary.generation > firstGeneration) {
+      const int parents = parameters.populationSize;
+      history.emplace_back(boundary.generation, boundary.population[0].getFitness(),
+                           boundary.population[static_cast<std::size_t>(parents - 1)].getFitness(),
+                           medianParentFitness(boundary.population, parents), boundary.evaluations, boundary.elapsedMs);
+    }
+    if (saveCheckpoint) saveCheckpoint(boundary);
+  };
   Output nobody(nullptr);
   py::dict result;
   std::optional<GeneticSearch> run;
@@ -190,6 +205,7 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   result["elapsed_ms"] = done.elapsedTime();
   result["community_count"] = communities.size();
   result["seed"] = start;
+  result["history"] = history;
   result["stopped"] = done.ending() == SearchEnding::kStopped;
   return result;
 }

@@ -177,6 +177,54 @@ TEST(RunOptions, TimeLimitEndsAtAGenerationBoundaryWithTheBestSoFar) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "run.ckpt"));
 }
 
+// The rows of a history, each without its last field (the milliseconds).
+std::vector<std::string> historyRows(const std::string& csv) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  while (start < csv.size()) {
+    const std::size_t end = csv.find('\n', start);
+    const std::string line = csv.substr(start, end - start);
+    rows.push_back(line.substr(0, line.rfind(',')));
+    start = end + 1;
+  }
+  return rows;
+}
+
+TEST(RunOptions, HistoryHasARowPerGenerationAndGoesOnAfterAResume) {
+  TempDir dir;
+  dir.write("net.txt", kKarate);
+  dir.write("par.txt", "0\n12\n0.8\n0.2\n10\n3\n");
+  const auto plain = runVarnok({"--seed", "6", "net.txt", "par.txt"}, dir.path());
+  const std::string report = testing::withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt"));
+  const auto traced = runVarnok({"--seed", "6", "--history", "h.csv", "net.txt", "par.txt"}, dir.path());
+  // The history changes nothing else.
+  EXPECT_EQ(traced.out, plain.out);
+  EXPECT_EQ(testing::withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt")), report);
+  const std::vector<std::string> rows = historyRows(readFile(dir.path() / "h.csv"));
+  ASSERT_EQ(rows.size(), 1u + 1u + 12u);  // the header, the initial population, a row per generation
+  EXPECT_EQ(rows[0], "generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations");
+  for (int generation = 0; generation <= 12; ++generation) {
+    EXPECT_EQ(rows[1 + generation].rfind(std::to_string(generation) + ",", 0), 0u) << rows[1 + generation];
+    if (generation > 0) {
+      EXPECT_NE(plain.out.find("this is " + std::to_string(generation) + " generation\n"), std::string::npos);
+    }
+  }
+  EXPECT_NE(rows[1].find(",20"), std::string::npos);  // 2P evaluations before the first generation
+  // The last row's best is the report's fitness.
+  char reported[32];
+  std::snprintf(reported, sizeof reported, "%10.6f", std::stod(rows.back().substr(rows.back().find(',') + 1)));
+  EXPECT_NE(report.find(std::string(" the evaluation value is ") + reported), std::string::npos) << reported;
+
+  // Stopped on time, then resumed twice: the rows go on, none repeated or lost.
+  runVarnok({"--seed", "6", "--time-limit", "0", "--checkpoint", "c.ckpt", "--history", "s.csv", "net.txt", "par.txt"},
+            dir.path(), ">/dev/null");
+  EXPECT_EQ(historyRows(readFile(dir.path() / "s.csv")).size(), 3u);
+  runVarnok({"--resume", "c.ckpt", "--time-limit", "0", "--history", "s.csv", "net.txt", "par.txt"}, dir.path(),
+            ">/dev/null");
+  runVarnok({"--resume", "c.ckpt", "--history", "s.csv", "net.txt", "par.txt"}, dir.path(), ">/dev/null");
+  EXPECT_EQ(historyRows(readFile(dir.path() / "s.csv")), rows);
+}
+
 #if !defined(_WIN32)
 TEST(RunOptions, FileSizeLimitIsAFailedWrite) {
   TempDir dir;

@@ -204,3 +204,17 @@ def test_ctrl_c_during_the_initial_population_stops_it():
     finally:
         timer.cancel()
     assert generations == []
+
+
+def test_history_has_a_row_per_generation_and_goes_on_after_a_resume(tmp_path):
+    edges = read_edges("examples/karate.txt")
+    whole = varnok.find_communities(edges, generations=6, population=8, seed=4)
+    assert [row[0] for row in whole.history] == list(range(0, 7))
+    assert whole.history[-1][1] == whole.fitness
+    assert whole.history[0][4] == 16  # the initial population: 2P evaluations
+    assert all(best >= median >= worst for _, best, worst, median, _, _ in whole.history)
+    saved = tmp_path / "run.ckpt"
+    cut = varnok.find_communities(edges, generations=6, population=8, seed=4, checkpoint=saved,
+                                  progress=lambda generation, best: generation < 2)
+    resumed = varnok.find_communities(edges, generations=6, population=8, resume=saved)
+    assert [row[:5] for row in cut.history + resumed.history] == [row[:5] for row in whole.history]

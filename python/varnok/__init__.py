@@ -35,6 +35,11 @@ class Result:
         was given): seed=result.seed repeats the search.
     stopped: True when the search ended early (time_limit, or progress
         returning False) rather than by its own rule.
+    history: a row per generation (the first for the initial population),
+        as the command's --history writes them: (generation, best fitness,
+        worst parent's fitness, median parent fitness, evaluations so far,
+        milliseconds of the search); a resumed search's rows start after the
+        generation it resumed from.
     """
 
     communities: List[List[Hashable]]
@@ -46,6 +51,7 @@ class Result:
     community_count: int = 0
     seed: Optional[int] = field(default=None, compare=False)
     stopped: bool = field(default=False, compare=False)
+    history: List[Tuple[int, float, float, float, int, int]] = field(default_factory=list, compare=False)
 
 
 def _is_integer_name(name: Any) -> bool:
@@ -204,4 +210,5 @@ def find_communities(
         community_count=found["community_count"],
         seed=found["seed"],
         stopped=found["stopped"],
+        history=[tuple(row) for row in found["history"]],
     )

@@ -14,6 +14,7 @@ class Result:
     community_count: int
     seed: Optional[int]
     stopped: bool
+    history: List[Tuple[int, float, float, float, int, int]]
 
 def number_nodes(
     edges: Iterable[Tuple[Hashable, Hashable]],

@@ -30,6 +30,9 @@ const std::string_view kCommandHelp =
     "                         stops, so that --resume can go on with it\n"
     "  --checkpoint-every SECONDS\n"
     "                         how often to save (default 600; 0: every generation)\n"
+    "  --history FILE         write a CSV row per generation to FILE as the search goes\n"
+    "                         (generation, best, worst and median parent fitness,\n"
+    "                         evaluations, search milliseconds)\n"
     "  --resume FILE          go on with the run saved in FILE (with the same network\n"
     "                         and parameter files), saving to FILE again unless\n"
     "                         --checkpoint names another\n"
@@ -59,6 +62,7 @@ constexpr OptionName kOptions[] = {
     {"--checkpoint", Kind::kValue},
     {"--checkpoint-every", Kind::kValue},
     {"--resume", Kind::kValue},
+    {"--history", Kind::kValue},
 };
 
 const OptionName* findOption(std::string_view name) {
@@ -106,9 +110,11 @@ std::string takeValue(std::string_view name, const std::string& value, RunOption
     } else {
       options.checkpointEverySeconds = *limit;
     }
-  } else if (name == "--checkpoint" || name == "--resume") {
+  } else if (name == "--checkpoint" || name == "--resume" || name == "--history") {
     if (value.empty()) return std::string(name) + " takes a file";
-    (name == "--checkpoint" ? options.checkpointPath : options.resumePath) = value;
+    (name == "--checkpoint" ? options.checkpointPath
+     : name == "--resume"   ? options.resumePath
+                            : options.historyPath) = value;
   }
   return "";
 }

@@ -19,6 +19,7 @@ struct RunOptions {
   std::optional<std::string> checkpointPath;  // --checkpoint
   double checkpointEverySeconds = 600;        // --checkpoint-every
   std::optional<std::string> resumePath;      // --resume
+  std::optional<std::string> historyPath;     // --history: a CSV row per generation
 };
 
 // The command line taken apart.

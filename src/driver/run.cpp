@@ -16,6 +16,7 @@
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/result_file.h"
+#include "driver/history_file.h"
 #include "driver/report.h"
 #include "driver/stop_signals.h"
 #include "driver/terminal_progress.h"
@@ -213,13 +214,24 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   StopRule stopRule{options.timeLimitSeconds, settings.stopWhen, firstGeneration};
   controls.stop = [&](const SearchProgress& p) { return stopRule(p); };
   bool checkpointFailed = false;
+  BoundaryObserver saveCheckpoint;
   if (checkpoint) {
-    controls.boundary = periodicCheckpoints(*checkpoint, options.checkpointEverySeconds, seed, network, parameters,
-                                            [&](const FatalError& error) {
-                                              progress.clear();
-                                              say(errors, std::string(error.what()) + "; the search goes on");
-                                              checkpointFailed = true;
-                                            });
+    saveCheckpoint = periodicCheckpoints(*checkpoint, options.checkpointEverySeconds, seed, network, parameters,
+                                         [&](const FatalError& error) {
+                                           progress.clear();
+                                           say(errors, std::string(error.what()) + "; the search goes on");
+                                           checkpointFailed = true;
+                                         });
+  }
+  std::optional<HistoryFile> history;
+  if (options.historyPath) {
+    history.emplace(*options.historyPath, controls.resumeFrom ? std::optional<int>(firstGeneration) : std::nullopt);
+  }
+  if (saveCheckpoint || history) {
+    controls.boundary = [&](const SearchBoundary& boundary) {
+      if (history) history->record(boundary, parameters.populationSize);
+      if (saveCheckpoint) saveCheckpoint(boundary);
+    };
   }
   if (settings.remoteScorers) controls.remoteScorers = settings.remoteScorers(network, parameters);
   stopRule.start = Clock::now();
@@ -230,6 +242,11 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
 
   out.flush();
   int status = checkpointFailed ? 1 : 0;
+  if (history && history->failure() != 0) {
+    say(errors,
+        "cannot write the history " + escapedPath(*options.historyPath) + ": " + std::strerror(history->failure()));
+    status = 1;
+  }
   if (search.ending() == SearchEnding::kStopped) {
     say(errors, describeStop(stopRule, search.generation(), checkpoint));
     if (stopRule.reason == StopReason::kSignal) status = 128 + stopSignal();

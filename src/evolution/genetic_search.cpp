@@ -170,11 +170,10 @@ void GeneticSearch::evolve() {
   // where the search it continues would have.
   bool another = (generation_ == 0 || goesOn(canChange)) && !stopAsked();
   Generation* current = &generations_[0];
-  if (another) {
-    planGeneration(*current);
-  } else {
-    reportBoundary(*random_, true);
-  }
+  // The boundary before the first generation of this run: the initial
+  // population's, or the one a resumed search starts from.
+  reportBoundary(*random_, !another);
+  if (another) planGeneration(*current);
   while (another) {
     if (!pool_->awaitScores(current->kept)) pool_->finishOldest();  // throws the evaluation's failure
     installKept(*current);

@@ -57,7 +57,10 @@ struct SearchControls {
   int workers = 1;                 // threads that score (1: the calling thread)
   ProgressObserver observer = {};  // after each generation's progress line
   StopCondition stop = {};         // see StopCondition
-  BoundaryObserver boundary = {};  // after the observer, and where the search ends
+  // At every boundary: before the first generation (the initial population,
+  // or the state a resumed search starts from), then after each
+  // generation's observer call.
+  BoundaryObserver boundary = {};
   // Called while the search waits for scores (at least every 100 ms or so,
   // and between evaluations on one thread); what it throws ends the search.
   std::function<void()> interruption = {};

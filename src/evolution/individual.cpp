@@ -16,4 +16,10 @@ void sortBestFirst(std::vector<Individual>& population) {
   std::stable_sort(population.begin(), population.end(), fitterThan);
 }
 
+double medianParentFitness(const std::vector<Individual>& population, int parents) {
+  const std::size_t middle = static_cast<std::size_t>(parents) / 2;
+  if (parents % 2 == 1) return population[middle].getFitness();
+  return (population[middle - 1].getFitness() + population[middle].getFitness()) / 2.0;
+}
+
 }  // namespace varnok

@@ -41,4 +41,9 @@ bool fitterThan(const Individual& a, const Individual& b);
 // so a run is fully determined by its seed.
 void sortBestFirst(std::vector<Individual>& population);
 
+// The fitness in the middle of the parent half of a sorted population: the
+// middle place for an odd number of parents, the mean of the two middle
+// places for an even number. Constant time.
+double medianParentFitness(const std::vector<Individual>& population, int parents);
+
 }  // namespace varnok

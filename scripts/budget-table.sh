@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Measures what a generation budget buys: for the football and polbooks
+# networks (with their known communities, from the folder given) and a
+# generated planted network, runs the search for 10^2 to 10^5 generations
+# (population 50, partition density, seeds 1 to 3; one seed at 10^5) on
+# one CPU and on all, and prints a Markdown table: best fitness, listed
+# communities, ONMI (max) and Omega against the known communities, wall
+# time. Needs a release build (scripts/test.sh makes one). Takes about ten
+# minutes on 15 CPUs, most of it the one-CPU runs at 10^5 generations.
+#   bash scripts/budget-table.sh ../shared/data > budget.md
+set -euo pipefail
+data=${1:?the folder with football.txt, football.truth, polbooks.txt, polbooks.truth}
+root=$(cd "$(dirname "$0")/.." && pwd)
+varnok=$root/build/release/varnok
+tools=$root/build/release/varnok-tools
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A planted partition: 8 groups of 25 nodes, 30 % of the pairs inside a
+# group joined, 3.5 % of the others; about 1 300 edges.
+python3 - "$work" <<'PY'
+import random, sys
+work = sys.argv[1]
+rng = random.Random(2026)
+groups, size = 8, 25
+n = groups * size
+edges = [(a, b) for a in range(n) for b in range(a + 1, n)
+         if rng.random() < (0.30 if a // size == b // size else 0.035)]
+seen = {v for e in edges for v in e}
+assert seen == set(range(n)), "every node needs an edge"
+with open(f"{work}/planted.txt", "w") as f:
+    f.writelines(f"{a}\t{b}\n" for a, b in edges)
+with open(f"{work}/planted.truth", "w") as f:
+    for g in range(groups):
+        f.write("\t".join(str(v) for v in range(g * size, (g + 1) * size)) + "\n")
+PY
+cp "$data/football.txt" "$data/football.truth" "$data/polbooks.txt" "$data/polbooks.truth" "$work/"
+
+cpus=$(nproc)
+echo "| network | generations | best fitness | communities | ONMI (max) | Omega | wall, 1 CPU | wall, $cpus CPUs |"
+echo "|---|---|---|---|---|---|---|---|"
+for network in football polbooks planted; do
+  edges=$(wc -l < "$work/$network.txt")
+  for generations in 100 1000 10000 100000; do
+    printf '0\n%d\n0.8\n0.2\n50\n1\n' "$generations" > "$work/run.par"
+    seeds="1 2 3"
+    [ "$generations" -eq 100000 ] && seeds=1
+    fitness=() communities=() onmi=() omega=() one=() all=()
+    for seed in $seeds; do
+      for cpuset in one all; do
+        start=$(date +%s.%N)
+        if [ $cpuset = one ]; then
+          (cd "$work" && taskset -c 0 "$varnok" -q --seed "$seed" "$network.txt" run.par 2>/dev/null)
+        else
+          (cd "$work" && "$varnok" -q --seed "$seed" "$network.txt" run.par 2>/dev/null)
+        fi
+        seconds=$(echo "$(date +%s.%N) - $start" | bc)
+        if [ $cpuset = one ]; then one+=("$seconds"); else all+=("$seconds"); fi
+      done
+      fitness+=("$(sed -n 's/^ the evaluation value is *\([-0-9.]*\):$/\1/p' "$work/$network.txt_VARNOK_result.txt")")
+      communities+=("$(wc -l < "$work/$network.txt_community.txt")")
+      scores=$("$tools" compare --json "$work/$network.txt_community.txt" "$work/$network.truth")
+      onmi+=("$(echo "$scores" | python3 -c 'import json,sys; print(f"{json.load(sys.stdin)[\"onmi_max\"]:.3f}")')")
+      omega+=("$(echo "$scores" | python3 -c 'import json,sys; print(f"{json.load(sys.stdin)[\"omega\"]:.3f}")')")
+    done
+    range() { printf '%s\n' "$@" | sort -g | awk 'NR==1{lo=$1} {hi=$1} END{if (lo==hi) print lo; else print lo "–" hi}'; }
+    seconds() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END{printf "%.2f s", v[int((NR+1)/2)]}'; }
+    echo "| $network ($edges edges) | $generations | $(range "${fitness[@]}") | $(range "${communities[@]}") | $(range "${onmi[@]}") | $(range "${omega[@]}") | $(seconds "${one[@]}") | $(seconds "${all[@]}") |"
+  done
+done

@@ -1,0 +1,69 @@
+#include "driver/history_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "common/fatal_error.h"
+#include "common/input_text.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr const char* kHeader =
+    "generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms\n";
+
+[[noreturn]] void cannotWrite(const std::string& path, int error) {
+  throw FatalError("cannot write the history " + escapedPath(path) + ": " + std::strerror(error != 0 ? error : EIO));
+}
+
+// What a resumed run keeps of an earlier history: the header and the rows
+// up to its generation; anything after was written past the checkpoint and
+// comes again.
+std::string rowsUpTo(const std::string& path, int generation) {
+  std::ifstream in(path, std::ios::binary);
+  std::string kept = kHeader;
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    if (first) {
+      first = false;
+      continue;  // the header
+    }
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos || in.eof()) break;  // a row cut short
+    if (std::atoll(line.substr(0, comma).c_str()) > generation) break;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+}  // namespace
+
+HistoryFile::HistoryFile(const std::string& path, std::optional<int> resumedFrom)
+    : path_(path), resumedFrom_(resumedFrom) {
+  const std::string kept = resumedFrom ? rowsUpTo(path, *resumedFrom) : kHeader;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) cannotWrite(path, errno);
+  if (std::fputs(kept.c_str(), file_) == EOF || std::fflush(file_) != 0) failure_ = errno != 0 ? errno : EIO;
+}
+
+HistoryFile::~HistoryFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void HistoryFile::record(const SearchBoundary& boundary, int parents) {
+  if (resumedFrom_ && boundary.generation <= *resumedFrom_) return;  // the earlier run's row
+  if (failure_ != 0) return;
+  const std::vector<Individual>& population = boundary.population;
+  char row[256];
+  std::snprintf(row, sizeof row, "%d,%.17g,%.17g,%.17g,%lld,%lld\n", boundary.generation, population[0].getFitness(),
+                population[static_cast<std::size_t>(parents - 1)].getFitness(),
+                medianParentFitness(population, parents), boundary.evaluations, boundary.elapsedMs);
+  errno = 0;
+  if (std::fputs(row, file_) == EOF || std::fflush(file_) != 0) failure_ = errno != 0 ? errno : EIO;
+}
+
+}  // namespace varnok

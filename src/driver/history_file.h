@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "evolution/genetic_search.h"
+
+namespace varnok {
+
+// The search's history as CSV, one row per generation boundary (the first for
+// the initial population), written and flushed as the search goes so that
+// it can be watched or plotted while it runs:
+//   generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms
+// The fitness values are written exactly (17 significant digits). A resumed
+// run keeps the rows up to the generation it resumes from and goes on after
+// it, so that no row is repeated or lost. Costs a row a generation.
+class HistoryFile {
+ public:
+  // Throws FatalError "cannot write PATH: reason" when the file cannot be
+  // opened. `resumedFrom`: the generation a resumed search starts from.
+  HistoryFile(const std::string& path, std::optional<int> resumedFrom);
+  ~HistoryFile();
+  HistoryFile(const HistoryFile&) = delete;
+  HistoryFile& operator=(const HistoryFile&) = delete;
+
+  // Writes the boundary's row; the first write that fails is kept.
+  void record(const SearchBoundary& boundary, int parents);
+  // The errno of the first failed write, 0 while none failed.
+  int failure() const { return failure_; }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::optional<int> resumedFrom_;
+  int failure_ = 0;
+};
+
+}  // namespace varnok
