@@ -13,12 +13,14 @@ int runLabel(const std::vector<std::string>& words);
 int runCompare(const std::vector<std::string>& words);
 int runSummary(const std::vector<std::string>& words);
 int runDraw(const std::vector<std::string>& words);
+int runReport(const std::vector<std::string>& words);
 
 extern const std::string_view kPrepareHelp;
 extern const std::string_view kLabelHelp;
 extern const std::string_view kCompareHelp;
 extern const std::string_view kSummaryHelp;
 extern const std::string_view kDrawHelp;
+extern const std::string_view kReportHelp;
 
 // The whole command line; returns the exit status.
 int runTools(int argc, char** argv);

@@ -27,6 +27,7 @@ constexpr Subcommand kSubcommands[] = {
     {"compare", runCompare, &kCompareHelp, "score a cover against another (ONMI, Omega, F1)"},
     {"summary", runSummary, &kSummaryHelp, "describe a cover: sizes, coverage, overlap, partition density"},
     {"draw", runDraw, &kDrawHelp, "draw a network and its communities as an SVG picture"},
+    {"report", runReport, &kReportHelp, "one HTML page of a run: drawing, table, charts, scores"},
 };
 
 void printOverview(std::FILE* to) {

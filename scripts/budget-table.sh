@@ -48,23 +48,24 @@ for network in football polbooks planted; do
     fitness=() communities=() onmi=() omega=() one=() all=()
     for seed in $seeds; do
       for cpuset in one all; do
-        start=$(date +%s.%N)
+        start=$(date +%s%N)
         if [ $cpuset = one ]; then
           (cd "$work" && taskset -c 0 "$varnok" -q --seed "$seed" "$network.txt" run.par 2>/dev/null)
         else
           (cd "$work" && "$varnok" -q --seed "$seed" "$network.txt" run.par 2>/dev/null)
         fi
-        seconds=$(echo "$(date +%s.%N) - $start" | bc)
+        seconds=$(( ($(date +%s%N) - start) / 1000000 ))  # milliseconds
         if [ $cpuset = one ]; then one+=("$seconds"); else all+=("$seconds"); fi
       done
       fitness+=("$(sed -n 's/^ the evaluation value is *\([-0-9.]*\):$/\1/p' "$work/$network.txt_VARNOK_result.txt")")
       communities+=("$(wc -l < "$work/$network.txt_community.txt")")
-      scores=$("$tools" compare --json "$work/$network.txt_community.txt" "$work/$network.truth")
-      onmi+=("$(echo "$scores" | python3 -c 'import json,sys; print(f"{json.load(sys.stdin)[\"onmi_max\"]:.3f}")')")
-      omega+=("$(echo "$scores" | python3 -c 'import json,sys; print(f"{json.load(sys.stdin)[\"omega\"]:.3f}")')")
+      read -r one_onmi one_omega < <("$tools" compare --json "$work/$network.txt_community.txt" "$work/$network.truth" |
+        python3 -c 'import json, sys; d = json.load(sys.stdin); print("%.3f %.3f" % (d["onmi_max"], d["omega"]))')
+      onmi+=("$one_onmi")
+      omega+=("$one_omega")
     done
     range() { printf '%s\n' "$@" | sort -g | awk 'NR==1{lo=$1} {hi=$1} END{if (lo==hi) print lo; else print lo "–" hi}'; }
-    seconds() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END{printf "%.2f s", v[int((NR+1)/2)]}'; }
+    seconds() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END{printf "%.2f s", v[int((NR+1)/2)] / 1000}'; }
     echo "| $network ($edges edges) | $generations | $(range "${fitness[@]}") | $(range "${communities[@]}") | $(range "${onmi[@]}") | $(range "${omega[@]}") | $(seconds "${one[@]}") | $(seconds "${all[@]}") |"
   done
 done

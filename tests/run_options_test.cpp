@@ -200,8 +200,11 @@ TEST(RunOptions, HistoryHasARowPerGenerationAndGoesOnAfterAResume) {
   // The history changes nothing else.
   EXPECT_EQ(traced.out, plain.out);
   EXPECT_EQ(testing::withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt")), report);
-  const std::vector<std::string> rows = historyRows(readFile(dir.path() / "h.csv"));
-  ASSERT_EQ(rows.size(), 1u + 1u + 12u);  // the header, the initial population, a row per generation
+  std::vector<std::string> rows = historyRows(readFile(dir.path() / "h.csv"));
+  // What run it is, then the header, the initial population and a row per generation.
+  ASSERT_EQ(rows.size(), 1u + 1u + 1u + 12u);
+  EXPECT_EQ(rows[0], "# varnok " VARNOK_VERSION " seed 6 parameters 0 12 0.8 0.2 10 3");
+  rows.erase(rows.begin());
   EXPECT_EQ(rows[0], "generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations");
   for (int generation = 0; generation <= 12; ++generation) {
     EXPECT_EQ(rows[1 + generation].rfind(std::to_string(generation) + ",", 0), 0u) << rows[1 + generation];
@@ -218,11 +221,14 @@ TEST(RunOptions, HistoryHasARowPerGenerationAndGoesOnAfterAResume) {
   // Stopped on time, then resumed twice: the rows go on, none repeated or lost.
   runVarnok({"--seed", "6", "--time-limit", "0", "--checkpoint", "c.ckpt", "--history", "s.csv", "net.txt", "par.txt"},
             dir.path(), ">/dev/null");
-  EXPECT_EQ(historyRows(readFile(dir.path() / "s.csv")).size(), 3u);
+  EXPECT_EQ(historyRows(readFile(dir.path() / "s.csv")).size(), 4u);
   runVarnok({"--resume", "c.ckpt", "--time-limit", "0", "--history", "s.csv", "net.txt", "par.txt"}, dir.path(),
             ">/dev/null");
   runVarnok({"--resume", "c.ckpt", "--history", "s.csv", "net.txt", "par.txt"}, dir.path(), ">/dev/null");
-  EXPECT_EQ(historyRows(readFile(dir.path() / "s.csv")), rows);
+  std::vector<std::string> resumed = historyRows(readFile(dir.path() / "s.csv"));
+  ASSERT_FALSE(resumed.empty());
+  resumed.erase(resumed.begin());
+  EXPECT_EQ(resumed, rows);
 }
 
 #if !defined(_WIN32)

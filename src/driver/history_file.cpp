@@ -19,19 +19,24 @@ constexpr const char* kHeader =
   throw FatalError("cannot write the history " + escapedPath(path) + ": " + std::strerror(error != 0 ? error : EIO));
 }
 
+std::string runLine(std::uint32_t seed, const Parameters& parameters) {
+  char line[256];
+  std::snprintf(line, sizeof line, "# varnok %s seed %u parameters %d %d %.15g %.15g %d %d\n", VARNOK_VERSION,
+                static_cast<unsigned>(seed), parameters.terminationMode, parameters.maxGenerations,
+                parameters.crossoverProbability, parameters.mutationProbability, parameters.populationSize,
+                parameters.fitnessMethod);
+  return line;
+}
+
 // What a resumed run keeps of an earlier history: the header and the rows
 // up to its generation; anything after was written past the checkpoint and
 // comes again.
-std::string rowsUpTo(const std::string& path, int generation) {
+std::string rowsUpTo(const std::string& path, int generation, const std::string& runLine) {
   std::ifstream in(path, std::ios::binary);
-  std::string kept = kHeader;
+  std::string kept = runLine + kHeader;
   std::string line;
-  bool first = true;
   while (std::getline(in, line)) {
-    if (first) {
-      first = false;
-      continue;  // the header
-    }
+    if (line.empty() || line[0] == '#' || line.rfind("generation,", 0) == 0) continue;
     const std::size_t comma = line.find(',');
     if (comma == std::string::npos || in.eof()) break;  // a row cut short
     if (std::atoll(line.substr(0, comma).c_str()) > generation) break;
@@ -42,9 +47,11 @@ std::string rowsUpTo(const std::string& path, int generation) {
 
 }  // namespace
 
-HistoryFile::HistoryFile(const std::string& path, std::optional<int> resumedFrom)
+HistoryFile::HistoryFile(const std::string& path, std::optional<int> resumedFrom, std::uint32_t seed,
+                         const Parameters& parameters)
     : path_(path), resumedFrom_(resumedFrom) {
-  const std::string kept = resumedFrom ? rowsUpTo(path, *resumedFrom) : kHeader;
+  const std::string run = runLine(seed, parameters);
+  const std::string kept = resumedFrom ? rowsUpTo(path, *resumedFrom, run) : run + kHeader;
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) cannotWrite(path, errno);
   if (std::fputs(kept.c_str(), file_) == EOF || std::fflush(file_) != 0) failure_ = errno != 0 ? errno : EIO;

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "evolution/genetic_search.h"
+#include "evolution/parameters.h"
 
 namespace varnok {
 
 // The search's history as CSV, one row per generation boundary (the first for
 // the initial population), written and flushed as the search goes so that
-// it can be watched or plotted while it runs:
+// it can be watched or plotted while it runs. A comment line before the
+// header says what run it is:
+//   # varnok 0.3.0 seed 1797855701 parameters 0 100 0.8 0.2 50 1
 //   generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms
 // The fitness values are written exactly (17 significant digits). A resumed
 // run keeps the rows up to the generation it resumes from and goes on after
@@ -19,7 +23,8 @@ class HistoryFile {
  public:
   // Throws FatalError "cannot write PATH: reason" when the file cannot be
   // opened. `resumedFrom`: the generation a resumed search starts from.
-  HistoryFile(const std::string& path, std::optional<int> resumedFrom);
+  HistoryFile(const std::string& path, std::optional<int> resumedFrom, std::uint32_t seed,
+              const Parameters& parameters);
   ~HistoryFile();
   HistoryFile(const HistoryFile&) = delete;
   HistoryFile& operator=(const HistoryFile&) = delete;

@@ -225,7 +225,8 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   }
   std::optional<HistoryFile> history;
   if (options.historyPath) {
-    history.emplace(*options.historyPath, controls.resumeFrom ? std::optional<int>(firstGeneration) : std::nullopt);
+    history.emplace(*options.historyPath, controls.resumeFrom ? std::optional<int>(firstGeneration) : std::nullopt,
+                    seed, parameters);
   }
   if (saveCheckpoint || history) {
     controls.boundary = [&](const SearchBoundary& boundary) {

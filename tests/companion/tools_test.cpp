@@ -268,3 +268,66 @@ TEST(Tools, DrawingIsWellFormedSvgWithAShapePerNodeAndEdge) {
 
 }  // namespace
 }  // namespace varnok::tools
+
+namespace varnok::tools {
+namespace {
+
+// The page's data, as the script reads it (the browser test looks at what it draws).
+std::string pageData(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"run-data\">";
+  const std::size_t start = page.find(open);
+  if (start == std::string::npos) return "";
+  return page.substr(start + open.size(), page.find("</script>", start) - start - open.size());
+}
+
+TEST(Tools, ReportIsOnePageWithItsDataAndNothingToFetch) {
+  const TempDir folder;
+  folder.write("net.txt", "0\t1\n1\t2\n2\t0\n2\t3\n3\t4\n4\t5\n5\t3\n");
+  folder.write("found.txt", "0\t1\t2\n3\t4\t5\n2\t3\n");
+  folder.write("truth.txt", "zero\tone\ttwo\nthree\tfour\t</script><b>five\n");
+  folder.write("net.txt.labels", "0\tzero\n1\tone\n2\ttwo\n3\tthree\n4\tfour\n5\t</script><b>five\n");
+  folder.write("h.csv",
+               "# varnok 0.3.0 seed 9 parameters 0 2 0.8 0.2 4 1\n"
+               "generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms\n"
+               "0,0.1,0.05,0.07,8,0\n1,0.2,0.1,0.15,12,1\n2,0.3,0.2,0.25,16,2\n");
+  const auto made = tools({"report", "net.txt", "found.txt", "--labels", "net.txt.labels", "--truth", "truth.txt",
+                           "--history", "h.csv", "-o", "page.html"},
+                          folder.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string page = readFile(folder.path() / "page.html");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  // Nothing outside the page: no address to fetch from, everything inline.
+  for (const char* fetching : {"https:", "src=", "<link", "@import", "url(", "fetch(", "XMLHttpRequest"})
+    EXPECT_EQ(page.find(fetching), std::string::npos) << fetching;
+  const std::string data = pageData(page);
+  ASSERT_FALSE(data.empty());
+  // A name cannot end the script it sits in.
+  EXPECT_EQ(data.find("</"), std::string::npos);
+  EXPECT_NE(data.find("\"\\u003c/script>\\u003cb>five\""), std::string::npos) << data;
+  EXPECT_NE(data.find("\"member\":[[0],[0],[0,2],[1,2],[1],[1]]"), std::string::npos) << data;
+  // Internal edges, and each community's best truth match with its F1.
+  EXPECT_NE(data.find("\"communities\":[[3,0,1.0000],[3,1,1.0000],[1,0,0.4000]]"), std::string::npos) << data;
+  EXPECT_NE(data.find("\"seed\":9,\"parameters\":\"0 2 0.8 0.2 4 1\""), std::string::npos) << data;
+  EXPECT_NE(data.find("\"history\":[[0,0.10000000000000001,0.050000000000000003,0.070000000000000007,8,0],"),
+            std::string::npos)
+      << data;
+  EXPECT_NE(data.find("\"drawn\":{\"whole\":true,\"communitiesShown\":3,\"nodes\":[0,1,2,3,4,5]"), std::string::npos);
+
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+  } refused[] = {
+      {{"report", "net.txt", "found.txt"}, 2, "--output"},
+      {{"report", "net.txt", "found.txt", "-o", "x.svg"}, 2, "the page is HTML"},
+      {{"report", "net.txt", "found.txt", "--truth", "truth.txt", "-o", "p.html"}, 1, "is not a node id"},
+  };
+  for (const auto& c : refused) {
+    const auto result = tools(c.arguments, folder.path());
+    EXPECT_EQ(result.status, c.status) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace varnok::tools

@@ -1,0 +1,115 @@
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <unordered_map>
+
+#include "arguments.h"
+#include "commands.h"
+#include "common/input_text.h"
+#include "cover.h"
+#include "input_source.h"
+#include "label.h"
+#include "network_cover.h"
+#include "output_files.h"
+#include "report_page.h"
+#include "tool_error.h"
+
+namespace varnok::tools {
+
+const std::string_view kReportHelp =
+    "usage: varnok-tools report NET COMMUNITIES -o OUT.html [--labels LABELS]\n"
+    "                           [--truth TRUTH] [--history HISTORY] [--report REPORT]\n"
+    "\n"
+    "Writes one HTML page about a run that works offline, from a file, with\n"
+    "nothing fetched: the network drawn as draw lays it out (hover a node for its\n"
+    "name and communities; click a community in the legend or the table to pick it\n"
+    "out; wheel to zoom, drag to pan), a sortable table of the communities (size,\n"
+    "internal edges, density, best-matching known community and its F1, members),\n"
+    "charts of community sizes and memberships per node, and with a history the\n"
+    "best and worst parent's fitness by generation. NET is in varnok's format and\n"
+    "COMMUNITIES holds its node ids, as varnok's community file.\n"
+    "\n"
+    "  --labels LABELS    the .labels file of prepare: nodes by their names\n"
+    "  --truth TRUTH      known communities (node ids, or names with --labels): the\n"
+    "                     scores of compare and each community's best match\n"
+    "  --history HISTORY  what varnok --history wrote: the fitness chart, the seed\n"
+    "                     and the parameters\n"
+    "  --report REPORT    varnok's report file: generations, time, fitness, q value\n"
+    "\n"
+    "Above 5000 nodes the drawing shows the largest communities that fit, with the\n"
+    "edges among them; the table shows 50 communities a page. The page is about\n"
+    "30 kB of its own plus some 12 bytes per drawn edge, 20 per drawn node and 8\n"
+    "per membership: about 30 kB for the karate club, 0.4 MB for 4 000 nodes and\n"
+    "23 000 edges, 0.9 MB for 10^5 nodes and 4 x 10^5 edges (5 000 nodes drawn).\n";
+
+namespace {
+
+// Known communities in node ids, or in names that the labels give ids.
+std::vector<std::vector<int>> readTruth(const std::string& path, const Network& network,
+                                        const std::vector<std::string_view>& labels, const std::string& networkPath) {
+  if (labels.empty()) return readCoverOfNetwork(path, network.nodeCount(), networkPath);
+  const std::string content = readInput(path, "truth file");
+  NameTable names;
+  const Cover cover = readCover(content, names);
+  std::unordered_map<std::string_view, int> idOfName;
+  for (std::size_t v = 0; v < labels.size(); ++v)
+    if (labels[v].data() != nullptr) idOfName.emplace(labels[v], static_cast<int>(v));
+  std::vector<int> idOf(static_cast<std::size_t>(names.size()));
+  for (int number = 0; number < names.size(); ++number) {
+    const std::string_view name = names.name(number);
+    const auto found = idOfName.find(name);
+    int id = -1;
+    if (found != idOfName.end()) {
+      id = found->second;
+    } else {
+      const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+      if (error != std::errc() || stop != name.data() + name.size() || id < 0 || id >= network.nodeCount())
+        throw InputError(displayName(path) + ": " + quotedExcerpt(name) +
+                         " is neither a name of the labels nor a node id");
+    }
+    idOf[static_cast<std::size_t>(number)] = id;
+  }
+  std::vector<std::vector<int>> communities;
+  for (const auto& community : cover.communities) {
+    auto& ids = communities.emplace_back();
+    for (const int number : community) ids.push_back(idOf[static_cast<std::size_t>(number)]);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  }
+  return communities;
+}
+
+}  // namespace
+
+int runReport(const std::vector<std::string>& words) {
+  const Arguments arguments(words, {.valued = {"-o", "--output", "--labels", "--truth", "--history", "--report"},
+                                    .aliases = {{"-o", "--output"}}});
+  arguments.expectPositional(2, "NET and COMMUNITIES");
+  const std::string output = arguments.required("--output");
+  const std::string& networkPath = arguments.positional()[0];
+  const std::string& communitiesPath = arguments.positional()[1];
+  if (networkPath == "-" && communitiesPath == "-") throw UsageError("only one input can be standard input");
+  if (output.size() >= 4 && output.compare(output.size() - 4, 4, ".svg") == 0)
+    throw UsageError("the page is HTML: name it .html (draw writes SVG pictures)");
+  Network network;
+  loadNetworkFile(networkPath, network);
+  RunPage page;
+  page.title = displayName(networkPath);
+  const std::size_t slash = page.title.find_last_of("/\\");
+  if (slash != std::string::npos) page.title = page.title.substr(slash + 1);
+  page.network = &network;
+  page.communities = readCoverOfNetwork(communitiesPath, network.nodeCount(), networkPath);
+  std::string labelsContent;
+  if (const auto labelsPath = arguments.value("--labels")) {
+    labelsContent = readInput(*labelsPath, "labels file");
+    page.labels = readLabels(labelsContent, displayName(*labelsPath));
+  }
+  if (const auto truthPath = arguments.value("--truth"))
+    page.truth = readTruth(*truthPath, network, page.labels, networkPath);
+  if (const auto historyPath = arguments.value("--history")) page.historyText = readInput(*historyPath, "history file");
+  if (const auto reportPath = arguments.value("--report")) page.reportText = readInput(*reportPath, "report file");
+  writeOutputFiles({{output, reportPage(page)}});
+  return 0;
+}
+
+}  // namespace varnok::tools

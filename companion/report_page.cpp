@@ -1,0 +1,337 @@
+#include "report_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+#include "cover.h"
+#include "cover_measures.h"
+#include "force_layout.h"
+#include "report_page_assets.h"
+
+namespace varnok::tools {
+
+namespace {
+
+std::string escapedHtml(std::string_view text) {
+  std::string html;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
+      default:
+        html += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    }
+  }
+  return html;
+}
+
+// The k-th item of a JSON list: a comma before all but the first.
+void appendItem(std::string& json, std::size_t k, const std::string& item) {
+  if (k > 0) json += ',';
+  json += item;
+}
+
+// Numbers as JSON takes them: exact where it matters, null where not finite.
+std::string number(double value, const char* format = "%.17g") {
+  if (!std::isfinite(value)) return "null";
+  char text[40];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The nodes to draw: all of them, or the largest communities (whole) while
+// they fit.
+struct DrawnPart {
+  std::vector<int> nodes;  // ascending
+  bool whole = true;
+  std::size_t communitiesShown = 0;
+};
+
+DrawnPart drawnPart(const Network& network, const std::vector<std::vector<int>>& communities) {
+  DrawnPart part;
+  const int n = network.nodeCount();
+  if (n <= kMostDrawnNodes) {
+    part.nodes.resize(static_cast<std::size_t>(n));
+    std::iota(part.nodes.begin(), part.nodes.end(), 0);
+    part.communitiesShown = communities.size();
+    return part;
+  }
+  part.whole = false;
+  std::vector<std::size_t> order(communities.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return communities[a].size() > communities[b].size(); });
+  std::vector<char> taken(static_cast<std::size_t>(n), 0);
+  std::size_t count = 0;
+  for (const std::size_t k : order) {
+    std::size_t added = 0;
+    for (const int v : communities[k]) added += taken[v] == 0;
+    if (count + added > kMostDrawnNodes && part.communitiesShown > 0) break;
+    for (const int v : communities[k]) {
+      if (taken[v] == 0 && count < kMostDrawnNodes) {
+        taken[v] = 1;
+        ++count;
+      }
+    }
+    ++part.communitiesShown;
+  }
+  for (int v = 0; v < n; ++v)
+    if (taken[v]) part.nodes.push_back(v);
+  return part;
+}
+
+// The part as a network of its own (nodes renumbered in ascending order),
+// for the layout.
+Network partNetwork(const Network& network, const std::vector<int>& nodes, std::vector<EdgeEnds>& edges) {
+  std::vector<int> index(static_cast<std::size_t>(network.nodeCount()), -1);
+  for (std::size_t i = 0; i < nodes.size(); ++i) index[static_cast<std::size_t>(nodes[i])] = static_cast<int>(i);
+  for (int e = 0; e < network.edgeCount(); ++e) {
+    const int a = index[static_cast<std::size_t>(network.edge(e).source)];
+    const int b = index[static_cast<std::size_t>(network.edge(e).target)];
+    if (a >= 0 && b >= 0) edges.push_back({a, b});
+  }
+  Network part;
+  part.build(static_cast<int>(nodes.size()), edges);
+  return part;
+}
+
+// Per community, the network's edges that join two of its nodes.
+std::vector<long long> internalEdges(const Network& network, const std::vector<std::vector<int>>& memberships,
+                                     std::size_t communityCount) {
+  std::vector<long long> internal(communityCount, 0);
+  for (int e = 0; e < network.edgeCount(); ++e) {
+    const auto& a = memberships[static_cast<std::size_t>(network.edge(e).source)];
+    const auto& b = memberships[static_cast<std::size_t>(network.edge(e).target)];
+    const auto& shorter = a.size() <= b.size() ? a : b;
+    const auto& longer = a.size() <= b.size() ? b : a;
+    for (const int k : shorter)
+      if (std::binary_search(longer.begin(), longer.end(), k)) ++internal[static_cast<std::size_t>(k)];
+  }
+  return internal;
+}
+
+// The two covers over the nodes that either holds, numbered from 0, as the
+// measures take them (the universe of compare).
+struct SharedCovers {
+  Cover found;
+  Cover truth;
+  int universe = 0;
+};
+
+SharedCovers sharedCovers(const std::vector<std::vector<int>>& found, const std::vector<std::vector<int>>& truth,
+                          int nodeCount) {
+  SharedCovers covers;
+  std::vector<int> number(static_cast<std::size_t>(nodeCount), -1);
+  const auto renumber = [&](const std::vector<std::vector<int>>& communities, Cover& cover) {
+    for (const auto& community : communities) {
+      auto& renumbered = cover.communities.emplace_back();
+      for (const int v : community) {
+        int& k = number[static_cast<std::size_t>(v)];
+        if (k < 0) k = covers.universe++;
+        renumbered.push_back(k);
+      }
+    }
+  };
+  renumber(found, covers.found);
+  renumber(truth, covers.truth);
+  return covers;
+}
+
+// For each found community, the truth community of best F1 and the F1.
+std::vector<std::pair<int, double>> bestTruthMatches(const SharedCovers& covers) {
+  std::vector<std::pair<int, double>> best(covers.found.communities.size(), {-1, 0.0});
+  for (const Overlap& overlap : overlapsOf(covers.found, covers.truth, covers.universe)) {
+    const double f1 = 2.0 * overlap.shared /
+                      static_cast<double>(covers.found.communities[static_cast<std::size_t>(overlap.first)].size() +
+                                          covers.truth.communities[static_cast<std::size_t>(overlap.second)].size());
+    auto& current = best[static_cast<std::size_t>(overlap.first)];
+    if (f1 > current.second) current = {overlap.second, f1};
+  }
+  return best;
+}
+
+// Figures from the run's report: "the network has N nodes and M edges.",
+// "the used time: T", "the running generation: G", the fitness and q value.
+std::string runFacts(const std::string& report) {
+  const auto after = [&](const std::string& label) -> std::string {
+    const std::size_t at = report.find(label);
+    if (at == std::string::npos) return "";
+    std::size_t start = at + label.size();
+    while (start < report.size() && report[start] == ' ') ++start;
+    std::size_t end = start;
+    while (end < report.size() &&
+           (std::isdigit(static_cast<unsigned char>(report[end])) || report[end] == '.' || report[end] == '-'))
+      ++end;
+    return report.substr(start, end - start);
+  };
+  std::string json;
+  const std::pair<const char*, const char*> figures[] = {{"time_ms", "the used time:"},
+                                                         {"generations", "the running generation:"},
+                                                         {"fitness", "the evaluation value is"},
+                                                         {"q", "q value is"}};
+  for (const auto& [key, label] : figures) {
+    const std::string value = after(label);
+    if (value.empty()) continue;
+    json += json.empty() ? "" : ",";
+    json += '"';
+    json += key;
+    json += "\":";
+    json += value;
+  }
+  return "{" + json + "}";
+}
+
+// The history: its rows, and the seed and parameters of its comment line.
+std::string historyJson(const std::string& history, std::string& run) {
+  std::string rows;
+  std::size_t start = 0;
+  while (start < history.size()) {
+    std::size_t end = history.find('\n', start);
+    if (end == std::string::npos) end = history.size();
+    const std::string line = history.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("# varnok ", 0) == 0) {
+      unsigned seed = 0;
+      char parameters[200] = {};
+      if (std::sscanf(line.c_str(), "# varnok %*s seed %u parameters %199[^\n]", &seed, parameters) == 2) {
+        run = "\"seed\":" + std::to_string(seed) + ",\"parameters\":" + jsonString(parameters);
+      }
+      continue;
+    }
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    long long generation = 0, evaluations = 0, milliseconds = 0;
+    double best = 0, worst = 0, median = 0;
+    if (std::sscanf(line.c_str(), "%lld,%lf,%lf,%lf,%lld,%lld", &generation, &best, &worst, &median, &evaluations,
+                    &milliseconds) != 6)
+      continue;
+    rows += rows.empty() ? "[" : ",[";
+    rows += std::to_string(generation) + "," + number(best) + "," + number(worst) + "," + number(median) + "," +
+            std::to_string(evaluations) + "," + std::to_string(milliseconds) + "]";
+  }
+  return rows.empty() ? "null" : "[" + rows + "]";
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string json = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (byte < 0x20 || c == '<') {
+      json += "\\u00";
+      json += kHex[byte >> 4];
+      json += kHex[byte & 15];
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+std::string reportPage(const RunPage& page) {
+  const Network& network = *page.network;
+  const int n = network.nodeCount();
+  std::vector<std::vector<int>> memberships(static_cast<std::size_t>(n));
+  for (std::size_t k = 0; k < page.communities.size(); ++k)
+    for (const int v : page.communities[k]) memberships[static_cast<std::size_t>(v)].push_back(static_cast<int>(k));
+  const std::vector<long long> internal = internalEdges(network, memberships, page.communities.size());
+
+  std::string json = "{\"version\":" + jsonString(VARNOK_VERSION) + ",\"title\":" + jsonString(page.title);
+  json += ",\"nodeCount\":" + std::to_string(n) + ",\"edgeCount\":" + std::to_string(network.edgeCount());
+  json += ",\"names\":";
+  if (page.labels.empty()) {
+    json += "null";
+  } else {
+    json += "[";
+    for (int v = 0; v < n; ++v) {
+      if (v > 0) json += ",";
+      const bool named = static_cast<std::size_t>(v) < page.labels.size() && page.labels[v].data() != nullptr;
+      json += named ? jsonString(page.labels[v]) : jsonString(std::to_string(v));
+    }
+    json += "]";
+  }
+  json += ",\"member\":[";
+  for (int v = 0; v < n; ++v) {
+    json += v > 0 ? ",[" : "[";
+    for (std::size_t i = 0; i < memberships[v].size(); ++i) appendItem(json, i, std::to_string(memberships[v][i]));
+    json += "]";
+  }
+  json += "]";
+
+  // The drawing: the part's nodes with their places, and its edges.
+  const DrawnPart part = drawnPart(network, page.communities);
+  std::vector<EdgeEnds> partEdges;
+  const Network drawn = partNetwork(network, part.nodes, partEdges);
+  const std::vector<Point> layout = forceLayout(drawn);
+  json += ",\"drawn\":{\"whole\":" + std::string(part.whole ? "true" : "false") +
+          ",\"communitiesShown\":" + std::to_string(part.communitiesShown) + ",\"nodes\":[";
+  for (std::size_t i = 0; i < part.nodes.size(); ++i) appendItem(json, i, std::to_string(part.nodes[i]));
+  json += "],\"x\":[";
+  for (std::size_t i = 0; i < layout.size(); ++i) appendItem(json, i, number(layout[i].x, "%.4f"));
+  json += "],\"y\":[";
+  for (std::size_t i = 0; i < layout.size(); ++i) appendItem(json, i, number(layout[i].y, "%.4f"));
+  json += "],\"edges\":[";
+  for (std::size_t e = 0; e < partEdges.size(); ++e) {
+    appendItem(json, e, std::to_string(partEdges[e].source));
+    appendItem(json, 1, std::to_string(partEdges[e].target));
+  }
+  json += "]}";
+
+  // The communities, with their best truth match.
+  std::vector<std::pair<int, double>> matches;
+  std::string scores = "null";
+  if (page.truth) {
+    const SharedCovers covers = sharedCovers(page.communities, *page.truth, n);
+    matches = bestTruthMatches(covers);
+    const OverlappingNmi nmi = overlappingNmi(covers.found, covers.truth, covers.universe);
+    const BestMatchF1 f1 = bestMatchF1(covers.found, covers.truth, covers.universe);
+    scores = "{\"onmi_max\":" + number(nmi.max) + ",\"onmi_lfk\":" + number(nmi.lfk) +
+             ",\"omega\":" + number(omegaIndex(covers.found, covers.truth, covers.universe)) +
+             ",\"f1\":" + number(f1.mean) + ",\"truthCommunities\":" + std::to_string(page.truth->size()) + "}";
+  }
+  json += ",\"communities\":[";
+  for (std::size_t k = 0; k < page.communities.size(); ++k) {
+    json += k ? ",[" : "[";
+    json += std::to_string(internal[k]);
+    if (!matches.empty()) {
+      appendItem(json, 1, std::to_string(matches[k].first));
+      appendItem(json, 1, number(matches[k].second, "%.4f"));
+    }
+    json += "]";
+  }
+  json += "],\"scores\":" + scores;
+
+  std::string runParameters;
+  const std::string history = historyJson(page.historyText, runParameters);
+  std::string run = page.reportText.empty() ? "{}" : runFacts(page.reportText);
+  if (!runParameters.empty()) run.insert(run.size() - 1, (run.size() > 2 ? "," : "") + runParameters);
+  json += ",\"run\":" + run + ",\"history\":" + history + "}";
+
+  std::string html = kPageHead;
+  html += "<title>varnok: " + escapedHtml(page.title) + "</title>\n";
+  html += kPageStyle;
+  html += kPageBody;
+  html += "<script type=\"application/json\" id=\"run-data\">" + json + "</script>\n";
+  html += kPageScript;
+  html += "</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace varnok::tools

@@ -1,0 +1,447 @@
+#pragma once
+
+// The fixed parts of the report page: its head, style, body and script. The
+// script draws everything from the JSON that the page carries; it uses no
+// library and fetches nothing, so the page works offline from a file.
+namespace varnok::tools {
+
+inline constexpr const char* kPageHead = R"html(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:">
+)html";
+
+inline constexpr const char* kPageStyle = R"css(<style>
+body { font-family: system-ui, sans-serif; margin: 0 1.5rem 2rem; color: #222; background: #fafafa; }
+h1 { font-size: 1.4rem; margin: 1rem 0 0.2rem; }
+h2 { font-size: 1.1rem; margin: 1.4rem 0 0.5rem; }
+.facts { color: #444; margin: 0.2rem 0; }
+.facts span { margin-right: 1.2rem; white-space: nowrap; }
+.panel { background: white; border: 1px solid #ddd; border-radius: 6px; padding: 0.6rem; }
+#network { display: flex; gap: 1rem; align-items: flex-start; flex-wrap: wrap; }
+#drawing { width: 760px; height: 760px; max-width: 100%; background: white; border: 1px solid #ddd; border-radius: 6px;
+  cursor: grab; touch-action: none; }
+#drawing.panning { cursor: grabbing; }
+#side { width: 300px; }
+#info { min-height: 3.2em; font-size: 0.9rem; margin-bottom: 0.6rem; }
+#legend { list-style: none; padding: 0; margin: 0; font-size: 0.85rem; max-height: 560px; overflow-y: auto; }
+#legend li { cursor: pointer; padding: 2px 4px; border-radius: 3px; }
+#legend li:hover, #legend li.chosen { background: #e8eefc; }
+.swatch { display: inline-block; width: 12px; height: 12px; margin-right: 6px; vertical-align: -1px; border-radius: 2px; }
+.edge { stroke-opacity: 0.6; }
+.node { cursor: pointer; }
+.dim { opacity: 0.12; }
+.node.hl circle, circle.node.hl, .node.hl path { stroke: #111; }
+.hint { color: #666; font-size: 0.8rem; }
+table { border-collapse: collapse; font-size: 0.85rem; background: white; }
+th, td { border-bottom: 1px solid #e4e4e4; padding: 3px 8px; text-align: right; vertical-align: top; }
+th { cursor: pointer; background: #f0f0f0; position: sticky; top: 0; user-select: none; }
+th.sorted-down::after { content: " \25BC"; }
+th.sorted-up::after { content: " \25B2"; }
+td.members, th[data-key="members"] { text-align: left; max-width: 520px; }
+tr.chosen td { background: #e8eefc; }
+button.link { border: none; background: none; color: #1a56c4; cursor: pointer; padding: 0; font: inherit; }
+#pager { margin: 0.4rem 0; font-size: 0.85rem; }
+#pager button { margin-right: 0.5rem; }
+.charts { display: flex; gap: 1rem; flex-wrap: wrap; }
+.chart text { font-size: 11px; fill: #444; }
+.bar { fill: #5b8bd6; }
+.best-line { fill: none; stroke: #1f77b4; stroke-width: 1.5; }
+.worst-line { fill: none; stroke: #d62728; stroke-width: 1.5; }
+.best-point { fill: #1f77b4; }
+.worst-point { fill: #d62728; }
+#scores td:first-child, #scores th:first-child { text-align: left; }
+footer { margin-top: 2rem; color: #777; font-size: 0.8rem; }
+</style>
+)css";
+
+inline constexpr const char* kPageBody = R"html(</head>
+<body>
+<h1 id="title"></h1>
+<p class="facts" id="facts"></p>
+<h2>Network</h2>
+<div id="network">
+  <svg id="drawing" xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000" role="img" aria-label="the network">
+    <g id="view"><g id="edges"></g><g id="nodes"></g></g>
+  </svg>
+  <div id="side" class="panel">
+    <div id="info">Point at a node for its name and communities; click a community to pick it out.</div>
+    <div class="hint" id="drawn-note"></div>
+    <ul id="legend"></ul>
+    <p class="hint">Wheel: zoom. Drag: pan. Double-click: the whole picture.</p>
+  </div>
+</div>
+<h2>Communities</h2>
+<div id="pager"></div>
+<table id="communities"><thead><tr></tr></thead><tbody></tbody></table>
+<h2>Charts</h2>
+<div class="charts">
+  <div class="panel"><svg id="sizes-chart" class="chart" width="420" height="260"></svg></div>
+  <div class="panel"><svg id="memberships-chart" class="chart" width="420" height="260"></svg></div>
+  <div class="panel" id="history-panel"><svg id="history-chart" class="chart" width="620" height="300"></svg></div>
+</div>
+<div id="scores-section"><h2>Against the known communities</h2><table id="scores"></table></div>
+<footer id="footer"></footer>
+)html";
+
+inline constexpr const char* kPageScript = R"js(<script>
+(function () {
+  'use strict';
+  const data = JSON.parse(document.getElementById('run-data').textContent);
+  const SVG = 'http://www.w3.org/2000/svg';
+  const palette = ['#1f77b4', '#ff7f0e', '#2ca02c', '#d62728', '#9467bd', '#8c564b', '#e377c2', '#17becf',
+                   '#bcbd22', '#6a3d9a', '#393b79', '#637939'];
+  const colour = k => k < palette.length ? palette[k]
+      : 'hsl(' + ((k * 137.508) % 360).toFixed(0) + ',65%,' + (k % 2 ? 38 : 55) + '%)';
+  const element = (name, attributes, parent) => {
+    const node = document.createElementNS(SVG, name);
+    for (const key in attributes) node.setAttribute(key, attributes[key]);
+    if (parent) parent.appendChild(node);
+    return node;
+  };
+  const html = (name, text, parent) => {
+    const node = document.createElement(name);
+    if (text !== undefined) node.textContent = text;
+    if (parent) parent.appendChild(node);
+    return node;
+  };
+  const nameOf = v => data.names ? data.names[v] : String(v);
+  // The largest of many values (a spread of them all would overflow the stack).
+  const maxOf = values => values.reduce((a, b) => (b > a ? b : a), -Infinity);
+  const minOf = values => values.reduce((a, b) => (b < a ? b : a), Infinity);
+  const fixed = (x, digits) => x === null || x === undefined ? '–' : Number(x).toFixed(digits);
+
+  // Communities: their members from the nodes' memberships.
+  const communityCount = data.communities.length;
+  const members = Array.from({length: communityCount}, () => []);
+  data.member.forEach((list, v) => list.forEach(k => members[k].push(v)));
+
+  // Title, facts, footer.
+  document.getElementById('title').textContent = 'varnok: ' + data.title;
+  const facts = document.getElementById('facts');
+  const fact = text => html('span', text, facts);
+  fact(data.nodeCount + ' nodes, ' + data.edgeCount + ' edges');
+  fact(communityCount + ' communities');
+  const run = data.run || {};
+  if (run.generations !== undefined) fact(run.generations + ' generations');
+  if (run.fitness !== undefined) fact('best fitness ' + fixed(run.fitness, 6));
+  if (run.q !== undefined) fact('q ' + fixed(run.q, 6));
+  if (run.time_ms !== undefined) fact('search ' + (run.time_ms / 1000).toFixed(1) + ' s');
+  if (run.seed !== undefined) fact('seed ' + run.seed);
+  if (run.parameters !== undefined) fact('parameters ' + run.parameters);
+  document.getElementById('footer').textContent =
+      'Made by varnok-tools report ' + data.version + ' from ' + data.title + '.';
+
+  // The drawing.
+  const drawing = document.getElementById('drawing');
+  const view = document.getElementById('view');
+  const drawn = data.drawn;
+  // The layout's own square, stretched to fill the picture (the aspect kept).
+  const spanOf = values => [minOf(values), maxOf(values)];
+  const [xLow, xHigh] = drawn.x.length ? spanOf(drawn.x) : [0, 1];
+  const [yLow, yHigh] = drawn.y.length ? spanOf(drawn.y) : [0, 1];
+  const extent = Math.max(xHigh - xLow, yHigh - yLow, 1e-9);
+  const place = i => [30 + (drawn.x[i] - xLow) / extent * 940 + (940 - (xHigh - xLow) / extent * 940) / 2,
+                      30 + (drawn.y[i] - yLow) / extent * 940 + (940 - (yHigh - yLow) / extent * 940) / 2];
+  const radius = Math.max(2, Math.min(9, 180 / Math.sqrt(Math.max(1, drawn.nodes.length))));
+  const edgeLayer = document.getElementById('edges');
+  const nodeLayer = document.getElementById('nodes');
+  edgeLayer.setAttribute('stroke-width', Math.max(0.4, radius / 4).toFixed(2));
+  const edgeElements = [];
+  for (let e = 0; e < drawn.edges.length; e += 2) {
+    const a = drawn.edges[e], b = drawn.edges[e + 1];
+    const va = drawn.nodes[a], vb = drawn.nodes[b];
+    const shared = data.member[va].filter(k => data.member[vb].includes(k));
+    const [x1, y1] = place(a), [x2, y2] = place(b);
+    const line = element('line', {class: 'edge', x1: x1.toFixed(1), y1: y1.toFixed(1), x2: x2.toFixed(1),
+        y2: y2.toFixed(1), stroke: shared.length === 1 ? colour(shared[0]) : '#c8c8c8'}, edgeLayer);
+    line.dataset.a = va;
+    line.dataset.b = vb;
+    edgeElements.push(line);
+  }
+  const info = document.getElementById('info');
+  const describe = v => {
+    const list = data.member[v];
+    return nameOf(v) + ' (node ' + v + '): ' + (list.length === 0 ? 'in no community'
+        : list.length === 1 ? 'community ' + (list[0] + 1)
+        : 'communities ' + list.map(k => k + 1).join(', '));
+  };
+  const nodeElements = [];
+  drawn.nodes.forEach((v, i) => {
+    const [x, y] = place(i);
+    const list = data.member[v];
+    let shape;
+    if (list.length <= 1) {
+      shape = element('circle', {class: 'node', cx: x.toFixed(1), cy: y.toFixed(1), r: radius.toFixed(1),
+          fill: list.length ? colour(list[0]) : '#9a9a9a', stroke: 'white', 'stroke-width': 0.5}, nodeLayer);
+    } else {
+      // A pie: one equal slice per community, from twelve o'clock.
+      shape = element('g', {class: 'node'}, nodeLayer);
+      const slice = 2 * Math.PI / list.length;
+      list.forEach((k, s) => {
+        const from = -Math.PI / 2 + s * slice, to = from + slice;
+        element('path', {fill: colour(k), stroke: 'white', 'stroke-width': 0.5,
+            d: 'M' + x.toFixed(1) + ' ' + y.toFixed(1) +
+               'L' + (x + radius * Math.cos(from)).toFixed(2) + ' ' + (y + radius * Math.sin(from)).toFixed(2) +
+               'A' + radius.toFixed(1) + ' ' + radius.toFixed(1) + ' 0 ' + (slice > Math.PI ? 1 : 0) + ' 1 ' +
+               (x + radius * Math.cos(to)).toFixed(2) + ' ' + (y + radius * Math.sin(to)).toFixed(2) + 'Z'}, shape);
+      });
+    }
+    shape.dataset.id = v;
+    element('title', {}, shape).textContent = describe(v);
+    shape.addEventListener('mouseenter', () => { info.textContent = describe(v); });
+    nodeElements.push(shape);
+  });
+  const note = document.getElementById('drawn-note');
+  note.textContent = drawn.whole ? '' : 'The network has ' + data.nodeCount + ' nodes: shown are the ' +
+      drawn.communitiesShown + ' largest communities (' + drawn.nodes.length + ' nodes) and the edges among them.';
+
+  // Picking a community out: its members and the edges among them stay, the rest greys.
+  let chosen = -1;
+  const legendItems = [];
+  const choose = k => {
+    chosen = chosen === k ? -1 : k;
+    const inChosen = v => chosen < 0 || data.member[v].includes(chosen);
+    nodeElements.forEach(shape => {
+      const v = Number(shape.dataset.id);
+      shape.classList.toggle('dim', !inChosen(v));
+      shape.classList.toggle('hl', chosen >= 0 && inChosen(v));
+    });
+    edgeElements.forEach(line => {
+      const keep = inChosen(Number(line.dataset.a)) && inChosen(Number(line.dataset.b));
+      line.classList.toggle('dim', !keep);
+    });
+    legendItems.forEach(item => item.classList.toggle('chosen', Number(item.dataset.community) === chosen));
+    renderTable();
+    info.textContent = chosen < 0 ? 'Click a community to pick it out.'
+        : 'Community ' + (chosen + 1) + ': ' + members[chosen].length + ' nodes.';
+  };
+  const legend = document.getElementById('legend');
+  const byLegendSize = Array.from({length: communityCount}, (_, k) => k)
+      .sort((a, b) => members[b].length - members[a].length || a - b).slice(0, 200);
+  byLegendSize.forEach(k => {
+    const item = html('li', undefined, legend);
+    item.dataset.community = k;
+    const swatch = html('span', undefined, item);
+    swatch.className = 'swatch';
+    swatch.style.background = colour(k);
+    item.appendChild(document.createTextNode('community ' + (k + 1) + ': ' + members[k].length + ' nodes'));
+    item.addEventListener('click', () => choose(k));
+    legendItems.push(item);
+  });
+  if (communityCount > byLegendSize.length) html('li', 'and ' + (communityCount - byLegendSize.length) +
+      ' smaller ones (see the table)', legend).className = 'hint';
+
+  // Zoom and pan, by the view box.
+  let box = [0, 0, 1000, 1000];
+  const setBox = () => drawing.setAttribute('viewBox', box.map(x => x.toFixed(2)).join(' '));
+  const toDrawing = event => {
+    const rect = drawing.getBoundingClientRect();
+    return [box[0] + (event.clientX - rect.left) / rect.width * box[2],
+            box[1] + (event.clientY - rect.top) / rect.height * box[3]];
+  };
+  drawing.addEventListener('wheel', event => {
+    event.preventDefault();
+    const [px, py] = toDrawing(event);
+    const factor = event.deltaY < 0 ? 0.8 : 1.25;
+    const width = Math.min(4000, Math.max(20, box[2] * factor));
+    const scale = width / box[2];
+    box = [px - (px - box[0]) * scale, py - (py - box[1]) * scale, width, width];
+    setBox();
+  }, {passive: false});
+  let dragFrom = null;
+  drawing.addEventListener('pointerdown', event => {
+    dragFrom = [event.clientX, event.clientY, box[0], box[1]];
+    drawing.classList.add('panning');
+  });
+  window.addEventListener('pointermove', event => {
+    if (!dragFrom) return;
+    const rect = drawing.getBoundingClientRect();
+    box[0] = dragFrom[2] - (event.clientX - dragFrom[0]) / rect.width * box[2];
+    box[1] = dragFrom[3] - (event.clientY - dragFrom[1]) / rect.height * box[3];
+    setBox();
+  });
+  window.addEventListener('pointerup', () => { dragFrom = null; drawing.classList.remove('panning'); });
+  drawing.addEventListener('dblclick', () => { box = [0, 0, 1000, 1000]; setBox(); });
+
+  // The table: sortable by any column, a page at a time.
+  const hasTruth = data.scores !== null;
+  const columns = [
+    {key: 'index', title: '#', value: k => k + 1},
+    {key: 'size', title: 'nodes', value: k => members[k].length},
+    {key: 'internal', title: 'internal edges', value: k => data.communities[k][0]},
+    {key: 'density', title: 'density', value: k => {
+      const n = members[k].length;
+      return n < 2 ? 0 : data.communities[k][0] / (n * (n - 1) / 2);
+    }, format: x => x.toFixed(3)},
+  ];
+  if (hasTruth) {
+    columns.push({key: 'truth', title: 'best truth match', value: k => data.communities[k][1] + 1,
+                  format: x => x > 0 ? String(x) : '–'});
+    columns.push({key: 'f1', title: 'F1', value: k => data.communities[k][2], format: x => x.toFixed(3)});
+  }
+  columns.push({key: 'members', title: 'members', value: k => k, sortable: false});
+  const pageRows = 50;
+  let sortKey = 'index', sortDown = false, page = 0;
+  const expanded = new Set();
+  const headRow = document.querySelector('#communities thead tr');
+  const headCells = columns.map(column => {
+    const cell = html('th', column.title, headRow);
+    cell.dataset.key = column.key;
+    if (column.sortable !== false) cell.addEventListener('click', () => {
+      sortDown = sortKey === column.key ? !sortDown : column.key !== 'index';
+      sortKey = column.key;
+      page = 0;
+      renderTable();
+    });
+    return cell;
+  });
+  const body = document.querySelector('#communities tbody');
+  const pager = document.getElementById('pager');
+  let order = [];
+  function renderTable() {
+    const column = columns.find(c => c.key === sortKey);
+    order = Array.from({length: communityCount}, (_, k) => k);
+    order.sort((a, b) => (sortDown ? column.value(b) - column.value(a) : column.value(a) - column.value(b)) || a - b);
+    headCells.forEach(cell => {
+      cell.classList.toggle('sorted-down', cell.dataset.key === sortKey && sortDown);
+      cell.classList.toggle('sorted-up', cell.dataset.key === sortKey && !sortDown);
+    });
+    const pages = Math.max(1, Math.ceil(communityCount / pageRows));
+    page = Math.min(page, pages - 1);
+    body.textContent = '';
+    for (const k of order.slice(page * pageRows, (page + 1) * pageRows)) {
+      const row = html('tr', undefined, body);
+      row.dataset.community = k;
+      row.dataset.size = members[k].length;
+      if (k === chosen) row.className = 'chosen';
+      for (const c of columns) {
+        const cell = html('td', undefined, row);
+        if (c.key === 'members') {
+          cell.className = 'members';
+          const all = members[k].map(nameOf);
+          const open = expanded.has(k) || all.length <= 8;
+          cell.appendChild(document.createTextNode((open ? all : all.slice(0, 8)).join(', ') + (open ? '' : ' … ')));
+          if (all.length > 8) {
+            const toggle = html('button', open ? ' (fewer)' : '(' + (all.length - 8) + ' more)', cell);
+            toggle.className = 'link';
+            toggle.addEventListener('click', event => {
+              event.stopPropagation();
+              expanded.has(k) ? expanded.delete(k) : expanded.add(k);
+              renderTable();
+            });
+          }
+          continue;
+        }
+        const value = c.value(k);
+        cell.textContent = c.format ? c.format(value) : String(value);
+      }
+      row.addEventListener('click', () => choose(k));
+    }
+    pager.textContent = '';
+    const previous = html('button', '◀', pager);
+    previous.disabled = page === 0;
+    previous.addEventListener('click', () => { page -= 1; renderTable(); });
+    const next = html('button', '▶', pager);
+    next.disabled = page + 1 >= pages;
+    next.addEventListener('click', () => { page += 1; renderTable(); });
+    pager.appendChild(document.createTextNode('communities ' + (communityCount ? page * pageRows + 1 : 0) + '–' +
+        Math.min(communityCount, (page + 1) * pageRows) + ' of ' + communityCount + ' (click a heading to sort, ' +
+        'a row to pick the community out)'));
+  }
+  renderTable();
+
+  // Charts.
+  const axes = (svg, width, height, title, xLabel, yLabel) => {
+    element('text', {x: width / 2, y: 16, 'text-anchor': 'middle', 'font-weight': 'bold'}, svg).textContent = title;
+    element('text', {x: width / 2, y: height - 4, 'text-anchor': 'middle'}, svg).textContent = xLabel;
+    element('text', {x: 12, y: height / 2, transform: 'rotate(-90 12 ' + height / 2 + ')', 'text-anchor': 'middle'},
+            svg).textContent = yLabel;
+    element('line', {x1: 50, y1: height - 40, x2: width - 10, y2: height - 40, stroke: '#888'}, svg);
+    element('line', {x1: 50, y1: 28, x2: 50, y2: height - 40, stroke: '#888'}, svg);
+  };
+  const barChart = (id, title, xLabel, bins) => {
+    const svg = document.getElementById(id);
+    const width = Number(svg.getAttribute('width')), height = Number(svg.getAttribute('height'));
+    axes(svg, width, height, title, xLabel, 'count');
+    const most = Math.max(1, maxOf(bins.map(b => b[1])));
+    const step = (width - 70) / Math.max(1, bins.length);
+    bins.forEach(([label, count], i) => {
+      const h = (height - 70) * count / most;
+      const x = 55 + i * step;
+      element('rect', {class: 'bar', x: x.toFixed(1), y: (height - 40 - h).toFixed(1),
+          width: Math.max(1, step - 3).toFixed(1), height: h.toFixed(1)}, svg);
+      element('title', {}, svg.lastChild).textContent = label + ': ' + count;
+      if (bins.length <= 16 || i % Math.ceil(bins.length / 16) === 0)
+        element('text', {x: (x + step / 2).toFixed(1), y: height - 27, 'text-anchor': 'middle'}, svg).textContent = label;
+    });
+    element('text', {x: 46, y: 34, 'text-anchor': 'end'}, svg).textContent = most;
+  };
+  // Sizes in bins that double: 1, 2, 3–4, 5–8, ...
+  const sizes = members.map(m => m.length);
+  const sizeBins = [];
+  const largest = maxOf(sizes);
+  for (let low = 1, high = 1; sizes.length && low <= largest; low = high + 1, high *= 2) {
+    sizeBins.push([low === high ? String(low) : low + '–' + high, sizes.filter(s => s >= low && s <= high).length]);
+  }
+  barChart('sizes-chart', 'Community sizes', 'nodes in the community', sizeBins);
+  const counts = [];
+  data.member.forEach(list => { counts[list.length] = (counts[list.length] || 0) + 1; });
+  barChart('memberships-chart', 'Memberships per node', 'communities a node is in',
+           Array.from(counts, (count, m) => [String(m), count || 0]));
+
+  const history = data.history;
+  const historyPanel = document.getElementById('history-panel');
+  if (!history || history.length === 0) {
+    historyPanel.style.display = 'none';
+  } else {
+    const svg = document.getElementById('history-chart');
+    const width = Number(svg.getAttribute('width')), height = Number(svg.getAttribute('height'));
+    axes(svg, width, height, 'Fitness by generation (blue: best, red: worst parent)', 'generation (log scale)',
+         'fitness');
+    const lastGeneration = history[history.length - 1][0];
+    const xOf = g => 55 + (width - 70) * Math.log10(g + 1) / Math.max(1e-9, Math.log10(lastGeneration + 1));
+    const values = history.flatMap(row => [row[1], row[2]]);
+    const low = minOf(values), high = maxOf(values);
+    const yOf = f => height - 45 - (height - 80) * (high > low ? (f - low) / (high - low) : 0.5);
+    for (let p = 1; p <= lastGeneration + 1; p *= 10) {
+      element('text', {x: xOf(p - 1).toFixed(1), y: height - 27, 'text-anchor': 'middle'}, svg).textContent = p - 1;
+    }
+    element('text', {x: 46, y: yOf(high) + 4, 'text-anchor': 'end'}, svg).textContent = high.toFixed(4);
+    element('text', {x: 46, y: yOf(low) + 4, 'text-anchor': 'end'}, svg).textContent = low.toFixed(4);
+    for (const [column, name] of [[2, 'worst'], [1, 'best']]) {
+      element('polyline', {class: name + '-line', points: history.map(row =>
+          xOf(row[0]).toFixed(1) + ',' + yOf(row[column]).toFixed(1)).join(' ')}, svg);
+      history.forEach(row => {
+        const point = element('circle', {class: name + '-point', r: 2, cx: xOf(row[0]).toFixed(1),
+            cy: yOf(row[column]).toFixed(1)}, svg);
+        element('title', {}, point).textContent = 'generation ' + row[0] + ': ' + name + ' ' + row[column];
+      });
+    }
+  }
+
+  // Scores against the truth.
+  const scores = data.scores;
+  if (!scores) {
+    document.getElementById('scores-section').style.display = 'none';
+  } else {
+    const table = document.getElementById('scores');
+    const head = html('tr', undefined, table);
+    html('th', 'measure', head);
+    html('th', 'value', head);
+    for (const [name, value] of [['known communities', scores.truthCommunities], ['ONMI (max)', scores.onmi_max],
+                                 ['ONMI (LFK)', scores.onmi_lfk], ['Omega index', scores.omega],
+                                 ['F1 (both ways)', scores.f1]]) {
+      const row = html('tr', undefined, table);
+      html('td', name, row);
+      html('td', typeof value === 'number' && !Number.isInteger(value) ? value.toFixed(4) : String(value), row);
+    }
+  }
+  document.body.dataset.ready = 'yes';
+})();
+</script>
+)js";
+
+}  // namespace varnok::tools

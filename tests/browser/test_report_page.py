@@ -1,0 +1,194 @@
+"""The page of varnok-tools report, opened in headless Chromium from a file://
+address with the network shut off: it must draw, respond and fetch nothing.
+
+Run by scripts/browser.sh, which builds the tools and installs Chromium,
+ChromeDriver and Selenium when they are missing. VARNOK_BUILD names the
+build folder (default build/release); screenshots go to VARNOK_SCREENSHOTS.
+"""
+
+import json
+import os
+import pathlib
+import random
+import subprocess
+import tempfile
+import time
+
+import pytest
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BUILD = pathlib.Path(os.environ.get("VARNOK_BUILD", ROOT / "build" / "release"))
+SHOTS = pathlib.Path(os.environ.get("VARNOK_SCREENSHOTS", BUILD / "browser"))
+
+
+def run(*command, cwd):
+    done = subprocess.run([str(c) for c in command], cwd=cwd, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+
+
+@pytest.fixture(scope="module")
+def browser():
+    options = Options()
+    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=1400,1800",
+                 # No network at all: every request would go to a proxy that is not there.
+                 "--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=<-loopback>"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root otherwise
+    profile = tempfile.mkdtemp(prefix="varnok-chromium-")
+    options.add_argument(f"--user-data-dir={profile}")
+    options.binary_location = os.environ.get("CHROMIUM", "/usr/bin/chromium")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service(os.environ.get("CHROMEDRIVER", "/usr/bin/chromedriver")),
+                              options=options)
+    yield driver
+    driver.quit()
+
+
+def open_page(driver, page, timeout=60):
+    driver.get(page.as_uri())
+    deadline = time.time() + timeout
+    while driver.execute_script("return document.body && document.body.dataset.ready") != "yes":
+        assert time.time() < deadline, "the page did not finish drawing"
+        time.sleep(0.1)
+
+
+def no_errors_and_nothing_fetched(driver):
+    errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+    assert errors == []
+    assert driver.execute_script("return performance.getEntriesByType('resource').length") == 0
+
+
+def count(driver, selector):
+    return len(driver.find_elements(By.CSS_SELECTOR, selector))
+
+
+@pytest.fixture(scope="module")
+def karate(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("karate")
+    for name in ("karate.txt", "karate.truth"):
+        (folder / name).write_bytes((ROOT / "examples" / name).read_bytes())
+    (folder / "run.par").write_text("0\n60\n0.8\n0.2\n20\n1\n")
+    run(BUILD / "varnok", "-q", "--seed", "7", "--history", "history.csv", "karate.txt", "run.par", cwd=folder)
+    run(BUILD / "varnok-tools", "report", "karate.txt", "karate.txt_community.txt", "--truth", "karate.truth",
+        "--history", "history.csv", "--report", "karate.txt_VARNOK_result.txt", "-o", "karate.html", cwd=folder)
+    return folder
+
+
+def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
+    open_page(browser, karate / "karate.html")
+    no_errors_and_nothing_fetched(browser)
+    communities = [[int(v) for v in line.split("\t") if v]
+                   for line in (karate / "karate.txt_community.txt").read_text().splitlines()]
+    # One shape per node and per edge.
+    assert count(browser, "#nodes > .node") == 34
+    assert count(browser, "#edges > .edge") == 78
+    # Clicking a community in the legend picks out exactly its members.
+    largest = max(range(len(communities)), key=lambda k: (len(communities[k]), -k))
+    browser.find_element(By.CSS_SELECTOR, f"#legend li[data-community='{largest}']").click()
+    picked = sorted(int(e.get_attribute("data-id")) for e in browser.find_elements(By.CSS_SELECTOR, "#nodes > .node.hl"))
+    assert picked == sorted(communities[largest])
+    assert count(browser, "#nodes > .node.dim") == 34 - len(communities[largest])
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    browser.save_screenshot(str(SHOTS / "karate-picked.png"))
+    browser.find_element(By.CSS_SELECTOR, f"#legend li[data-community='{largest}']").click()  # and back
+    assert count(browser, "#nodes > .node.dim") == 0
+    # The table: a row per community, sorted by size on a click.
+    assert count(browser, "#communities tbody tr") == len(communities)
+    browser.find_element(By.CSS_SELECTOR, "#communities th[data-key='size']").click()
+    sizes = [int(row.get_attribute("data-size")) for row in browser.find_elements(By.CSS_SELECTOR, "#communities tbody tr")]
+    assert sizes == sorted((len(c) for c in communities), reverse=True)
+    # A row picks its community out too.
+    browser.find_element(By.CSS_SELECTOR, f"#communities tbody tr[data-community='{largest}']").click()
+    assert count(browser, "#nodes > .node.hl") == len(communities[largest])
+    # The history chart: a point per generation and the initial population.
+    rows = [line for line in (karate / "history.csv").read_text().splitlines() if line[:1].isdigit()]
+    assert len(rows) == 61
+    assert count(browser, "#history-chart circle.best-point") == len(rows)
+    assert count(browser, "#history-chart circle.worst-point") == len(rows)
+    # The scores of compare, and the run's seed from the history.
+    scores = browser.find_element(By.ID, "scores").text
+    assert "ONMI (max)" in scores and "Omega index" in scores
+    assert "seed 7" in browser.find_element(By.ID, "facts").text
+    browser.find_element(By.CSS_SELECTOR, f"#communities tbody tr[data-community='{largest}']").click()  # and back
+    browser.find_element(By.CSS_SELECTOR, "#communities th[data-key='index']").click()
+    assert count(browser, "#nodes > .node.hl") == 0
+    browser.save_screenshot(str(SHOTS / "karate.png"))
+    no_errors_and_nothing_fetched(browser)
+
+
+def planted(folder, groups, size, inside, outside_edges, seed):
+    """A planted partition: groups of nodes joined inside with probability
+    `inside`, plus `outside_edges` random edges between groups."""
+    rng = random.Random(seed)
+    n = groups * size
+    edges = set()
+    for g in range(groups):
+        nodes = range(g * size, (g + 1) * size)
+        for a in nodes:
+            edges.add((a, a + 1 if a + 1 < (g + 1) * size else g * size))  # a ring keeps every node in
+            for _ in range(max(1, int(inside * size))):
+                b = rng.randrange(g * size, (g + 1) * size)
+                if a != b:
+                    edges.add((min(a, b), max(a, b)))
+    while outside_edges > 0:
+        a, b = rng.randrange(n), rng.randrange(n)
+        if a // size != b // size:
+            edges.add((min(a, b), max(a, b)))
+            outside_edges -= 1
+    (folder / "net.txt").write_text("".join(f"{a}\t{b}\n" for a, b in sorted(edges)))
+    (folder / "net.truth").write_text("".join(
+        "\t".join(str(v) for v in range(g * size, (g + 1) * size)) + "\n" for g in range(groups)))
+    return n, len(edges)
+
+
+def test_a_network_of_some_thousand_nodes_with_a_truth(browser, tmp_path):
+    nodes, edges = planted(tmp_path, groups=40, size=100, inside=0.05, outside_edges=800, seed=3)
+    (tmp_path / "run.par").write_text("0\n5\n0.8\n0.2\n10\n1\n")
+    run(BUILD / "varnok", "-q", "--seed", "2", "--history", "h.csv", "net.txt", "run.par", cwd=tmp_path)
+    run(BUILD / "varnok-tools", "report", "net.txt", "net.txt_community.txt", "--truth", "net.truth",
+        "--history", "h.csv", "-o", "page.html", cwd=tmp_path)
+    started = time.time()
+    open_page(browser, tmp_path / "page.html")
+    opened = time.time() - started
+    no_errors_and_nothing_fetched(browser)
+    communities = (tmp_path / "net.txt_community.txt").read_text().splitlines()
+    assert count(browser, "#nodes > .node") == nodes
+    assert count(browser, "#edges > .edge") == edges
+    assert count(browser, "#communities tbody tr") == min(50, len(communities))  # a page at a time
+    assert count(browser, "#history-chart circle.best-point") == 6
+    browser.find_element(By.CSS_SELECTOR, "#communities th[data-key='f1']").click()
+    f1 = [float(row.find_elements(By.TAG_NAME, "td")[5].text)
+          for row in browser.find_elements(By.CSS_SELECTOR, "#communities tbody tr")]
+    assert f1 == sorted(f1, reverse=True)
+    browser.save_screenshot(str(SHOTS / "thousands.png"))
+    print(f"{nodes} nodes, {edges} edges: page of {(tmp_path / 'page.html').stat().st_size} bytes open in {opened:.1f} s")
+
+
+def test_a_network_of_a_hundred_thousand_nodes_opens_and_responds(browser, tmp_path):
+    nodes, edges = planted(tmp_path, groups=1000, size=100, inside=0.03, outside_edges=20000, seed=5)
+    # The known communities stand in for found ones: no search needed here.
+    run(BUILD / "varnok-tools", "report", "net.txt", "net.truth", "--truth", "net.truth", "-o", "page.html",
+        cwd=tmp_path)
+    size = (tmp_path / "page.html").stat().st_size
+    started = time.time()
+    open_page(browser, tmp_path / "page.html", timeout=120)
+    opened = time.time() - started
+    no_errors_and_nothing_fetched(browser)
+    drawn = count(browser, "#nodes > .node")
+    assert 0 < drawn <= 5000
+    assert "largest communities" in browser.find_element(By.ID, "drawn-note").text
+    assert count(browser, "#communities tbody tr") == 50
+    # It responds: the next page of the table comes at once.
+    started = time.time()
+    browser.find_element(By.CSS_SELECTOR, "#pager button:nth-of-type(2)").click()
+    assert "communities 51–100 of 1000" in browser.find_element(By.ID, "pager").text
+    assert time.time() - started < 5
+    browser.save_screenshot(str(SHOTS / "hundred-thousand.png"))
+    print(f"{nodes} nodes, {edges} edges: page of {size} bytes, open in {opened:.1f} s, {drawn} nodes drawn")
