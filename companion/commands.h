@@ -14,6 +14,7 @@ int runCompare(const std::vector<std::string>& words);
 int runSummary(const std::vector<std::string>& words);
 int runDraw(const std::vector<std::string>& words);
 int runReport(const std::vector<std::string>& words);
+int runIds(const std::vector<std::string>& words);
 
 extern const std::string_view kPrepareHelp;
 extern const std::string_view kLabelHelp;
@@ -21,6 +22,7 @@ extern const std::string_view kCompareHelp;
 extern const std::string_view kSummaryHelp;
 extern const std::string_view kDrawHelp;
 extern const std::string_view kReportHelp;
+extern const std::string_view kIdsHelp;
 
 // The whole command line; returns the exit status.
 int runTools(int argc, char** argv);

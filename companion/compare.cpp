@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -11,7 +12,7 @@
 namespace varnok::tools {
 
 const std::string_view kCompareHelp =
-    "usage: varnok-tools compare FOUND TRUTH [--json]\n"
+    "usage: varnok-tools compare FOUND TRUTH [--json] [--allow-disjoint]\n"
     "\n"
     "Scores the cover FOUND against the cover TRUTH. Each holds one community per\n"
     "line: node names or ids separated by TABs (when the line has one) or white\n"
@@ -30,7 +31,12 @@ const std::string_view kCompareHelp =
     "either cover holds (a node missing from one cover counts as in none of its\n"
     "communities). F1 looks only at the communities' own nodes.\n"
     "\n"
-    "  --json   print the figures as one JSON object\n";
+    "Covers that share no node, or fewer than half of the nodes of the smaller one,\n"
+    "are refused (status 1): most often one is in names and the other in ids\n"
+    "(label and ids convert between them).\n"
+    "\n"
+    "  --json            print the figures as one JSON object\n"
+    "  --allow-disjoint  score covers that share few nodes all the same\n";
 
 namespace {
 
@@ -45,7 +51,7 @@ void printJsonNumber(double value) {
 }  // namespace
 
 int runCompare(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.flags = {"--json"}});
+  const Arguments arguments(words, {.flags = {"--json", "--allow-disjoint"}});
   arguments.expectPositional(2, "FOUND and TRUTH");
   const std::string& foundPath = arguments.positional()[0];
   const std::string& truthPath = arguments.positional()[1];
@@ -61,6 +67,17 @@ int runCompare(const std::vector<std::string>& words) {
   const int foundNodes = coveredNodeCount(found, universe);
   const int truthNodes = coveredNodeCount(truth, universe);
   const int sharedNodes = foundNodes + truthNodes - universe;
+  // Scores of covers over different nodes mean nothing, and look like a
+  // poor match rather than a mistake.
+  if (!arguments.has("--allow-disjoint") && 2 * sharedNodes < std::min(foundNodes, truthNodes)) {
+    throw InputError(displayName(foundPath) + " and " + displayName(truthPath) +
+                     (sharedNodes == 0
+                          ? std::string(" share no node")
+                          : " share only " + std::to_string(sharedNodes) + " of their " + std::to_string(foundNodes) +
+                                " and " + std::to_string(truthNodes) + " nodes") +
+                     ": is one in names and the other in ids? (label and ids convert; --allow-disjoint scores "
+                     "them anyway)");
+  }
   const OverlappingNmi nmi = overlappingNmi(found, truth, universe);
   const double omega = omegaIndex(found, truth, universe);
   const BestMatchF1 f1 = bestMatchF1(found, truth, universe);

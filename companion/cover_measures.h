@@ -29,8 +29,8 @@ std::vector<Overlap> swapped(const std::vector<Overlap>& overlaps, std::size_t s
 // entropy). Both normalisations in use are computed:
 //   lfk = 1 - (mean_k H(X_k|Y)/H(X_k) + mean_l H(Y_l|X)/H(Y_l)) / 2
 //   max = (H(X) - H(X|Y) + H(Y) - H(Y|X)) / 2 / max(H(X), H(Y))  (McDaid et al.)
-// A community holding every node carries no information: it counts as fully
-// explained in lfk and adds nothing to max. Cost: the overlaps, plus for a
+// A community holding every node carries no information: it counts as
+// unexplained (1) in lfk's mean and adds nothing to max. Cost: the overlaps, plus for a
 // community holding at least half the universe a pass over the other cover
 // (only then can a disjoint community pass the acceptance test).
 struct OverlappingNmi {

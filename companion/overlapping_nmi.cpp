@@ -75,7 +75,10 @@ OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe) {
       const double entropy = entropyOf(static_cast<long long>(cover.communities[k].size()), universe);
       s.entropy += entropy;
       s.conditional += conditional[k];
-      if (entropy > 0.0) s.normalised += conditional[k] / entropy;
+      // A community without entropy (all nodes, or none) tells nothing of the
+      // other cover: unexplained, 1, in the mean. Counting it as explained
+      // would give a cover of one whole community 0.5 against any truth.
+      s.normalised += entropy > 0.0 ? conditional[k] / entropy : 1.0;
     }
     if (!conditional.empty()) s.normalised /= static_cast<double>(conditional.size());
     return s;

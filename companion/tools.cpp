@@ -24,6 +24,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"prepare", runPrepare, &kPrepareHelp, "turn an edge list of any common shape into varnok's format"},
     {"label", runLabel, &kLabelHelp, "turn the node ids of a community file back into names"},
+    {"ids", runIds, &kIdsHelp, "turn a cover in names into node ids (the other way from label)"},
     {"compare", runCompare, &kCompareHelp, "score a cover against another (ONMI, Omega, F1)"},
     {"summary", runSummary, &kSummaryHelp, "describe a cover: sizes, coverage, overlap, partition density"},
     {"draw", runDraw, &kDrawHelp, "draw a network and its communities as an SVG picture"},

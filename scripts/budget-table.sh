@@ -16,8 +16,8 @@ tools=$root/build/release/varnok-tools
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A planted partition: 8 groups of 25 nodes, 30 % of the pairs inside a
-# group joined, 3.5 % of the others; about 1 300 edges.
+# A planted partition: 8 groups of 25 nodes, half the pairs inside a group
+# joined and 1 % of the others; about 1 400 edges.
 python3 - "$work" <<'PY'
 import random, sys
 work = sys.argv[1]
@@ -25,7 +25,7 @@ rng = random.Random(2026)
 groups, size = 8, 25
 n = groups * size
 edges = [(a, b) for a in range(n) for b in range(a + 1, n)
-         if rng.random() < (0.30 if a // size == b // size else 0.035)]
+         if rng.random() < (0.50 if a // size == b // size else 0.01)]
 seen = {v for e in edges for v in e}
 assert seen == set(range(n)), "every node needs an edge"
 with open(f"{work}/planted.txt", "w") as f:

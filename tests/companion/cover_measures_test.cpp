@@ -37,14 +37,29 @@ Scores score(const CoverPair& pair) {
 }
 
 TEST(CoverMeasures, IdenticalCoversScoreOne) {
-  for (const char* cover : {"a b c\nc d e\nf g\n", "a b\n", "a b c d\n", "x\ny\nx y z\n"}) {
-    SCOPED_TRACE(cover);
-    const Scores s = score(CoverPair(cover, cover));
+  // A community of every node carries no information: in LFK's mean it
+  // counts as unexplained, so only covers without one reach 1 there.
+  const struct {
+    const char* cover;
+    double lfk;
+  } cases[] = {{"a b c\nc d e\nf g\n", 1.0}, {"a b\n", 0.0}, {"a b c d\n", 0.0}, {"x\ny\nx y z\n", 1.0 - 1.0 / 3.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cover);
+    const Scores s = score(CoverPair(c.cover, c.cover));
     EXPECT_DOUBLE_EQ(s.nmi.max, 1.0);
-    EXPECT_DOUBLE_EQ(s.nmi.lfk, 1.0);
+    EXPECT_NEAR(s.nmi.lfk, c.lfk, 1e-12);
     EXPECT_DOUBLE_EQ(s.omega, 1.0);
     EXPECT_DOUBLE_EQ(s.f1.mean, 1.0);
   }
+}
+
+TEST(CoverMeasures, OneWholeCommunityExplainsNothing) {
+  // One community of all eight nodes against two halves: no information in
+  // common, by either normalisation (LFK's gave 0.5 when a community without
+  // entropy counted as explained).
+  const Scores s = score(CoverPair("0 1 2 3 4 5 6 7\n", "0 1 2 3\n4 5 6 7\n"));
+  EXPECT_NEAR(s.nmi.lfk, 0.0, 1e-12);
+  EXPECT_NEAR(s.nmi.max, 0.0, 1e-12);
 }
 
 TEST(CoverMeasures, CoversThatShareNoNodeScoreZero) {
@@ -178,13 +193,13 @@ TEST(CoverMeasures, SparseComputationsMatchTheDefinitions) {
       const double entropy = literalEntropy(static_cast<long long>(pair.x.communities[k].size()), n);
       hx += entropy;
       cx += xGivenY[k];
-      nx += entropy > 0 ? xGivenY[k] / entropy : 0.0;
+      nx += entropy > 0 ? xGivenY[k] / entropy : 1.0;
     }
     for (std::size_t l = 0; l < yGivenX.size(); ++l) {
       const double entropy = literalEntropy(static_cast<long long>(pair.y.communities[l].size()), n);
       hy += entropy;
       cy += yGivenX[l];
-      ny += entropy > 0 ? yGivenX[l] / entropy : 0.0;
+      ny += entropy > 0 ? yGivenX[l] / entropy : 1.0;
     }
     const OverlappingNmi nmi = overlappingNmi(pair.x, pair.y, n);
     EXPECT_NEAR(nmi.lfk,

@@ -95,6 +95,7 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   folder.write("short.txt", "1 2\n3\n");
   folder.write("cover.txt", "0 1 2\n");
   folder.write("labels.txt", "0\ta\n1\tb\n");
+  folder.write("named.txt", "a b\nc\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -110,6 +111,12 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
       {{"prepare", "absent.txt", "-o", "x"}, 1, "cannot read edge list absent.txt: No such file or directory"},
       {{"label", "cover.txt", "labels.txt", "-o", "y"}, 1, "cover.txt:1: the node id 2 has no name in labels.txt"},
       {{"compare", "cover.txt"}, 2, "missing FOUND and TRUTH"},
+      // Names against ids: refused rather than scored near 0.
+      {{"compare", "cover.txt", "named.txt"},
+       1,
+       "cover.txt and named.txt share no node: is one in names and the other"},
+      {{"compare", "cover.txt", "named.txt", "--json", "--allow-disjoint"}, 0, ""},
+      {{"ids", "named.txt", "labels.txt", "-o", "z"}, 1, "named.txt:2: the name 'c' has no id in labels.txt"},
       {{"summary", "cover.txt", "--network", "short.txt"}, 1, "short.txt:1:"},
   };
   for (const Case& c : cases) {
@@ -119,7 +126,8 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
     EXPECT_NE(result.err.find(c.message), std::string::npos);
   }
   // Nothing was written for the failed runs.
-  EXPECT_EQ(testing::filesIn(folder.path()), (std::vector<std::string>{"cover.txt", "labels.txt", "short.txt"}));
+  EXPECT_EQ(testing::filesIn(folder.path()),
+            (std::vector<std::string>{"cover.txt", "labels.txt", "named.txt", "short.txt"}));
 
   // A first line that may name columns but was not recognised is read as an
   // edge, with a warning that says how to skip it.
@@ -128,7 +136,12 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   EXPECT_EQ(warned.status, 0);
   EXPECT_NE(warned.err.find("warning: odd-header.csv:1: 'member,other' was read as an edge"), std::string::npos)
       << warned.err;
-  for (const char* subcommand : {"prepare", "label", "compare", "summary", "draw"}) {
+  // ids turns names back into the ids they came from.
+  folder.write("both.txt", "b\ta\tb\n# a comment\n\na\n");
+  const auto numbered = tools({"ids", "both.txt", "labels.txt", "-o", "-"}, folder.path());
+  EXPECT_EQ(numbered.status, 0) << numbered.err;
+  EXPECT_EQ(numbered.out, "1\t0\t\n0\t\n");
+  for (const char* subcommand : {"prepare", "label", "ids", "compare", "summary", "draw", "report"}) {
     const auto help = tools({subcommand, "--help"}, folder.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(std::string("usage: varnok-tools ") + subcommand, 0), 0u) << help.out;
