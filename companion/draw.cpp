@@ -1,53 +1,58 @@
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <numeric>
 #include <string>
 
 #include "arguments.h"
 #include "commands.h"
+#include "common/input_text.h"
 #include "force_layout.h"
 #include "input_source.h"
 #include "label.h"
 #include "network/network.h"
 #include "network_cover.h"
 #include "output_files.h"
+#include "palette.h"
 #include "tool_error.h"
 
 namespace varnok::tools {
 
 const std::string_view kDrawHelp =
     "usage: varnok-tools draw NET COMMUNITIES -o OUT.svg [--labels LABELS]\n"
+    "                         [--top K | --community C | --nodes FILE]\n"
     "\n"
     "Draws the network NET (varnok's format) with the communities of COMMUNITIES\n"
     "(node ids, as varnok's community file) as an SVG picture: a force-directed\n"
     "layout that is the same on every run, one colour per community, a node in\n"
     "several communities as a pie of their colours, a node in none in grey, an\n"
     "edge whose two ends share exactly one community in that community's colour,\n"
-    "and a legend. At most 5000 nodes.\n"
+    "and a legend. Up to 100 nodes carry their names. At most 5000 nodes are\n"
+    "drawn: for a larger network, draw a part of it.\n"
     "\n"
-    "  --labels LABELS  the .labels file of prepare: nodes show their names when\n"
-    "                   the pointer rests on them\n";
+    "  --labels LABELS  the .labels file of prepare: nodes show their names\n"
+    "  --top K          colour only the K largest communities, the others grey;\n"
+    "                   above 5000 nodes, draw only their nodes\n"
+    "  --community C    draw community C (its line in COMMUNITIES, from 1) and the\n"
+    "                   nodes next to it\n"
+    "  --nodes FILE     draw only the node ids that FILE lists\n"
+    "\n"
+    "The picture is SVG whatever OUT is called; a name ending .png, .jpg or .pdf\n"
+    "is refused (convert the SVG, for instance with rsvg-convert).\n";
 
 namespace {
 
 constexpr int kMostNodes = 5000;
+constexpr int kMostNamedNodes = 100;
 constexpr int kMostLegendRows = 24;
 constexpr double kCanvas = 800.0;
 constexpr double kMargin = 20.0;
 constexpr double kLegendWidth = 240.0;
 
-std::string colourOf(std::size_t community) {
-  static constexpr const char* kPalette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b",
-                                             "#e377c2", "#17becf", "#bcbd22", "#6a3d9a", "#393b79", "#637939"};
-  constexpr std::size_t kPaletteSize = sizeof kPalette / sizeof kPalette[0];
-  if (community < kPaletteSize) return kPalette[community];
-  // Beyond the palette, hues a golden angle apart stay apart from their neighbours.
-  const double hue = std::fmod(static_cast<double>(community) * 137.508, 360.0);
-  char text[40];
-  std::snprintf(text, sizeof text, "hsl(%.0f,65%%,%d%%)", hue, community % 2 ? 38 : 55);
-  return text;
-}
+std::string colourOf(std::size_t community) { return communityColour(community); }
 
 std::string escaped(std::string_view text) {
   std::string result;
@@ -91,20 +96,31 @@ class SvgWriter {
   std::string text_;
 };
 
+// What to draw: a part of the network (renumbered from 0), each of its
+// nodes with the communities it is coloured by (their numbers in the cover).
 struct Picture {
   const Network& network;
-  const std::vector<std::vector<int>>& communities;
-  const std::vector<std::string_view>* labels;  // may be null
+  const std::vector<int>& ids;                       // the whole network's id of each drawn node
+  const std::vector<std::vector<int>>& memberships;  // per drawn node
+  const std::vector<int>& legend;                    // communities in the legend, in order
+  const std::vector<std::size_t>& sizes;             // of every community of the cover
+  const std::vector<std::string_view>* labels;       // may be null
 };
+
+std::string nameOf(const Picture& picture, int v) {
+  const int id = picture.ids[static_cast<std::size_t>(v)];
+  const auto* labels = picture.labels;
+  if (labels && static_cast<std::size_t>(id) < labels->size() && (*labels)[id].data() != nullptr)
+    return escaped((*labels)[id]);
+  return std::to_string(id);
+}
 
 std::string drawSvg(const Picture& picture) {
   const Network& network = picture.network;
   const int n = network.nodeCount();
-  std::vector<std::vector<int>> membershipsOf(n);
-  for (std::size_t k = 0; k < picture.communities.size(); ++k)
-    for (const int v : picture.communities[k]) membershipsOf[v].push_back(static_cast<int>(k));
+  const auto& membershipsOf = picture.memberships;
   const std::vector<Point> layout = forceLayout(network);
-  const double radius = std::clamp(180.0 / std::sqrt(static_cast<double>(n)), 2.0, 9.0);
+  const double radius = std::clamp(180.0 / std::sqrt(static_cast<double>(std::max(n, 1))), 2.0, 9.0);
   const double inner = kCanvas - 2.0 * kMargin;
   const auto at = [&](int v) { return Point{kMargin + layout[v].x * inner, kMargin + layout[v].y * inner}; };
 
@@ -133,10 +149,9 @@ std::string drawSvg(const Picture& picture) {
   svg.add("</g>\n<g stroke=\"white\" stroke-width=\"%.2f\">\n", std::max(0.3, radius / 6.0));
   for (int v = 0; v < n; ++v) {
     const Point p = at(v);
-    const std::string title =
-        picture.labels && static_cast<std::size_t>(v) < picture.labels->size() && (*picture.labels)[v].data() != nullptr
-            ? escaped((*picture.labels)[v]) + " (" + std::to_string(v) + ")"
-            : std::to_string(v);
+    const std::string name = nameOf(picture, v);
+    const std::string id = std::to_string(picture.ids[static_cast<std::size_t>(v)]);
+    const std::string title = name == id ? id : name + " (" + id + ")";
     const auto& memberships = membershipsOf[v];
     if (memberships.size() <= 1) {
       const std::string fill = memberships.empty() ? std::string("#9a9a9a") : colourOf(memberships[0]);
@@ -160,19 +175,33 @@ std::string drawSvg(const Picture& picture) {
     }
     svg.addText("</g>\n");
   }
-  svg.addText("</g>\n<g font-family=\"sans-serif\" font-size=\"13\">\n");
-  const double left = kCanvas + 10.0;
-  svg.add("<text x=\"%.0f\" y=\"30\" font-weight=\"bold\">%zu communities</text>\n", left, picture.communities.size());
-  const std::size_t rows = std::min<std::size_t>(picture.communities.size(), kMostLegendRows);
-  for (std::size_t k = 0; k < rows; ++k) {
-    const double y = 50.0 + 22.0 * static_cast<double>(k);
-    svg.add("<rect x=\"%.0f\" y=\"%.0f\" width=\"14\" height=\"14\" fill=\"%s\"/>", left, y, colourOf(k).c_str());
-    svg.add("<text x=\"%.0f\" y=\"%.0f\">community %zu: %zu nodes</text>\n", left + 20.0, y + 12.0, k + 1,
-            picture.communities[k].size());
+  svg.addText("</g>\n");
+  // Few nodes: their names beside them, readable without hovering.
+  if (n <= kMostNamedNodes) {
+    svg.addText("<g class=\"names\" font-family=\"sans-serif\" font-size=\"11\" fill=\"#333\">\n");
+    for (int v = 0; v < n; ++v) {
+      const Point p = at(v);
+      svg.add("<text x=\"%.1f\" y=\"%.1f\">", p.x + radius + 2.0, p.y + 4.0);
+      svg.addText(nameOf(picture, v));
+      svg.addText("</text>\n");
+    }
+    svg.addText("</g>\n");
   }
-  if (rows < picture.communities.size())
+  svg.addText("<g font-family=\"sans-serif\" font-size=\"13\">\n");
+  const double left = kCanvas + 10.0;
+  svg.add("<text x=\"%.0f\" y=\"30\" font-weight=\"bold\">%zu communities</text>\n", left, picture.legend.size());
+  const std::size_t rows = std::min<std::size_t>(picture.legend.size(), kMostLegendRows);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const int k = picture.legend[row];
+    const double y = 50.0 + 22.0 * static_cast<double>(row);
+    svg.add("<rect x=\"%.0f\" y=\"%.0f\" width=\"14\" height=\"14\" fill=\"%s\"/>", left, y,
+            colourOf(static_cast<std::size_t>(k)).c_str());
+    svg.add("<text x=\"%.0f\" y=\"%.0f\">community %d: %zu nodes</text>\n", left + 20.0, y + 12.0, k + 1,
+            picture.sizes[static_cast<std::size_t>(k)]);
+  }
+  if (rows < picture.legend.size())
     svg.add("<text x=\"%.0f\" y=\"%.0f\">and %zu more</text>\n", left, 50.0 + 22.0 * rows + 12.0,
-            picture.communities.size() - rows);
+            picture.legend.size() - rows);
   const double note = 50.0 + 22.0 * static_cast<double>(rows + 1) + 12.0;
   svg.add("<text x=\"%.0f\" y=\"%.0f\" fill=\"#555\">pie: node in several</text>\n", left, note);
   svg.add("<text x=\"%.0f\" y=\"%.0f\" fill=\"#555\">grey: node in none</text>\n", left, note + 18.0);
@@ -180,29 +209,152 @@ std::string drawSvg(const Picture& picture) {
   return svg.text();
 }
 
+// The node ids a --nodes file lists (white space between them).
+std::vector<int> listedNodes(const std::string& path, int nodeCount) {
+  const std::string content = readInput(path, "node list");
+  std::vector<char> listed(static_cast<std::size_t>(nodeCount), 0);
+  std::size_t at = 0;
+  while (at < content.size()) {
+    while (at < content.size() && std::isspace(static_cast<unsigned char>(content[at]))) ++at;
+    std::size_t end = at;
+    while (end < content.size() && !std::isspace(static_cast<unsigned char>(content[end]))) ++end;
+    if (end == at) break;
+    int id = -1;
+    const auto [stop, error] = std::from_chars(content.data() + at, content.data() + end, id);
+    if (error != std::errc() || stop != content.data() + end || id < 0 || id >= nodeCount)
+      throw InputError(displayName(path) + ": " + quotedExcerpt(std::string_view(content).substr(at, end - at)) +
+                       " is not a node id (0 to " + std::to_string(nodeCount - 1) + ")");
+    listed[static_cast<std::size_t>(id)] = 1;
+    at = end;
+  }
+  std::vector<int> nodes;
+  for (int v = 0; v < nodeCount; ++v)
+    if (listed[static_cast<std::size_t>(v)]) nodes.push_back(v);
+  if (nodes.empty()) throw InputError(displayName(path) + ": no node ids");
+  return nodes;
+}
+
+// The part as a network of its own, its nodes renumbered in ascending order.
+Network partNetwork(const Network& network, const std::vector<int>& nodes) {
+  std::vector<int> index(static_cast<std::size_t>(network.nodeCount()), -1);
+  for (std::size_t i = 0; i < nodes.size(); ++i) index[static_cast<std::size_t>(nodes[i])] = static_cast<int>(i);
+  std::vector<EdgeEnds> edges;
+  for (int e = 0; e < network.edgeCount(); ++e) {
+    const int a = index[static_cast<std::size_t>(network.edge(e).source)];
+    const int b = index[static_cast<std::size_t>(network.edge(e).target)];
+    if (a >= 0 && b >= 0) edges.push_back({a, b});
+  }
+  Network part;
+  part.build(static_cast<int>(nodes.size()), edges);
+  return part;
+}
+
 }  // namespace
 
 int runDraw(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"-o", "--output", "--labels"}, .aliases = {{"-o", "--output"}}});
+  const Arguments arguments(words, {.valued = {"-o", "--output", "--labels", "--top", "--community", "--nodes"},
+                                    .aliases = {{"-o", "--output"}}});
   arguments.expectPositional(2, "NET and COMMUNITIES");
   const std::string output = arguments.required("--output");
+  for (const char* raster : {".png", ".jpg", ".jpeg", ".pdf", ".gif"}) {
+    const std::string ending = raster;
+    if (output.size() >= ending.size() && output.compare(output.size() - ending.size(), ending.size(), ending) == 0)
+      throw UsageError("draw writes SVG, not " + ending.substr(1) +
+                       ": name the output .svg (and convert it, for "
+                       "instance with rsvg-convert)");
+  }
+  const int chosenParts = arguments.value("--top").has_value() + arguments.value("--community").has_value() +
+                          arguments.value("--nodes").has_value();
+  if (chosenParts > 1) throw UsageError("--top, --community and --nodes choose a part each: give one of them");
+  const auto positive = [&](const std::string& option) {
+    const std::string text = *arguments.value(option);
+    int value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || stop != text.data() + text.size() || value < 1)
+      throw UsageError(option + " takes a number from 1 up, not " + quotedExcerpt(text));
+    return value;
+  };
   const std::string& networkPath = arguments.positional()[0];
   const std::string& communitiesPath = arguments.positional()[1];
   if (networkPath == "-" && communitiesPath == "-") throw UsageError("only one input can be standard input");
   Network network;
   loadNetworkFile(networkPath, network);
-  if (network.nodeCount() > kMostNodes)
-    throw InputError(displayName(networkPath) + ": the network has " + std::to_string(network.nodeCount()) +
-                     " nodes; draw takes at most " + std::to_string(kMostNodes) +
-                     ", beyond which a picture shows little (draw a part of it, or use summary)");
   const auto communities = readCoverOfNetwork(communitiesPath, network.nodeCount(), networkPath);
+  const int n = network.nodeCount();
+
+  // Which communities are coloured, and which nodes are drawn.
+  std::vector<int> legend(communities.size());
+  std::iota(legend.begin(), legend.end(), 0);
+  std::vector<int> nodes;
+  if (arguments.value("--top")) {
+    const std::size_t top = static_cast<std::size_t>(positive("--top"));
+    std::stable_sort(legend.begin(), legend.end(),
+                     [&](int a, int b) { return communities[a].size() > communities[b].size(); });
+    legend.resize(std::min(top, legend.size()));
+    if (n > kMostNodes) {
+      std::vector<char> inTop(static_cast<std::size_t>(n), 0);
+      for (const int k : legend)
+        for (const int v : communities[k]) inTop[static_cast<std::size_t>(v)] = 1;
+      for (int v = 0; v < n; ++v)
+        if (inTop[static_cast<std::size_t>(v)]) nodes.push_back(v);
+    }
+  } else if (arguments.value("--community")) {
+    const int chosen = positive("--community");
+    if (static_cast<std::size_t>(chosen) > communities.size())
+      throw UsageError("--community " + std::to_string(chosen) + ": " + displayName(communitiesPath) + " has " +
+                       std::to_string(communities.size()) + " communities");
+    std::vector<char> near(static_cast<std::size_t>(n), 0);
+    for (const int v : communities[static_cast<std::size_t>(chosen - 1)]) {
+      near[static_cast<std::size_t>(v)] = 1;
+      for (const int w : network.neighbours(v)) near[static_cast<std::size_t>(w)] = 1;
+    }
+    for (int v = 0; v < n; ++v)
+      if (near[static_cast<std::size_t>(v)]) nodes.push_back(v);
+  } else if (const auto listPath = arguments.value("--nodes")) {
+    nodes = listedNodes(*listPath, n);
+  }
+  const bool whole = nodes.empty();
+  if (whole) {
+    nodes.resize(static_cast<std::size_t>(n));
+    std::iota(nodes.begin(), nodes.end(), 0);
+  }
+  if (static_cast<int>(nodes.size()) > kMostNodes) {
+    throw InputError((whole ? displayName(networkPath) + ": the network has " : std::string("the part has ")) +
+                     std::to_string(nodes.size()) + " nodes; draw takes at most " + std::to_string(kMostNodes) +
+                     ", beyond which a picture shows little (draw a part with --top, --community or --nodes, or use "
+                     "summary)");
+  }
+  const Network part = whole ? Network() : partNetwork(network, nodes);
+  std::vector<int> index(static_cast<std::size_t>(n), -1);
+  for (std::size_t i = 0; i < nodes.size(); ++i) index[static_cast<std::size_t>(nodes[i])] = static_cast<int>(i);
+  std::vector<std::vector<int>> memberships(nodes.size());
+  std::vector<char> coloured(communities.size(), 0);
+  for (const int k : legend) coloured[static_cast<std::size_t>(k)] = 1;
+  for (std::size_t k = 0; k < communities.size(); ++k) {
+    if (!coloured[k]) continue;
+    for (const int v : communities[k])
+      if (index[static_cast<std::size_t>(v)] >= 0)
+        memberships[static_cast<std::size_t>(index[v])].push_back(static_cast<int>(k));
+  }
+  // A part's legend lists only the communities it shows.
+  if (!whole) {
+    std::vector<char> shown(communities.size(), 0);
+    for (const auto& list : memberships)
+      for (const int k : list) shown[static_cast<std::size_t>(k)] = 1;
+    legend.erase(
+        std::remove_if(legend.begin(), legend.end(), [&](int k) { return !shown[static_cast<std::size_t>(k)]; }),
+        legend.end());
+  }
+  std::vector<std::size_t> sizes;
+  for (const auto& community : communities) sizes.push_back(community.size());
   std::string labelsContent;
   std::vector<std::string_view> labels;
   if (const auto labelsPath = arguments.value("--labels")) {
     labelsContent = readInput(*labelsPath, "labels file");
     labels = readLabels(labelsContent, displayName(*labelsPath));
   }
-  writeOutputFiles({{output, drawSvg({network, communities, labels.empty() ? nullptr : &labels})}});
+  const Picture picture{whole ? network : part, nodes, memberships, legend, sizes, labels.empty() ? nullptr : &labels};
+  writeOutputFiles({{output, drawSvg(picture)}});
   return 0;
 }
 

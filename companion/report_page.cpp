@@ -8,6 +8,7 @@
 #include "cover.h"
 #include "cover_measures.h"
 #include "force_layout.h"
+#include "palette.h"
 #include "report_page_assets.h"
 
 namespace varnok::tools {
@@ -255,6 +256,9 @@ std::string reportPage(const RunPage& page) {
 
   std::string json = "{\"version\":" + jsonString(VARNOK_VERSION) + ",\"title\":" + jsonString(page.title);
   json += ",\"nodeCount\":" + std::to_string(n) + ",\"edgeCount\":" + std::to_string(network.edgeCount());
+  json += ",\"palette\":[";
+  for (std::size_t k = 0; k < kPickedColours; ++k) appendItem(json, k, jsonString(communityColour(k)));
+  json += "]";
   json += ",\"names\":";
   if (page.labels.empty()) {
     json += "null";

@@ -91,10 +91,11 @@ inline constexpr const char* kPageScript = R"js(<script>
   'use strict';
   const data = JSON.parse(document.getElementById('run-data').textContent);
   const SVG = 'http://www.w3.org/2000/svg';
-  const palette = ['#1f77b4', '#ff7f0e', '#2ca02c', '#d62728', '#9467bd', '#8c564b', '#e377c2', '#17becf',
-                   '#bcbd22', '#6a3d9a', '#393b79', '#637939'];
+  // The colours of draw: its hand-picked ones, then hues a golden angle apart
+  // at three lightnesses in turn.
+  const palette = data.palette;
   const colour = k => k < palette.length ? palette[k]
-      : 'hsl(' + ((k * 137.508) % 360).toFixed(0) + ',65%,' + (k % 2 ? 38 : 55) + '%)';
+      : 'hsl(' + ((k * 137.508) % 360).toFixed(3) + ',65%,' + [38, 55, 70][k % 3] + '%)';
   const element = (name, attributes, parent) => {
     const node = document.createElementNS(SVG, name);
     for (const key in attributes) node.setAttribute(key, attributes[key]);

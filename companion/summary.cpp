@@ -13,7 +13,7 @@
 namespace varnok::tools {
 
 const std::string_view kSummaryHelp =
-    "usage: varnok-tools summary COMMUNITIES [--network NET]\n"
+    "usage: varnok-tools summary COMMUNITIES [--network NET] [--json]\n"
     "\n"
     "Describes a cover (one community per line, as varnok's community file): the\n"
     "number of communities, their sizes, how many nodes they cover and how many\n"
@@ -26,7 +26,9 @@ const std::string_view kSummaryHelp =
     "                 inside two communities counts in both), so the figure can\n"
     "                 differ from the fitness varnok reports, which scores the\n"
     "                 link communities themselves. Communities of at most two\n"
-    "                 nodes add nothing.\n";
+    "                 nodes add nothing.\n"
+    "  --json         print the figures as one JSON object (the sizes as a list of\n"
+    "                 [smallest, largest, communities] bins)\n";
 
 namespace {
 
@@ -75,7 +77,7 @@ std::string sizeDistribution(std::vector<std::size_t> sizes) {
 }  // namespace
 
 int runSummary(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"--network"}});
+  const Arguments arguments(words, {.valued = {"--network"}, .flags = {"--json"}});
   arguments.expectPositional(1, "COMMUNITIES");
   const std::string& path = arguments.positional()[0];
   std::vector<std::vector<int>> communities;
@@ -112,6 +114,30 @@ int runSummary(const std::vector<std::string>& words) {
                             ? static_cast<double>(sizes[middle])
                             : (static_cast<double>(sizes[middle - 1]) + static_cast<double>(sizes[middle])) / 2.0;
 
+  const double density = networkPath ? partitionDensityOfCover(network, communities) : 0.0;
+  if (arguments.has("--json")) {
+    std::printf(
+        "{\"communities\": %zu, \"sizes\": {\"min\": %zu, \"median\": %.17g, \"mean\": %.17g, \"max\": %zu, "
+        "\"bins\": [",
+        sizes.size(), sizes.front(), median, static_cast<double>(total) / static_cast<double>(sizes.size()),
+        sizes.back());
+    bool first = true;
+    for (std::size_t low = 1, high = 1; low <= sizes.back(); low = high + 1, high *= 2) {
+      const auto count =
+          std::count_if(sizes.begin(), sizes.end(), [&](std::size_t s) { return s >= low && s <= high; });
+      if (count == 0) continue;
+      std::printf("%s[%zu, %zu, %zu]", first ? "" : ", ", low, high, static_cast<std::size_t>(count));
+      first = false;
+    }
+    std::printf("]}, \"nodes_covered\": %zu, ", covered);
+    if (networkPath) std::printf("\"network_nodes\": %zu, ", nodesNamed);
+    std::printf("\"in_two_or_more\": %zu, \"memberships_per_covered_node\": %.17g", shared,
+                static_cast<double>(total) / static_cast<double>(covered));
+    if (networkPath) std::printf(", \"partition_density\": %.17g", density);
+    std::printf("}\n");
+    if (std::fflush(stdout) != 0) throw InputError("cannot write standard output");
+    return 0;
+  }
   std::printf("%-20s %zu\n", "communities", sizes.size());
   std::printf("%-20s min %zu, median %g, mean %.2f, max %zu\n", "sizes (nodes)", sizes.front(), median,
               static_cast<double>(total) / static_cast<double>(sizes.size()), sizes.back());
@@ -126,7 +152,7 @@ int runSummary(const std::vector<std::string>& words) {
               100.0 * static_cast<double>(shared) / static_cast<double>(covered));
   std::printf("%-20s %.2f per covered node\n", "memberships",
               static_cast<double>(total) / static_cast<double>(covered));
-  if (networkPath) std::printf("%-20s %.6f\n", "partition density", partitionDensityOfCover(network, communities));
+  if (networkPath) std::printf("%-20s %.6f\n", "partition density", density);
   if (std::fflush(stdout) != 0) throw InputError("cannot write standard output");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "../test_support.h"
+#include "palette.h"
 
 namespace varnok::tools {
 namespace {
@@ -161,6 +163,13 @@ TEST(Tools, SummaryWithTheNetworkGivesThePartitionDensity) {
   EXPECT_NE(result.out.find("nodes covered        4 of 4 (100.0%)\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("in 2+ communities    1 (25.0% of those covered)\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("partition density    0.750000\n"), std::string::npos) << result.out;
+  const auto json = tools({"summary", "cover.txt", "--network", "net.txt", "--json"}, folder.path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(
+      json.out,
+      "{\"communities\": 2, \"sizes\": {\"min\": 2, \"median\": 2.5, \"mean\": 2.5, \"max\": 3, \"bins\": [[2, 2, 1], "
+      "[3, 4, 1]]}, \"nodes_covered\": 4, \"network_nodes\": 4, \"in_two_or_more\": 1, "
+      "\"memberships_per_covered_node\": 1.25, \"partition_density\": 0.75}\n");
 }
 
 // Enough of XML to tell a well-formed document: nested elements with quoted
@@ -277,6 +286,76 @@ TEST(Tools, DrawingIsWellFormedSvgWithAShapePerNodeAndEdge) {
   const auto refused = tools({"draw", "long.txt", "one.txt", "-o", "long.svg"}, folder.path());
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("5002 nodes; draw takes at most 5000"), std::string::npos) << refused.err;
+  // A part of it fits: the limit is the part's.
+  folder.write("some.txt", "10 11 12\n4999\n");
+  const auto part = tools({"draw", "long.txt", "one.txt", "--nodes", "some.txt", "-o", "part.svg"}, folder.path());
+  ASSERT_EQ(part.status, 0) << part.err;
+  const std::string partSvg = readFile(folder.path() / "part.svg");
+  EXPECT_EQ(countOf(partSvg, "class=\"node\""), 4u);
+  EXPECT_EQ(countOf(partSvg, "class=\"edge\""), 2u);  // 10-11 and 11-12
+}
+
+TEST(Tools, DrawingChosenPartsWithNamesAndDistinctColours) {
+  const TempDir folder;
+  std::filesystem::copy(std::string(VARNOK_SOURCE_DIR) + "/examples/karate.txt", folder.path() / "karate.txt");
+  std::filesystem::copy(std::string(VARNOK_SOURCE_DIR) + "/tests/golden/karate-density.community",
+                        folder.path() / "found.txt");
+  const auto communities = linesOfTabbedTokens(readFile(folder.path() / "found.txt"));
+  ASSERT_GE(communities.size(), 3u);
+  // A few nodes carry their names as text, not only in their titles.
+  ASSERT_EQ(tools({"draw", "karate.txt", "found.txt", "-o", "all.svg"}, folder.path()).status, 0);
+  const std::string all = readFile(folder.path() / "all.svg");
+  EXPECT_EQ(countOf(all, "</text>\n") - countOf(all, "nodes</text>"), 34u + 3u);  // names, title, two notes
+  // --top 2: the two largest communities in colour, the legend of two.
+  ASSERT_EQ(tools({"draw", "karate.txt", "found.txt", "--top", "2", "-o", "top.svg"}, folder.path()).status, 0);
+  const std::string top = readFile(folder.path() / "top.svg");
+  EXPECT_EQ(countOf(top, "class=\"node\""), 34u);
+  EXPECT_NE(top.find(">2 communities</text>"), std::string::npos);
+  EXPECT_GT(countOf(top, "fill=\"#9a9a9a\""), 0u);
+  // --community 1: it and the nodes next to it.
+  std::set<int> near;
+  std::map<int, std::set<int>> neighbours;
+  std::istringstream karate(readFile(folder.path() / "karate.txt"));
+  for (int a, b; karate >> a >> b;) {
+    neighbours[a].insert(b);
+    neighbours[b].insert(a);
+  }
+  for (const std::string& v : communities[0]) {
+    near.insert(std::stoi(v));
+    for (const int w : neighbours[std::stoi(v)]) near.insert(w);
+  }
+  ASSERT_EQ(tools({"draw", "karate.txt", "found.txt", "--community", "1", "-o", "one.svg"}, folder.path()).status, 0);
+  EXPECT_EQ(countOf(readFile(folder.path() / "one.svg"), "class=\"node\""), near.size());
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } refused[] = {
+      {{"draw", "karate.txt", "found.txt", "-o", "x.png"}, "draw writes SVG, not png"},
+      {{"draw", "karate.txt", "found.txt", "--top", "0", "-o", "x.svg"}, "--top takes a number from 1 up"},
+      {{"draw", "karate.txt", "found.txt", "--community", "99", "-o", "x.svg"}, "--community 99"},
+      {{"draw", "karate.txt", "found.txt", "--top", "2", "--nodes", "f", "-o", "x.svg"}, "give one of them"},
+  };
+  for (const auto& c : refused) {
+    const auto result = tools(c.arguments, folder.path());
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+// Communities next to each other in a list get colours far apart, however
+// many there are; the first 24 are all far apart.
+TEST(Tools, PaletteKeepsNeighbouringCommunitiesApart) {
+  const auto distance = [](std::size_t a, std::size_t b) {
+    const auto x = communityRgb(a), y = communityRgb(b);
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) sum += (x[c] - y[c]) * (x[c] - y[c]);
+    return std::sqrt(sum);
+  };
+  for (std::size_t k = 0; k + 1 < 200; ++k) EXPECT_GT(distance(k, k + 1), 55.0) << k;
+  for (std::size_t a = 0; a < kPickedColours; ++a)
+    for (std::size_t b = a + 1; b < kPickedColours; ++b) EXPECT_GT(distance(a, b), 55.0) << a << " " << b;
+  EXPECT_EQ(communityColour(0), "#1f77b4");
+  EXPECT_EQ(communityColour(30).size(), 7u);
 }
 
 }  // namespace
