@@ -33,10 +33,20 @@ char separatorOf(Delimiter delimiter) {
   }
 }
 
+// The delimiter of a line, looking only outside double quotes: in
+// "a<TAB>b","c" the TAB is part of a name and the comma separates.
 Delimiter detectDelimiter(std::string_view line) {
-  if (line.find('\t') != std::string_view::npos) return Delimiter::kTab;
-  if (line.find(',') != std::string_view::npos) return Delimiter::kComma;
-  if (line.find(';') != std::string_view::npos) return Delimiter::kSemicolon;
+  bool tab = false, comma = false, semicolon = false, quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    tab |= c == '\t';
+    comma |= c == ',';
+    semicolon |= c == ';';
+  }
+  if (tab) return Delimiter::kTab;
+  if (comma) return Delimiter::kComma;
+  if (semicolon) return Delimiter::kSemicolon;
   return Delimiter::kWhitespace;
 }
 
@@ -62,8 +72,14 @@ class FieldSplitter {
       }
       fields[found] = field(line, at, separator);
     }
+    // Anything after the second field is a further column (a weight, say).
+    std::size_t rest = at < line.size() && separator != ' ' ? at + 1 : at;
+    while (rest < line.size() && isSpace(line[rest])) ++rest;
+    moreColumns_ = rest < line.size();
     return 2;
   }
+  // Whether the line split last had columns beyond the first two.
+  bool moreColumns() const { return moreColumns_; }
 
  private:
   // Reads the field that starts at `at`; leaves `at` on the separator that
@@ -114,6 +130,7 @@ class FieldSplitter {
   const std::string& fileName_;
   std::deque<std::string>& rewritten_;
   std::size_t lineNumber_ = 0;
+  bool moreColumns_ = false;
 };
 
 std::string lowered(std::string_view text) {
@@ -207,6 +224,9 @@ EdgeListText splitEdgeList(std::string_view content, const std::string& name, De
         throw InputError(where() + "the node name " + quotedExcerpt(field) +
                          " holds a TAB, which the labels file cannot hold");
     if (text.edges.empty()) text.firstDataLine = std::string(line);
+    if (splitter.moreColumns()) {
+      if (text.linesWithMoreColumns++ == 0) text.firstLineWithMoreColumns = text.lines;
+    }
     text.edges.push_back({fields[0], fields[1], text.lines});
     if (text.edges.size() == 2) decideHeader();
   }

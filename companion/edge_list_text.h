@@ -24,8 +24,10 @@ struct EdgeListText {
   std::size_t lines = 0;
   std::size_t blankLines = 0;
   std::size_t commentLines = 0;
-  std::string firstDataLine;          // as written, for messages
-  std::optional<std::string> header;  // the header line, when one was skipped
+  std::string firstDataLine;                 // as written, for messages
+  std::size_t linesWithMoreColumns = 0;      // data lines with columns beyond the two ends (left out)
+  std::size_t firstLineWithMoreColumns = 0;  // the first of them
+  std::optional<std::string> header;         // the header line, when one was skipped
   // Names that had to be rewritten (quoted with doubled quotes inside); the
   // other names point into the content itself.
   std::deque<std::string> rewrittenNames;

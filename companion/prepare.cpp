@@ -222,6 +222,11 @@ void printSummary(const EdgeListText& text, const PreparedEdgeList& prepared, co
   row("comment lines", text.commentLines);
   row("blank lines", text.blankLines);
   if (text.header) std::fprintf(stderr, "  %-20s %s\n", "header skipped", text.header->c_str());
+  if (text.linesWithMoreColumns > 0) {
+    // varnok reads no weights: say what was left out, so that nobody thinks it was used.
+    std::fprintf(stderr, "  %-20s columns 3 and up (weights?) on %zu lines, the first line %zu\n", "not used",
+                 text.linesWithMoreColumns, text.firstLineWithMoreColumns);
+  }
   row("edges read", prepared.edgesRead);
   row("self-loops dropped", prepared.selfLoops);
   row("repeats merged", prepared.repeatsMerged);

@@ -107,6 +107,9 @@ TEST(RunOptions, FailuresAndWarningsReachStandardError) {
       {"missing network", "", par, false, 1, "varnok: the network file net.txt does not exist\n"},
       {"a seventh value", kKarate, par + "7 x\n", false, 0,
        "varnok: par.txt: 2 values after the sixth are ignored: '7' 'x'\n"},
+      {"a weight column", "0\t1\t0.5\n1\t2\t2\n2\t0\n", par, false, 0,
+       "varnok: net.txt: columns after the two node ids are not used (varnok reads no weights): 2 lines, the first "
+       "line 1\n"},
       {"a method that scores nothing", kKarate, "0\n2\n0.8\n0.2\n4\n7\n", false, 0,
        "varnok: par.txt: fitness method 7 is not 1, 2 or 3: no evaluation scores anything, every fitness stays 0\n"},
       {"an unopenable report", kKarate, par, true, 1,

@@ -188,6 +188,11 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
     return 1;
   }
   if (network.edgeCount() == 0) throw FatalError(escapedPath(networkPath) + ": the network has no edges");
+  if (const EdgeListFacts& facts = reader.facts(); facts.linesWithMoreColumns > 0) {
+    say(errors, escapedPath(networkPath) + ": columns after the two node ids are not used (varnok reads no weights): " +
+                    std::to_string(facts.linesWithMoreColumns) + " lines, the first line " +
+                    std::to_string(facts.firstLineWithMoreColumns));
+  }
   const int workers =
       settings.fitWorkersToNetwork ? usefulWorkers(settings.workers, network.edgeCount()) : settings.workers;
   const ParameterFile parameterFile = readParameters(parameterPath, beforeSearch);

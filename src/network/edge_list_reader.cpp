@@ -38,7 +38,17 @@ int readNodeId(std::string_view field, const std::string& path, long long line) 
   return *id;
 }
 
-std::vector<EdgeEnds> parseEdgeLines(std::string_view content, const std::string& path, std::size_t edgeLimit) {
+// A column after the target id: a TAB followed by something other than blanks.
+bool hasMoreColumns(std::string_view text, std::size_t afterTarget) {
+  const std::size_t tab = text.find('\t', afterTarget);
+  if (tab == std::string_view::npos) return false;
+  for (std::size_t at = tab + 1; at < text.size(); ++at)
+    if (!isBlank(text[at])) return true;
+  return false;
+}
+
+std::vector<EdgeEnds> parseEdgeLines(std::string_view content, const std::string& path, std::size_t edgeLimit,
+                                     EdgeListFacts& facts) {
   std::vector<EdgeEnds> edges;
   const std::size_t end = endOfLastEdgeLine(content);
   std::size_t start = 0;
@@ -61,6 +71,7 @@ std::vector<EdgeEnds> parseEdgeLines(std::string_view content, const std::string
           path, line,
           text.empty() ? "empty line (expected two node ids separated by a TAB)" : "no TAB between the two node ids");
     }
+    if (hasMoreColumns(text, tab + 1) && facts.linesWithMoreColumns++ == 0) facts.firstLineWithMoreColumns = line;
     const int source = readNodeId(text.substr(0, tab), path, line);
     const int target = readNodeId(text.substr(tab + 1), path, line);
     if (source == target) reject(path, line, "the line joins node " + std::to_string(source) + " to itself");
@@ -114,11 +125,14 @@ void refuseWhatIsNoText(std::string_view content, const std::string& path) {
 
 }  // namespace
 
-void loadEdgeList(std::string_view content, const std::string& path, Network& network, std::size_t edgeLimit) {
+void loadEdgeList(std::string_view content, const std::string& path, Network& network, std::size_t edgeLimit,
+                  EdgeListFacts* facts) {
   refuseWhatIsNoText(content, path);
-  const std::vector<EdgeEnds> edges = parseEdgeLines(withoutByteOrderMark(content), path, edgeLimit);
+  EdgeListFacts noticed;
+  const std::vector<EdgeEnds> edges = parseEdgeLines(withoutByteOrderMark(content), path, edgeLimit, noticed);
   const int nodeCount = checkNodeIds(edges, path);
   network.build(nodeCount, edges);
+  if (facts != nullptr) *facts = noticed;
 }
 
 EdgeListReader::EdgeListReader(Network& network, const std::string& path, Output& out) {
@@ -133,7 +147,7 @@ EdgeListReader::EdgeListReader(Network& network, const std::string& path, Output
     return;
   }
   fileFound_ = true;
-  loadEdgeList(readWholeFile(path, "network file"), path, network);
+  loadEdgeList(readWholeFile(path, "network file"), path, network, kLargestEdgeCount, &facts_);
   out.write("finish reading txt\n");
 }
 

@@ -19,8 +19,14 @@ inline constexpr std::size_t kLargestEdgeCount = (std::size_t{1} << 30) - 1;
 // throws a FatalError naming `path`, the line and the problem, before the
 // network is touched; so does content that is no text at all (gzip, or
 // anything with a NUL byte), with what it seems to be. Linear in the content.
+// What a load noticed that the format allows but a user may not expect.
+struct EdgeListFacts {
+  long long linesWithMoreColumns = 0;  // lines with a column after the two ids (a weight, say): not read
+  long long firstLineWithMoreColumns = 0;
+};
+
 void loadEdgeList(std::string_view content, const std::string& path, Network& network,
-                  std::size_t edgeLimit = kLargestEdgeCount);
+                  std::size_t edgeLimit = kLargestEdgeCount, EdgeListFacts* facts = nullptr);
 
 // Loads an edge-list file into an empty network; constructing the reader does
 // the whole load.
@@ -33,9 +39,11 @@ class EdgeListReader {
   EdgeListReader(Network& network, const std::string& path, Output& out);
 
   bool fileFound() const { return fileFound_; }
+  const EdgeListFacts& facts() const { return facts_; }
 
  private:
   bool fileFound_ = false;
+  EdgeListFacts facts_;
 };
 
 }  // namespace varnok

@@ -100,6 +100,8 @@ TEST(Prepare, NamesAndLineShapes) {
     const char* labels;
   };
   const Case cases[] = {
+      // The delimiter is found outside quotes: a TAB inside a quoted name is no TAB column.
+      {"\"a b\",\"c;d\"\n\"c;d\",e\n", "0\t1\n1\t2\n", "0\ta b\n1\tc;d\n2\te\n"},
       // CRLF, a byte-order mark, a doubled quote inside a quoted name, ; as delimiter.
       {"\xEF\xBB\xBF\"a \"\"x\"\"\";b\r\nb;c\r\n", "0\t1\n1\t2\n", "0\ta \"x\"\n1\tb\n2\tc\n"},
       // Integers by value: 7 and 007 are one node; a node of self-loops only is dropped.
@@ -116,6 +118,24 @@ TEST(Prepare, NamesAndLineShapes) {
     const Prepared prepared = prepare(c.content);
     EXPECT_EQ(prepared.edges, c.edges);
     EXPECT_EQ(prepared.labels, c.labels);
+  }
+}
+
+TEST(Prepare, CountsTheLinesWithColumnsItLeavesOut) {
+  const struct {
+    const char* content;
+    std::size_t lines, first;
+  } cases[] = {{"a b\nb c\n", 0, 0}, {"a b 0.5\nb c\nc a 2\n", 2, 1}, {"a,b,\nb,c, 3\n", 1, 2}, {"\"a\tb\",c\n", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    try {
+      const EdgeListText text = splitEdgeList(c.content, "in", Delimiter::kDetect, HeaderChoice::kDetect);
+      EXPECT_EQ(text.linesWithMoreColumns, c.lines);
+      EXPECT_EQ(text.firstLineWithMoreColumns, c.first);
+    } catch (const InputError& error) {
+      // A name with a TAB inside cannot go into the labels file, and is said so.
+      EXPECT_NE(std::string(error.what()).find("holds a TAB"), std::string::npos) << error.what();
+    }
   }
 }
 
