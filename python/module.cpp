@@ -191,13 +191,18 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   const CommunityList& communities = done.evaluator().decodeCommunities(best.genes(), nobody);
   const std::vector<char> covered = nodesOutsidePairs(communities, network.nodeCount());
   py::list listed;
+  py::list listedEdges;
   for (int c = 0; c < communities.size(); ++c) {
     if (isLeftOutPair(communities, c, covered)) continue;
     py::list nodes;
     for (const int v : communities.nodeIds(c)) nodes.append(v);
     listed.append(nodes);
+    py::list edges;
+    for (const int e : communities.edgeIds(c)) edges.append(e);
+    listedEdges.append(edges);
   }
   result["communities"] = listed;
+  result["edges"] = listedEdges;
   result["fitness"] = best.getFitness();
   result["q"] = qValue(communities, network);
   result["generations"] = done.generation();

@@ -14,6 +14,7 @@ compgen -G "/usr/include/python3*/Python.h" >/dev/null || missing+=(python3-dev)
 for module in pytest networkx igraph venv pip setuptools wheel; do
   "$python" -c "import $module" >/dev/null 2>&1 || missing+=("python3-$module")
 done
+compgen -G "/usr/share/python-wheels/wheel-*.whl" >/dev/null || missing+=(python3-wheel-whl)
 # ensurepip, which venv needs, comes in its own package.
 "$python" -c "import ensurepip" >/dev/null 2>&1 || missing+=(python3-venv)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -30,4 +31,10 @@ trap 'rm -rf "$environment"' EXIT
 (cd python/tests && "$environment/bin/python" -m pytest -q -p no:cacheprovider .)
 (cd "$environment" && "$environment/bin/python" "$OLDPWD/examples/karate_python.py" >example.log)
 head -n 3 "$environment/example.log"
+# The README's route for a plain environment: Debian's wheel, then the package.
+plain=$environment/plain
+"$python" -m venv "$plain"
+"$plain/bin/pip" install -q --no-index --find-links /usr/share/python-wheels wheel
+"$plain/bin/pip" install -q --no-build-isolation --no-index .
+"$plain/bin/python" -c "import varnok; print('plain environment:', varnok.__version__)"
 echo "installed with pip, tested and ran the example"

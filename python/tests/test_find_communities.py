@@ -10,6 +10,7 @@ import pathlib
 import re
 import signal
 import threading
+import warnings
 
 import pytest
 
@@ -48,7 +49,7 @@ def report_figure(name, pattern):
 @pytest.mark.parametrize("name,network,parameters", golden_cases())
 def test_same_communities_as_the_tool_under_the_same_seed(name, network, parameters):
     result = varnok.find_communities(read_edges(network), **parameters)
-    assert result.communities == community_file(name)
+    assert result.communities == [set(community) for community in community_file(name)]
     assert f"{result.fitness:10.6f}" == report_figure(name, r"the evaluation value is (.{10}):")
     assert f"{result.q:10.6f}" == report_figure(name, r"q value is (.{10}):")
     assert result.generations == int(report_figure(name, r"the running generation: (\d+)"))
@@ -80,7 +81,7 @@ def test_networkx_igraph_and_string_names_give_the_same_network(method):
     by_name = varnok.find_communities(named, **karate_parameters(method))
     names, sources, targets = varnok.number_nodes((f"member {a}", f"member {b}") for a, b in edges)
     by_id = varnok.find_communities(list(zip(sources, targets)), **karate_parameters(method))
-    assert by_name.communities == [[names[v] for v in c] for c in by_id.communities]
+    assert by_name.communities == [{names[v] for v in c} for c in by_id.communities]
     assert by_name.fitness == by_id.fitness
     assert by_name == varnok.find_communities([(f"member {a}", f"member {b}") for a, b in edges],
                                               **karate_parameters(method))
@@ -218,3 +219,50 @@ def test_history_has_a_row_per_generation_and_goes_on_after_a_resume(tmp_path):
                                   progress=lambda generation, best: generation < 2)
     resumed = varnok.find_communities(edges, generations=6, population=8, resume=saved)
     assert [row[:5] for row in cut.history + resumed.history] == [row[:5] for row in whole.history]
+
+
+def test_results_convert_to_networkx_and_igraph_terms():
+    ig = pytest.importorskip("igraph")
+    edges = read_edges("examples/karate.txt")
+    graph = ig.Graph(edges=edges)
+    graph.vs["name"] = [f"m{v}" for v in range(graph.vcount())]
+    result = varnok.find_communities(graph, generations=10, population=10, seed=3)
+    assert all(isinstance(community, set) for community in result.communities)
+    # Nodes and their communities, both ways round.
+    membership = result.to_node_membership()
+    for index, community in enumerate(result.communities):
+        for node in community:
+            assert index in membership[node]
+    assert set(membership) == set().union(*result.communities)
+    # An igraph VertexCover of the same graph, as igraph builds it itself.
+    cover = result.to_igraph_cover(graph)
+    assert isinstance(cover, ig.VertexCover)
+    expected = ig.VertexCover(graph, [sorted(graph.vs.find(name=n).index for n in c) for c in result.communities])
+    assert [sorted(cluster) for cluster in cover] == [sorted(cluster) for cluster in expected]
+    assert cover.graph is graph
+    # The link communities: the edges whose ends make each community.
+    assert len(result.link_communities) == len(result.communities)
+    for community, links in zip(result.communities, result.link_communities):
+        assert {node for edge in links for node in edge} <= community
+        assert all(graph.get_eid(a, b, error=False) >= 0 for a, b in links)
+    with pytest.raises(TypeError):
+        hash(result)
+
+
+def test_what_the_search_leaves_aside_is_warned_about():
+    nx = pytest.importorskip("networkx")
+    ig = pytest.importorskip("igraph")
+    edges = read_edges("examples/karate.txt")
+    cases = [
+        (nx.Graph([(a, b, {"weight": 2.0}) for a, b in edges]), "weights are not used"),
+        (nx.DiGraph(edges), "directed"),
+        (nx.MultiGraph(edges + edges[:3]), "parallel edges are merged"),
+        (ig.Graph(edges=edges, directed=True), "directed"),
+        (ig.Graph(edges=edges + edges[:2]), "parallel edges are merged"),
+    ]
+    for graph, message in cases:
+        with pytest.warns(UserWarning, match=message):
+            varnok.find_communities(graph, generations=1, population=4, seed=1)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", UserWarning)
+        varnok.find_communities(nx.Graph(edges), generations=1, population=4, seed=1)

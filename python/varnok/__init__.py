@@ -8,7 +8,8 @@ own node names. See ``help(varnok.find_communities)``.
 from dataclasses import dataclass, field
 import numbers
 import os
-from typing import Any, Callable, Hashable, Iterable, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Sequence, Set, Tuple
+import warnings
 
 from . import _varnok
 
@@ -16,14 +17,17 @@ __all__ = ["find_communities", "Result", "number_nodes"]
 __version__ = _varnok.__version__
 
 
-@dataclass(frozen=True)
+@dataclass(frozen=True, eq=True)
 class Result:
     """The best individual the search found.
 
-    communities: the listed communities, each a list of node names, in the
-        order of the tool's community file (two-node communities whose nodes
-        both lie in a community of another size are counted but not listed,
-        as in that file).
+    communities: the listed communities as sets of node names, in the order
+        of the tool's community file, as networkx's community functions give
+        them (two-node communities whose nodes both lie in a community of
+        another size are counted but not listed, as in that file).
+    link_communities: the same communities as the edges that make them (the
+        search groups edges): for each, its edges as (u, v) pairs of node
+        names, in the order they joined it.
     fitness: the best individual's score under the chosen method.
     q: its q value, as the tool's report gives it.
     generations: how many generations ran.
@@ -40,9 +44,12 @@ class Result:
         worst parent's fitness, median parent fitness, evaluations so far,
         milliseconds of the search); a resumed search's rows start after the
         generation it resumed from.
+
+    Results compare with ==; they are not hashable (they hold lists and
+    sets), so hash(result) raises TypeError.
     """
 
-    communities: List[List[Hashable]]
+    communities: List[Set[Hashable]]
     fitness: float
     q: float
     generations: int
@@ -52,18 +59,64 @@ class Result:
     seed: Optional[int] = field(default=None, compare=False)
     stopped: bool = field(default=False, compare=False)
     history: List[Tuple[int, float, float, float, int, int]] = field(default_factory=list, compare=False)
+    link_communities: List[List[Tuple[Hashable, Hashable]]] = field(default_factory=list)
+
+    __hash__ = None  # type: ignore[assignment]  # mutable fields: not hashable, and saying so
+
+    def to_node_membership(self) -> Dict[Hashable, Set[int]]:
+        """Each node of a listed community, with the indexes (into
+        communities) of the communities it belongs to."""
+        membership: Dict[Hashable, Set[int]] = {}
+        for index, community in enumerate(self.communities):
+            for node in community:
+                membership.setdefault(node, set()).add(index)
+        return membership
+
+    def to_igraph_cover(self, graph: Any) -> Any:
+        """The communities as an igraph VertexCover of `graph`, the igraph
+        graph they were found in: nodes are matched by the "name" attribute
+        when the graph has one, else by vertex index."""
+        import igraph  # only needed here
+
+        if "name" in graph.vs.attributes():
+            index = {name: vertex for vertex, name in enumerate(graph.vs["name"])}
+        else:
+            index = {vertex: vertex for vertex in range(graph.vcount())}
+        try:
+            clusters = [sorted(index[node] for node in community) for community in self.communities]
+        except KeyError as missing:
+            raise ValueError(f"graph: node {missing.args[0]!r} of the result is not a vertex of this graph") from None
+        return igraph.VertexCover(graph, clusters)
 
 
 def _is_integer_name(name: Any) -> bool:
     return isinstance(name, numbers.Integral) and not isinstance(name, bool)
 
 
+def _warn(what: str) -> None:
+    warnings.warn(f"graph: {what}", UserWarning, stacklevel=3)
+
+
 def _edge_pairs(graph: Any) -> Iterable[Tuple[Hashable, Hashable]]:
-    """The graph's edges as (u, v) pairs of node names, in iteration order."""
+    """The graph's edges as (u, v) pairs of node names, in iteration order,
+    with a warning for what the search leaves aside (weights, directions,
+    parallel edges)."""
     if hasattr(graph, "get_edgelist") and hasattr(graph, "vs"):  # igraph
+        if graph.is_directed():
+            _warn("the graph is directed; the search reads it as undirected")
+        if "weight" in graph.es.attributes():
+            _warn("the edges' weights are not used")
+        if graph.has_multiple():
+            _warn("parallel edges are merged into one, as varnok-tools prepare merges them")
         names = graph.vs["name"] if "name" in graph.vs.attributes() else range(graph.vcount())
         return [(names[a], names[b]) for a, b in graph.get_edgelist()]
     if hasattr(graph, "edges") and hasattr(graph, "nodes") and callable(graph.edges):  # networkx
+        if getattr(graph, "is_directed", lambda: False)():
+            _warn("the graph is directed; the search reads it as undirected")
+        if getattr(graph, "is_multigraph", lambda: False)():
+            _warn("parallel edges are merged into one, as varnok-tools prepare merges them")
+        if any("weight" in data for _, _, data in graph.edges(data=True)):
+            _warn("the edges' weights are not used")
         return graph.edges()
     return graph
 
@@ -201,7 +254,8 @@ def find_communities(
         None if resume is None else os.fspath(resume),
     )
     return Result(
-        communities=[[names[v] for v in community] for community in found["communities"]],
+        communities=[{names[v] for v in community} for community in found["communities"]],
+        link_communities=[[(names[sources[e]], names[targets[e]]) for e in edges] for edges in found["edges"]],
         fitness=found["fitness"],
         q=found["q"],
         generations=found["generations"],

@@ -1,11 +1,11 @@
 from dataclasses import dataclass
-from typing import Any, Callable, Hashable, Iterable, List, Optional, Tuple
+from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Set, Tuple
 
 __version__: str
 
 @dataclass(frozen=True)
 class Result:
-    communities: List[List[Hashable]]
+    communities: List[Set[Hashable]]
     fitness: float
     q: float
     generations: int
@@ -15,6 +15,9 @@ class Result:
     seed: Optional[int]
     stopped: bool
     history: List[Tuple[int, float, float, float, int, int]]
+    link_communities: List[List[Tuple[Hashable, Hashable]]]
+    def to_node_membership(self) -> Dict[Hashable, Set[int]]: ...
+    def to_igraph_cover(self, graph: Any) -> Any: ...
 
 def number_nodes(
     edges: Iterable[Tuple[Hashable, Hashable]],
