@@ -26,13 +26,16 @@ test -f "$prefix/share/doc/varnok/examples/karate.txt"
 cmake -S examples/library -B "$work/library-example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/library-example" >/dev/null
 "$work/library-example/score_genome" examples/karate.txt 7
+test -f "$prefix/share/man/man1/varnok-tools.1"
 if command -v man >/dev/null 2>&1; then
-  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/varnok.1" 2>&1 >/dev/null || true)
-  if [ -n "$warnings" ]; then
-    echo "the manual page renders with warnings:" >&2
-    echo "$warnings" >&2
-    exit 1
-  fi
+  for page in "$prefix/share/man/man1/varnok.1" "$prefix/share/man/man1/varnok-tools.1" doc/varnok-mpi.1; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+    if [ -n "$warnings" ]; then
+      echo "the manual page $page renders with warnings:" >&2
+      echo "$warnings" >&2
+      exit 1
+    fi
+  done
 fi
 
 (cd "$build" && cpack -G DEB >/dev/null)
