@@ -1,26 +1,51 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "cover.h"
 
 namespace varnok::tools {
 
-// Two communities, one from each cover, and how many nodes they share.
-struct Overlap {
-  int first = 0;   // community of the first cover
-  int second = 0;  // community of the second cover
-  int shared = 0;
+// A community of the other cover and how many nodes it shares with the one
+// at hand.
+struct Shared {
+  int community = 0;
+  int nodes = 0;
 };
 
-// Every pair of communities (first from `a`, second from `b`) that share a
-// node, ordered by `first`. Linear in the sum over nodes of the product of
-// their membership counts in the two covers.
-std::vector<Overlap> overlapsOf(const Cover& a, const Cover& b, int nodeCount);
+// Calls visit(k, shared) for each community k of `a`, in order, with every
+// community of `b` that shares a node with it. Nothing but one community's
+// overlaps is held at a time: memory is linear in the covers, time linear in
+// the sum over nodes of the product of their membership counts.
+template <typename Visit>
+void forEachOverlap(const Cover& a, const Cover& b, int nodeCount, Visit visit) {
+  // Memberships in b, node by node (compressed rows).
+  std::vector<int> start(static_cast<std::size_t>(nodeCount) + 1, 0);
+  for (const auto& community : b.communities)
+    for (const int node : community) ++start[static_cast<std::size_t>(node) + 1];
+  for (int node = 0; node < nodeCount; ++node) start[node + 1] += start[node];
+  std::vector<int> memberships(static_cast<std::size_t>(start[nodeCount]));
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  for (int l = 0; l < static_cast<int>(b.communities.size()); ++l)
+    for (const int node : b.communities[l]) memberships[fill[node]++] = l;
 
-// The same pairs seen from the second cover: first and second exchanged,
-// ordered by the new first (a counting sort; `secondCount` communities).
-std::vector<Overlap> swapped(const std::vector<Overlap>& overlaps, std::size_t secondCount);
+  std::vector<int> count(b.communities.size(), 0);
+  std::vector<Shared> overlaps;
+  for (int k = 0; k < static_cast<int>(a.communities.size()); ++k) {
+    overlaps.clear();
+    for (const int node : a.communities[k])
+      for (int slot = start[node]; slot < start[node + 1]; ++slot) {
+        const int l = memberships[slot];
+        if (count[l]++ == 0) overlaps.push_back({l, 0});
+      }
+    for (Shared& overlap : overlaps) {
+      overlap.nodes = count[overlap.community];
+      count[overlap.community] = 0;
+    }
+    visit(k, static_cast<const std::vector<Shared>&>(overlaps));
+  }
+}
 
 // Overlapping normalised mutual information (each community a binary
 // variable over the `universe` nodes; a community's conditional entropy is

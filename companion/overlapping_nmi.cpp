@@ -26,27 +26,24 @@ std::optional<double> conditionalEntropy(long long a, long long b, long long c, 
   return both + onlyX + onlyY + neither - entropyOf(b, n);
 }
 
-// H(X_k | Y) for every community of x, given the overlaps of x with y
-// ordered by x's community.
-std::vector<double> conditionalEntropies(const Cover& x, const Cover& y, const std::vector<Overlap>& overlaps,
-                                         int universe) {
+// H(X_k | Y) for every community of x.
+std::vector<double> conditionalEntropies(const Cover& x, const Cover& y, int universe) {
   const double n = universe;
   std::vector<int> large;  // communities of y that a disjoint community may be explained by
   for (int l = 0; l < static_cast<int>(y.communities.size()); ++l)
     if (2 * static_cast<long long>(y.communities[l].size()) >= universe) large.push_back(l);
   std::vector<double> result(x.communities.size());
   std::vector<int> sharesWith(y.communities.size(), -1);  // the last k that shared a node with l
-  std::size_t next = 0;
-  for (int k = 0; k < static_cast<int>(x.communities.size()); ++k) {
+  forEachOverlap(x, y, universe, [&](int k, const std::vector<Shared>& overlaps) {
     const long long a = static_cast<long long>(x.communities[k].size());
     double best = entropyOf(a, n);
     const auto consider = [&](int l, long long shared) {
       if (const auto entropy = conditionalEntropy(a, static_cast<long long>(y.communities[l].size()), shared, n))
         best = std::min(best, *entropy);
     };
-    for (; next < overlaps.size() && overlaps[next].first == k; ++next) {
-      sharesWith[overlaps[next].second] = k;
-      consider(overlaps[next].second, overlaps[next].shared);
+    for (const Shared& overlap : overlaps) {
+      sharesWith[overlap.community] = k;
+      consider(overlap.community, overlap.nodes);
     }
     if (2 * a >= universe) {
       for (int l = 0; l < static_cast<int>(y.communities.size()); ++l)
@@ -56,16 +53,15 @@ std::vector<double> conditionalEntropies(const Cover& x, const Cover& y, const s
         if (sharesWith[l] != k) consider(l, 0);
     }
     result[k] = best;
-  }
+  });
   return result;
 }
 
 }  // namespace
 
 OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe) {
-  const std::vector<Overlap> overlaps = overlapsOf(x, y, universe);
-  const std::vector<double> xGivenY = conditionalEntropies(x, y, overlaps, universe);
-  const std::vector<double> yGivenX = conditionalEntropies(y, x, swapped(overlaps, y.communities.size()), universe);
+  const std::vector<double> xGivenY = conditionalEntropies(x, y, universe);
+  const std::vector<double> yGivenX = conditionalEntropies(y, x, universe);
   struct Sums {
     double entropy = 0, conditional = 0, normalised = 0;
   };

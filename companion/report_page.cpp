@@ -153,13 +153,16 @@ SharedCovers sharedCovers(const std::vector<std::vector<int>>& found, const std:
 // For each found community, the truth community of best F1 and the F1.
 std::vector<std::pair<int, double>> bestTruthMatches(const SharedCovers& covers) {
   std::vector<std::pair<int, double>> best(covers.found.communities.size(), {-1, 0.0});
-  for (const Overlap& overlap : overlapsOf(covers.found, covers.truth, covers.universe)) {
-    const double f1 = 2.0 * overlap.shared /
-                      static_cast<double>(covers.found.communities[static_cast<std::size_t>(overlap.first)].size() +
-                                          covers.truth.communities[static_cast<std::size_t>(overlap.second)].size());
-    auto& current = best[static_cast<std::size_t>(overlap.first)];
-    if (f1 > current.second) current = {overlap.second, f1};
-  }
+  forEachOverlap(covers.found, covers.truth, covers.universe, [&](int k, const std::vector<Shared>& overlaps) {
+    for (const Shared& overlap : overlaps) {
+      const double f1 =
+          2.0 * overlap.nodes /
+          static_cast<double>(covers.found.communities[static_cast<std::size_t>(k)].size() +
+                              covers.truth.communities[static_cast<std::size_t>(overlap.community)].size());
+      auto& current = best[static_cast<std::size_t>(k)];
+      if (f1 > current.second) current = {overlap.community, f1};
+    }
+  });
   return best;
 }
 

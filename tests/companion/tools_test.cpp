@@ -423,3 +423,30 @@ TEST(Tools, ReportIsOnePageWithItsDataAndNothingToFetch) {
 
 }  // namespace
 }  // namespace varnok::tools
+
+namespace varnok::tools {
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer needs far more address space than the limit
+// One node in thousands of communities on both sides meets every pair of
+// them; compare keeps only one community's overlaps at a time, so a small
+// input stays within a small memory.
+TEST(Tools, CompareOfCoversSharingAHubStaysInSmallMemory) {
+  if (!testing::canRedirectLikeAShell()) GTEST_SKIP() << "limits on address space need a POSIX shell (ulimit -v)";
+  const TempDir folder;
+  std::string found, truth;
+  for (int k = 0; k < 5000; ++k) {
+    found += "hub\tf" + std::to_string(k) + "\n";
+    truth += "hub\tt" + std::to_string(k) + "\tf" + std::to_string(k) + "\n";
+  }
+  folder.write("found.txt", found);
+  folder.write("truth.txt", truth);
+  // 25 million overlapping pairs: holding them (twice) took over 500 MB.
+  const auto result = tools({"compare", "found.txt", "truth.txt", "--json"}, folder.path(), "ulimit -v 150000");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\"f1\": "), std::string::npos) << result.out;
+}
+#endif
+
+}  // namespace
+}  // namespace varnok::tools
