@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,15 @@ std::string readStandardInput() {
   std::string content;
   char chunk[1 << 16];
   std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) content.append(chunk, got);
+  std::size_t checked = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+    content.append(chunk, got);
+    try {
+      checked = checkForLines(content, checked, "standard input");
+    } catch (const FatalError& error) {
+      throw InputError(error.what());
+    }
+  }
   if (std::ferror(stdin)) throw InputError(std::string("cannot read standard input: ") + std::strerror(errno));
   return content;
 }
@@ -27,6 +36,11 @@ bool isGzip(const std::string& content) {
   return content.size() >= 2 && static_cast<unsigned char>(content[0]) == 0x1f &&
          static_cast<unsigned char>(content[1]) == 0x8b;
 }
+
+// Edge lists shrink some five to ten times under gzip; past this much, an
+// inflation this many times the input is taken for a bomb, not an edge list.
+constexpr std::size_t kBombFloor = std::size_t{256} << 20;
+constexpr std::size_t kBombRatio = 100;
 
 std::string inflateGzip(const std::string& packed, const std::string& name) {
   z_stream stream{};
@@ -49,6 +63,14 @@ std::string inflateGzip(const std::string& packed, const std::string& name) {
     status = inflate(&stream, Z_NO_FLUSH);
     consumed += inBefore - stream.avail_in;
     produced += outBefore - stream.avail_out;
+    if (produced > kBombFloor && produced > kBombRatio * std::max<std::size_t>(consumed, 1)) {
+      inflateEnd(&stream);
+      throw InputError(name + ": the gzip data inflates to more than " + std::to_string(kBombRatio) +
+                       " times its size (" + std::to_string(produced >> 20) + " MiB from " +
+                       std::to_string(consumed >> 10) +
+                       " KiB so far), far more than an edge list does: refused as "
+                       "a likely gzip bomb (decompress it yourself if it is real)");
+    }
     if (status == Z_STREAM_END) {
       // Another member may follow (as "cat a.gz b.gz" makes); trailing zero
       // padding is ignored, as gzip itself does.
@@ -88,8 +110,14 @@ std::string readInput(const std::string& path, const std::string& what) {
       throw InputError(error.what());
     }
   }
-  if (isGzip(content)) return inflateGzip(content, displayName(path));
-  return content;
+  if (!isGzip(content)) return content;
+  std::string inflated = inflateGzip(content, displayName(path));
+  try {
+    checkForLines(inflated, 0, displayName(path));
+  } catch (const FatalError& error) {
+    throw InputError(error.what());
+  }
+  return inflated;
 }
 
 }  // namespace varnok::tools

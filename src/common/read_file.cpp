@@ -13,6 +13,15 @@
 
 namespace varnok {
 
+std::size_t checkForLines(const std::string& content, std::size_t checkedUpTo, const std::string& name) {
+  if (checkedUpTo == std::string::npos) return checkedUpTo;
+  if (content.find('\n', checkedUpTo) != std::string::npos) return std::string::npos;  // a line: no more checks
+  if (content.size() >= kLongestFirstLine)
+    throw FatalError(name + ": no line feed in the first " + std::to_string(kLongestFirstLine >> 20) +
+                     " MiB, so this is no file of lines (a device such as /dev/zero, or binary data?)");
+  return content.size();
+}
+
 std::string readWholeFile(const std::string& path, const std::string& what) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -31,7 +40,18 @@ std::string readWholeFile(const std::string& path, const std::string& what) {
   content.resize(used);
   char chunk[1 << 16];
   std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, got);
+  std::size_t checked = content.find('\n') == std::string::npos ? 0 : std::string::npos;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    content.append(chunk, got);
+    if (checked != std::string::npos) {
+      try {
+        checked = checkForLines(content, checked, escapedPath(path));
+      } catch (...) {
+        std::fclose(file);
+        throw;
+      }
+    }
+  }
   const int savedErrno = errno;
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -445,6 +446,34 @@ TEST(Tools, CompareOfCoversSharingAHubStaysInSmallMemory) {
   const auto result = tools({"compare", "found.txt", "truth.txt", "--json"}, folder.path(), "ulimit -v 150000");
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("\"f1\": "), std::string::npos) << result.out;
+}
+
+// Inputs that would be read until memory runs out are refused at a bound,
+// with a line that says why, under a memory limit far below their size.
+TEST(Tools, EndlessAndExplodingInputsAreRefusedInBoundedMemory) {
+  if (!testing::canRedirectLikeAShell()) GTEST_SKIP() << "needs a POSIX shell, /dev/zero and ulimit -v";
+  const TempDir folder;
+  // 320 MiB of zeros, gzipped to a third of a megabyte.
+  ASSERT_EQ(
+      std::system(("head -c 335544320 /dev/zero | gzip -1 > '" + (folder.path() / "bomb.gz").string() + "'").c_str()),
+      0);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"prepare", "/dev/zero", "-o", "x.txt"}, "/dev/zero: no line feed in the first 256 MiB"},
+      {{"prepare", "bomb.gz", "-o", "x.txt"}, "bomb.gz: the gzip data inflates to more than 100 times its size"},
+      {{"compare", "bomb.gz", "bomb.gz"}, "refused as a likely gzip bomb"},
+  };
+  for (const auto& c : cases) {
+    const auto result = tools(c.arguments, folder.path(), "ulimit -v 1200000");
+    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  const auto varnok = runProgram(VARNOK_EXECUTABLE, {"--output-dir", ".", "/dev/zero", "none.par"}, folder.path(), "",
+                                 "ulimit -v 1200000");
+  EXPECT_EQ(varnok.status, 1);
+  EXPECT_NE(varnok.err.find("/dev/zero: no line feed in the first 256 MiB"), std::string::npos) << varnok.err;
 }
 #endif
 
