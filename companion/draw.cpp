@@ -54,33 +54,6 @@ constexpr double kLegendWidth = 240.0;
 
 std::string colourOf(std::size_t community) { return communityColour(community); }
 
-std::string escaped(std::string_view text) {
-  std::string result;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        result += "&amp;";
-        break;
-      case '<':
-        result += "&lt;";
-        break;
-      case '>':
-        result += "&gt;";
-        break;
-      case '"':
-        result += "&quot;";
-        break;
-      default:
-        // Control bytes are not allowed in XML 1.0 text.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-          result += '?';
-        else
-          result += c;
-    }
-  }
-  return result;
-}
-
 class SvgWriter {
  public:
   template <typename... Values>
@@ -111,7 +84,7 @@ std::string nameOf(const Picture& picture, int v) {
   const int id = picture.ids[static_cast<std::size_t>(v)];
   const auto* labels = picture.labels;
   if (labels && static_cast<std::size_t>(id) < labels->size() && (*labels)[id].data() != nullptr)
-    return escaped((*labels)[id]);
+    return escapedMarkup((*labels)[id]);
   return std::to_string(id);
 }
 
@@ -234,21 +207,6 @@ std::vector<int> listedNodes(const std::string& path, int nodeCount) {
   return nodes;
 }
 
-// The part as a network of its own, its nodes renumbered in ascending order.
-Network partNetwork(const Network& network, const std::vector<int>& nodes) {
-  std::vector<int> index(static_cast<std::size_t>(network.nodeCount()), -1);
-  for (std::size_t i = 0; i < nodes.size(); ++i) index[static_cast<std::size_t>(nodes[i])] = static_cast<int>(i);
-  std::vector<EdgeEnds> edges;
-  for (int e = 0; e < network.edgeCount(); ++e) {
-    const int a = index[static_cast<std::size_t>(network.edge(e).source)];
-    const int b = index[static_cast<std::size_t>(network.edge(e).target)];
-    if (a >= 0 && b >= 0) edges.push_back({a, b});
-  }
-  Network part;
-  part.build(static_cast<int>(nodes.size()), edges);
-  return part;
-}
-
 }  // namespace
 
 int runDraw(const std::vector<std::string>& words) {
@@ -324,7 +282,7 @@ int runDraw(const std::vector<std::string>& words) {
                      ", beyond which a picture shows little (draw a part with --top, --community or --nodes, or use "
                      "summary)");
   }
-  const Network part = whole ? Network() : partNetwork(network, nodes);
+  const Network part = whole ? Network() : partOf(network, nodes);
   std::vector<int> index(static_cast<std::size_t>(n), -1);
   for (std::size_t i = 0; i < nodes.size(); ++i) index[static_cast<std::size_t>(nodes[i])] = static_cast<int>(i);
   std::vector<std::vector<int>> memberships(nodes.size());

@@ -52,4 +52,43 @@ std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int no
   return communities;
 }
 
+Network partOf(const Network& network, const std::vector<int>& nodes, std::vector<EdgeEnds>* edges) {
+  std::vector<int> index(static_cast<std::size_t>(network.nodeCount()), -1);
+  for (std::size_t i = 0; i < nodes.size(); ++i) index[static_cast<std::size_t>(nodes[i])] = static_cast<int>(i);
+  std::vector<EdgeEnds> kept;
+  for (int e = 0; e < network.edgeCount(); ++e) {
+    const int a = index[static_cast<std::size_t>(network.edge(e).source)];
+    const int b = index[static_cast<std::size_t>(network.edge(e).target)];
+    if (a >= 0 && b >= 0) kept.push_back({a, b});
+  }
+  Network part;
+  part.build(static_cast<int>(nodes.size()), kept);
+  if (edges != nullptr) edges->insert(edges->end(), kept.begin(), kept.end());
+  return part;
+}
+
+std::string escapedMarkup(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        result += "&amp;";
+        break;
+      case '<':
+        result += "&lt;";
+        break;
+      case '>':
+        result += "&gt;";
+        break;
+      case '"':
+        result += "&quot;";
+        break;
+      default:
+        result += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? '?' : c;
+    }
+  }
+  return result;
+}
+
 }  // namespace varnok::tools

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cover.h"
@@ -16,5 +17,14 @@ void loadNetworkFile(const std::string& path, Network& network);
 // `nodeCount` nodes. A name that is not such an id throws an InputError.
 std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int nodeCount,
                                                  const std::string& networkPath);
+
+// The part of a network on `nodes` (ascending ids), as a network of its own
+// with the nodes renumbered in that order; its edges, in the network's
+// order, are also appended to `edges` when given. Linear in the network.
+Network partOf(const Network& network, const std::vector<int>& nodes, std::vector<EdgeEnds>* edges = nullptr);
+
+// Text for XML or HTML: &, <, > and " escaped, and control bytes (not allowed
+// in XML 1.0) shown as '?'. Linear in the text.
+std::string escapedMarkup(std::string_view text);
 
 }  // namespace varnok::tools

@@ -8,35 +8,13 @@
 #include "cover.h"
 #include "cover_measures.h"
 #include "force_layout.h"
+#include "network_cover.h"
 #include "palette.h"
 #include "report_page_assets.h"
 
 namespace varnok::tools {
 
 namespace {
-
-std::string escapedHtml(std::string_view text) {
-  std::string html;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        html += "&amp;";
-        break;
-      case '<':
-        html += "&lt;";
-        break;
-      case '>':
-        html += "&gt;";
-        break;
-      case '"':
-        html += "&quot;";
-        break;
-      default:
-        html += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-    }
-  }
-  return html;
-}
 
 // The k-th item of a JSON list: a comma before all but the first.
 void appendItem(std::string& json, std::size_t k, const std::string& item) {
@@ -90,21 +68,6 @@ DrawnPart drawnPart(const Network& network, const std::vector<std::vector<int>>&
   }
   for (int v = 0; v < n; ++v)
     if (taken[v]) part.nodes.push_back(v);
-  return part;
-}
-
-// The part as a network of its own (nodes renumbered in ascending order),
-// for the layout.
-Network partNetwork(const Network& network, const std::vector<int>& nodes, std::vector<EdgeEnds>& edges) {
-  std::vector<int> index(static_cast<std::size_t>(network.nodeCount()), -1);
-  for (std::size_t i = 0; i < nodes.size(); ++i) index[static_cast<std::size_t>(nodes[i])] = static_cast<int>(i);
-  for (int e = 0; e < network.edgeCount(); ++e) {
-    const int a = index[static_cast<std::size_t>(network.edge(e).source)];
-    const int b = index[static_cast<std::size_t>(network.edge(e).target)];
-    if (a >= 0 && b >= 0) edges.push_back({a, b});
-  }
-  Network part;
-  part.build(static_cast<int>(nodes.size()), edges);
   return part;
 }
 
@@ -285,7 +248,7 @@ std::string reportPage(const RunPage& page) {
   // The drawing: the part's nodes with their places, and its edges.
   const DrawnPart part = drawnPart(network, page.communities);
   std::vector<EdgeEnds> partEdges;
-  const Network drawn = partNetwork(network, part.nodes, partEdges);
+  const Network drawn = partOf(network, part.nodes, &partEdges);
   const std::vector<Point> layout = forceLayout(drawn);
   json += ",\"drawn\":{\"whole\":" + std::string(part.whole ? "true" : "false") +
           ",\"communitiesShown\":" + std::to_string(part.communitiesShown) + ",\"nodes\":[";
@@ -332,7 +295,7 @@ std::string reportPage(const RunPage& page) {
   json += ",\"run\":" + run + ",\"history\":" + history + "}";
 
   std::string html = kPageHead;
-  html += "<title>varnok: " + escapedHtml(page.title) + "</title>\n";
+  html += "<title>varnok: " + escapedMarkup(page.title) + "</title>\n";
   html += kPageStyle;
   html += kPageBody;
   html += "<script type=\"application/json\" id=\"run-data\">" + json + "</script>\n";
