@@ -3,6 +3,7 @@
 // genomes that rank 0 sends it.
 #include <mpi.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,12 +28,16 @@ constexpr std::string_view kUsage =
     "exactly as varnok.\n"
     "  --discard-output  print nothing on standard output, as varnok does when its\n"
     "                    output is the null device (which mpirun hides from ranks)\n"
+    "  --rank-timeout S  end the job, naming the rank, when a rank sends no answer\n"
+    "                    for S seconds (and a hundred times its slowest answer);\n"
+    "                    default 600\n"
     "The OPTIONS are varnok's (varnok --help): --seed, --threads (per rank),\n"
     "--output-dir, --quiet, --time-limit, --checkpoint, --checkpoint-every, --resume,\n"
     "--history.\n";
 
 struct Options {
   bool discardOutput = false;
+  std::chrono::seconds rankTimeout{600};
   std::vector<char*> arguments;  // the program name and what the driver takes
 };
 
@@ -51,6 +56,16 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--discard-output") {
       options.discardOutput = true;
+    } else if (std::string_view(argv[i]) == "--rank-timeout") {
+      char* end = nullptr;
+      const char* text = i + 1 < argc ? argv[i + 1] : "";
+      const long long seconds = std::strtoll(text, &end, 10);
+      if (*text == '\0' || *end != '\0' || seconds < 1) {
+        std::fprintf(stderr, "varnok-mpi: --rank-timeout takes a whole number of seconds from 1 up\n");
+        return 2;
+      }
+      options.rankTimeout = std::chrono::seconds(seconds);
+      ++i;
     } else {
       options.arguments.push_back(argv[i]);
     }
@@ -87,9 +102,10 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    varnok::mpi::RemoteWorkers remote(ranks);
     Options options;
-    if (const std::optional<int> usage = parseOptions(argc, argv, options)) {
+    const std::optional<int> usage = parseOptions(argc, argv, options);
+    varnok::mpi::RemoteWorkers remote(ranks, options.rankTimeout);
+    if (usage) {
       status = *usage;
     } else {
       if (options.discardOutput) varnok::console().discard();

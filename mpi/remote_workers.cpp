@@ -1,7 +1,11 @@
 #include "remote_workers.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -10,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/result_file.h"
 #include "messages.h"
 
 namespace varnok::mpi {
@@ -25,6 +30,7 @@ struct Errand {
   char answer[kAnswerHeaderBytes] = {};
   MPI_Request sent = MPI_REQUEST_NULL;
   MPI_Request answered = MPI_REQUEST_NULL;
+  std::chrono::steady_clock::time_point sentAt;
   bool done = false;
 };
 
@@ -37,7 +43,7 @@ struct Errand {
 // errand comes.
 class Courier {
  public:
-  Courier() : thread_([this] { run(); }) {}
+  explicit Courier(std::chrono::seconds patience) : patience_(patience), thread_([this] { run(); }) {}
   ~Courier() {
     {
       std::lock_guard lock(mutex_);
@@ -74,6 +80,7 @@ class Courier {
         fresh.swap(incoming_);
       }
       for (Errand* errand : fresh) {
+        errand->sentAt = std::chrono::steady_clock::now();
         MPI_Isend(errand->message->data(), static_cast<int>(errand->message->size()), MPI_INT, errand->rank,
                   errand->tag, MPI_COMM_WORLD, &errand->sent);
         MPI_Irecv(errand->answer, kAnswerHeaderBytes, MPI_BYTE, errand->rank, errand->tag, MPI_COMM_WORLD,
@@ -86,9 +93,11 @@ class Courier {
         int answered = 0;
         MPI_Test(&errand.answered, &answered, MPI_STATUS_IGNORE);
         if (!answered) {
+          giveUpOnLateRank(errand);
           ++it;
           continue;
         }
+        slowest_ = std::max(slowest_, std::chrono::steady_clock::now() - errand.sentAt);
         // The genome has arrived, so its send completes; the trace follows
         // right behind the answer.
         MPI_Wait(&errand.sent, MPI_STATUS_IGNORE);
@@ -107,6 +116,25 @@ class Courier {
     }
   }
 
+  // A rank that was stopped (not killed) would be waited for for ever: past
+  // the patience, and a hundred times the slowest answer so far, the job
+  // ends with a line that names it.
+  void giveUpOnLateRank(const Errand& errand) const {
+    const auto waited = std::chrono::steady_clock::now() - errand.sentAt;
+    if (waited < patience_ || waited < 100 * slowest_) return;
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
+    std::fprintf(stderr,
+                 "varnok-mpi: rank %d has sent no answer for %lld s (stopped, or lost?); ending the job, the results "
+                 "as they were\n",
+                 errand.rank, seconds);
+    std::fflush(stderr);
+    removeResultTemporaries();
+    MPI_Abort(MPI_COMM_WORLD, 1);
+    std::_Exit(1);
+  }
+
+  const std::chrono::steady_clock::duration patience_;
+  std::chrono::steady_clock::duration slowest_{0};
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::condition_variable finished_;
@@ -149,7 +177,7 @@ class RemoteScorer : public GenomeScorer {
 
 }  // namespace
 
-RemoteWorkers::RemoteWorkers(int ranks) : ranks_(ranks) {}
+RemoteWorkers::RemoteWorkers(int ranks, std::chrono::seconds patience) : ranks_(ranks), patience_(patience) {}
 
 GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& parameters) {
   const std::int64_t header[4] = {1, network.edgeCount(), network.nodeCount(), parameters.fitnessMethod};
@@ -165,7 +193,7 @@ GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& par
   }
   GenomeScorers scorers;
   if (ranks_ < 2) return scorers;
-  const auto courier = std::make_shared<Courier>();
+  const auto courier = std::make_shared<Courier>(patience_);
   for (int rank = 1; rank < ranks_; ++rank) {
     int threads = 0;
     receiveQuietly(&threads, 1, MPI_INT, rank, kThreadsTag);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "evolution/genome_scorer.h"
@@ -19,7 +20,9 @@ class Courier;
 // every rank to end, whether it was started or not; the destructor does too.
 class RemoteWorkers {
  public:
-  explicit RemoteWorkers(int ranks);
+  // A rank that sends no answer for `patience` (and for a hundred times the
+  // slowest answer so far) ends the job with a message that names it.
+  RemoteWorkers(int ranks, std::chrono::seconds patience);
   ~RemoteWorkers();
   RemoteWorkers(const RemoteWorkers&) = delete;
   RemoteWorkers& operator=(const RemoteWorkers&) = delete;
@@ -30,6 +33,7 @@ class RemoteWorkers {
 
  private:
   int ranks_;
+  std::chrono::seconds patience_;
   bool started_ = false;
   bool stopped_ = false;
 };

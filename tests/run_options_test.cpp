@@ -308,6 +308,9 @@ TEST(RunOptions, FirstSignalStopsCleanlyASecondAtOnce) {
       continue;
     }
     ASSERT_TRUE(isCompleteReport(report)) << "round " << round;
+    // A second signal may end the process after the results are in but
+    // before its last lines: only a single signal is sure to leave them.
+    if (twice) continue;
     const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
     EXPECT_EQ(withoutSummary(run.err),
               "varnok: stopped by " + name + " after generation " + std::to_string(reportedGenerations(report)) + "\n");

@@ -3,6 +3,9 @@
 // with the tool's status, without a hang.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,32 @@ TEST(MpiRun, StoppedOnTimeAndResumedOverRanksGivesTheGoldenRun) {
     const std::string first = "this is 1 generation\n";
     EXPECT_EQ(resumed.out, golden.substr(golden.find(first) + first.size())) << c.name;
   }
+}
+
+// A rank that is stopped (not killed) is not waited for for ever: rank 0
+// names it and ends the job within its bound.
+TEST(MpiRun, AStoppedRankIsNamedAndEndsTheJob) {
+  const TempDir folder;
+  folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
+  folder.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
+  // Rank 1 is found by the rank number that mpirun puts in its environment.
+  folder.write("stop-rank-1.sh",
+               "(timeout 120 mpirun --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
+               "' --rank-timeout 2 --discard-output net.txt par.txt >out.log 2>err.log; echo $? >status) &\n"
+               "sleep 3\n"
+               "for p in $(pgrep -f varnok-mpi || true); do\n"
+               "  if tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
+               "    kill -STOP $p\n"
+               "  fi\n"
+               "done\n"
+               "wait\n");
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && bash stop-rank-1.sh").c_str()), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_NE(readFile(folder.path() / "status"), "0\n");
+  EXPECT_NE(readFile(folder.path() / "err.log").find("varnok-mpi: rank 1 has sent no answer for "), std::string::npos)
+      << readFile(folder.path() / "err.log");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "net.txt_VARNOK_result.txt"));
 }
 
 }  // namespace
