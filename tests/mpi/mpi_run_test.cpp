@@ -127,13 +127,16 @@ TEST(MpiRun, AStoppedRankIsNamedAndEndsTheJob) {
   const TempDir folder;
   folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
   folder.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
-  // Rank 1 is found by the rank number that mpirun puts in its environment.
+  // Rank 1 is found by the rank number that mpirun puts in its environment,
+  // and by its folder, so that other jobs on the machine (other tests run
+  // at the same time) are left alone.
   folder.write("stop-rank-1.sh",
                "(timeout 120 mpirun --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
                "' --rank-timeout 2 --discard-output net.txt par.txt >out.log 2>err.log; echo $? >status) &\n"
                "sleep 3\n"
                "for p in $(pgrep -f varnok-mpi || true); do\n"
-               "  if tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
+               "  if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
+               "     tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
                "    kill -STOP $p\n"
                "  fi\n"
                "done\n"
