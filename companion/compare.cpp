@@ -56,11 +56,9 @@ int runCompare(const std::vector<std::string>& words) {
   const std::string& foundPath = arguments.positional()[0];
   const std::string& truthPath = arguments.positional()[1];
   if (foundPath == "-" && truthPath == "-") throw UsageError("only one input can be standard input");
-  const std::string foundText = readInput(foundPath, "cover");
-  const std::string truthText = readInput(truthPath, "cover");
   NameTable names;
-  const Cover found = readCover(foundText, names);
-  const Cover truth = readCover(truthText, names);
+  const Cover found = readCoverFile(foundPath, "cover", names);
+  const Cover truth = readCoverFile(truthPath, "cover", names);
   for (const auto& [cover, path] : {std::pair{&found, &foundPath}, std::pair{&truth, &truthPath}})
     if (cover->communities.empty()) throw InputError(displayName(*path) + ": no communities found");
   const int universe = names.size();

@@ -18,9 +18,11 @@ struct Cover {
 // One community per line. Names are separated by TABs when the line holds
 // one (so names may contain spaces, as label writes them), otherwise by
 // white space; a name repeated in a line counts once; lines starting with
-// "#" and lines without names are skipped. Linear in the content. The table
-// keeps views into `content`, which must outlive it.
+// "#" and lines without names are skipped. Linear in the content.
 Cover readCover(std::string_view content, NameTable& names);
+// The same for a file (gzipped is fine; "-" is standard input), read a
+// block at a time, so that only the communities are held.
+Cover readCoverFile(const std::string& path, const std::string& what, NameTable& names);
 
 // How many distinct nodes the cover holds.
 int coveredNodeCount(const Cover& cover, int universe);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "common/input_text.h"
 #include "tool_error.h"
@@ -169,51 +170,37 @@ bool parseIntegerName(std::string_view name, long long& value) {
   return error == std::errc() && stop == end;
 }
 
-EdgeListText splitEdgeList(std::string_view content, const std::string& name, Delimiter delimiter,
-                           HeaderChoice header) {
-  EdgeListText text;
-  content = withoutByteOrderMark(content);
-  FieldSplitter splitter(name, text.rewrittenNames);
+EdgeListSplitter::EdgeListSplitter(std::string name, Delimiter delimiter, HeaderChoice header)
+    : name_(std::move(name)), delimiter_(delimiter), header_(header), headerDecided_(header == HeaderChoice::kAbsent) {}
+
+void EdgeListSplitter::split(std::string_view lines, std::vector<NamedEdge>& edges) {
+  rewrittenNames_.clear();  // the names of the previous run have been used
+  FieldSplitter splitter(name_, rewrittenNames_);
   std::array<std::string_view, 2> fields;
-  // Whether the first data line names columns is settled once the second
-  // one is known (or the input has ended).
-  bool headerDecided = header == HeaderChoice::kAbsent;
-  const auto decideHeader = [&] {
-    if (headerDecided || text.edges.empty()) return;
-    headerDecided = true;
-    const NamedEdge& first = text.edges.front();
-    const bool secondIsNumeric = text.edges.size() > 1 && bothIntegers(text.edges[1]);
-    if (header == HeaderChoice::kPresent ||
-        (!bothIntegers(first) && (secondIsNumeric || namesColumns(first.source, first.target)))) {
-      text.header = text.firstDataLine;
-      text.edges.erase(text.edges.begin());
-    }
-  };
-  text.edges.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
   std::size_t at = 0;
-  while (at < content.size()) {
-    const char* newline = static_cast<const char*>(std::memchr(content.data() + at, '\n', content.size() - at));
-    const std::size_t end = newline ? static_cast<std::size_t>(newline - content.data()) : content.size();
-    std::string_view line = content.substr(at, end - at);
+  while (at < lines.size()) {
+    const char* newline = static_cast<const char*>(std::memchr(lines.data() + at, '\n', lines.size() - at));
+    const std::size_t end = newline ? static_cast<std::size_t>(newline - lines.data()) : lines.size();
+    std::string_view line = lines.substr(at, end - at);
     at = end + 1;
-    ++text.lines;
+    ++counts_.lines;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view body = trimmed(line);
     if (body.empty()) {
-      ++text.blankLines;
+      ++counts_.blankLines;
       continue;
     }
     if (body[0] == '#' || body[0] == '%' || body.substr(0, 2) == "//") {
-      ++text.commentLines;
+      ++counts_.commentLines;
       continue;
     }
-    if (delimiter == Delimiter::kDetect) delimiter = detectDelimiter(body);
-    const int found = splitter.split(line, delimiter, text.lines, fields);
-    const auto where = [&] { return name + ":" + std::to_string(text.lines) + ": "; };
+    if (delimiter_ == Delimiter::kDetect) delimiter_ = detectDelimiter(body);
+    const int found = splitter.split(line, delimiter_, counts_.lines, fields);
+    const auto where = [&] { return name_ + ":" + std::to_string(counts_.lines) + ": "; };
     if (found < 2 || fields[0].empty() || fields[1].empty()) {
-      if (text.edges.empty() && !headerDecided && header == HeaderChoice::kPresent) {
-        text.header = std::string(line);  // a header of one column
-        headerDecided = true;
+      if (counts_.firstDataLineNumber == 0 && !headerDecided_ && header_ == HeaderChoice::kPresent) {
+        counts_.header = std::string(line);  // a header of one column
+        headerDecided_ = true;
         continue;
       }
       throw InputError(where() + "expected two node names, found " +
@@ -223,15 +210,46 @@ EdgeListText splitEdgeList(std::string_view content, const std::string& name, De
       if (field.find('\t') != std::string_view::npos)
         throw InputError(where() + "the node name " + quotedExcerpt(field) +
                          " holds a TAB, which the labels file cannot hold");
-    if (text.edges.empty()) text.firstDataLine = std::string(line);
-    if (splitter.moreColumns()) {
-      if (text.linesWithMoreColumns++ == 0) text.firstLineWithMoreColumns = text.lines;
-    }
-    text.edges.push_back({fields[0], fields[1], text.lines});
-    if (text.edges.size() == 2) decideHeader();
+    addDataLine(line, fields[0], fields[1], splitter.moreColumns(), edges);
   }
-  decideHeader();
-  return text;
 }
+
+void EdgeListSplitter::addDataLine(std::string_view line, std::string_view source, std::string_view target,
+                                   bool moreColumns, std::vector<NamedEdge>& edges) {
+  if (moreColumns && counts_.linesWithMoreColumns++ == 0) counts_.firstLineWithMoreColumns = counts_.lines;
+  const NamedEdge edge{source, target, counts_.lines};
+  if (headerDecided_) {
+    edges.push_back(edge);
+  } else if (!holding_) {
+    // Whether this line names columns is settled by the next data line.
+    heldSource_ = std::string(source);
+    heldTarget_ = std::string(target);
+    heldLine_ = counts_.lines;
+    holding_ = true;
+  } else {
+    decideHeader(&edge, edges);
+    edges.push_back(edge);
+  }
+  if (counts_.firstDataLineNumber == 0) {
+    counts_.firstDataLine = std::string(line);
+    counts_.firstDataLineNumber = counts_.lines;
+  }
+}
+
+void EdgeListSplitter::decideHeader(const NamedEdge* second, std::vector<NamedEdge>& edges) {
+  if (headerDecided_ || !holding_) return;
+  headerDecided_ = true;
+  holding_ = false;
+  const NamedEdge first{heldSource_, heldTarget_, heldLine_};
+  const bool secondIsNumeric = second != nullptr && bothIntegers(*second);
+  if (header_ == HeaderChoice::kPresent ||
+      (!bothIntegers(first) && (secondIsNumeric || namesColumns(first.source, first.target)))) {
+    counts_.header = counts_.firstDataLine;
+  } else {
+    edges.push_back(first);
+  }
+}
+
+void EdgeListSplitter::finish(std::vector<NamedEdge>& edges) { decideHeader(nullptr, edges); }
 
 }  // namespace varnok::tools

@@ -19,32 +19,58 @@ struct NamedEdge {
   std::size_t line = 0;
 };
 
-struct EdgeListText {
-  std::vector<NamedEdge> edges;  // data lines in file order, the header left out
+// What the lines of an edge list held besides its edges.
+struct EdgeListCounts {
   std::size_t lines = 0;
   std::size_t blankLines = 0;
   std::size_t commentLines = 0;
-  std::string firstDataLine;                 // as written, for messages
+  std::string firstDataLine;  // as written, for messages
+  std::size_t firstDataLineNumber = 0;
   std::size_t linesWithMoreColumns = 0;      // data lines with columns beyond the two ends (left out)
   std::size_t firstLineWithMoreColumns = 0;  // the first of them
   std::optional<std::string> header;         // the header line, when one was skipped
-  // Names that had to be rewritten (quoted with doubled quotes inside); the
-  // other names point into the content itself.
-  std::deque<std::string> rewrittenNames;
 };
 
-// Splits an edge list as people keep them into the names of its ends: lines
-// of two or more columns (further columns ignored); blank lines and lines
-// starting with "#", "%" or "//" skipped; CRLF line ends and a leading UTF-8
-// byte-order mark accepted; fields may be quoted with double quotes. The
-// delimiter, when not given, is the first of TAB, comma, semicolon found in
-// the first data line, else runs of white space. A first data line that
-// names columns is recognised (see looksLikeHeader) unless `header` decides.
+// Splits an edge list as people keep them into the names of its ends, a run
+// of lines at a time: lines of two or more columns (further columns
+// ignored); blank lines and lines starting with "#", "%" or "//" skipped;
+// CRLF line ends accepted; fields may be quoted with double quotes. The
+// delimiter, when not given, is the first of TAB, comma, semicolon found
+// outside quotes in the first data line, else runs of white space. A first
+// data line that names columns (source/target and the like, or names above
+// lines of integers) is skipped unless `header` decides, so that line is
+// held back until the next data line is known.
 //
-// The result points into `content`, which must outlive it. A line with fewer
-// than two names, or a name holding a TAB, throws an InputError naming
-// `name` and the line. Linear in the content.
-EdgeListText splitEdgeList(std::string_view content, const std::string& name, Delimiter delimiter, HeaderChoice header);
+// A line with fewer than two names, or a name holding a TAB, throws an
+// InputError naming `name` and the line. Linear in the lines.
+class EdgeListSplitter {
+ public:
+  EdgeListSplitter(std::string name, Delimiter delimiter, HeaderChoice header);
+  // Appends the data lines of `lines` (whole lines, each ended by a line
+  // feed but perhaps the input's last) to `edges`. The names point into
+  // `lines` or into the splitter, and last until the next call.
+  void split(std::string_view lines, std::vector<NamedEdge>& edges);
+  // At the end of the input: appends a first data line still held back.
+  void finish(std::vector<NamedEdge>& edges);
+  const EdgeListCounts& counts() const { return counts_; }
+
+ private:
+  void addDataLine(std::string_view line, std::string_view source, std::string_view target, bool moreColumns,
+                   std::vector<NamedEdge>& edges);
+  void decideHeader(const NamedEdge* second, std::vector<NamedEdge>& edges);
+
+  std::string name_;
+  Delimiter delimiter_;
+  HeaderChoice header_;
+  EdgeListCounts counts_;
+  bool headerDecided_;
+  bool holding_ = false;  // the first data line waits for the header decision
+  std::string heldSource_, heldTarget_;
+  std::size_t heldLine_ = 0;
+  // Names that had to be rewritten (quoted, with doubled quotes inside); the
+  // other names point into the lines themselves.
+  std::deque<std::string> rewrittenNames_;
+};
 
 // True for a name that is a decimal integer (optional sign, digits only)
 // that fits in 64 bits; `value` then holds it.

@@ -40,9 +40,9 @@ int NameTable::intern(std::string_view name, std::uint64_t hash) {
   slots_[slot] = {tagOf(hash), static_cast<std::uint32_t>(name.size()), records_.size()};
   records_.append(reinterpret_cast<const char*>(&number), sizeof number);
   records_.append(name);
-  origins_.push_back(name);
+  starts_.push_back(slots_[slot].record);
   hashes_.push_back(hash);
-  if (2 * origins_.size() > slots_.size()) grow();
+  if (2 * hashes_.size() > slots_.size()) grow();
   return number;
 }
 

@@ -7,9 +7,9 @@
 
 namespace varnok::tools {
 
-// Gives each distinct name a number, in order of first appearance. name()
-// returns the view that first brought a name in, so the text it points into
-// must outlive the table. Expected constant time per lookup: open addressing
+// Gives each distinct name a number, in order of first appearance, and keeps
+// a copy of each name, so the text a name came from may go (inputs are read
+// a block at a time). Expected constant time per lookup: open addressing
 // over a compact copy of the names, so that a lookup touches two cache lines
 // however large and scattered the input is.
 class NameTable {
@@ -24,8 +24,11 @@ class NameTable {
   void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
   // The number of `name`, or -1 if it has none.
   int find(std::string_view name) const;
-  int size() const { return static_cast<int>(origins_.size()); }
-  std::string_view name(int number) const { return origins_[number]; }
+  int size() const { return static_cast<int>(hashes_.size()); }
+  // Valid until the next intern() of a new name.
+  std::string_view name(int number) const {
+    return {records_.data() + starts_[number] + sizeof(std::int32_t), lengthOf(number)};
+  }
 
  private:
   struct Slot {
@@ -38,7 +41,12 @@ class NameTable {
   std::size_t slotOf(std::string_view name, std::uint64_t hash) const;
   void grow();
 
-  std::vector<std::string_view> origins_;
+  std::size_t lengthOf(int number) const {
+    const std::size_t end = number + 1 < size() ? starts_[number + 1] : records_.size();
+    return end - starts_[number] - sizeof(std::int32_t);
+  }
+
+  std::vector<std::uint64_t> starts_;  // by number: where its record starts
   std::vector<std::uint64_t> hashes_;  // by number, for rehashing
   std::vector<Slot> slots_;
   // Per name: its number (4 bytes), then its bytes.

@@ -22,9 +22,8 @@ void loadNetworkFile(const std::string& path, Network& network) {
 
 std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int nodeCount,
                                                  const std::string& networkPath) {
-  const std::string content = readInput(path, "community file");
   NameTable names;
-  const Cover cover = readCover(content, names);
+  const Cover cover = readCoverFile(path, "community file", names);
   std::vector<int> idOf(names.size());
   for (int number = 0; number < names.size(); ++number) {
     const std::string_view name = names.name(number);

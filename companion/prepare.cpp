@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <numeric>
+#include <utility>
 
 #include "arguments.h"
 #include "commands.h"
+#include "common/input_text.h"
 #include "input_source.h"
 #include "name_table.h"
 #include "network/edge_list_reader.h"
@@ -63,29 +65,58 @@ bool rankIntegerNames(const NameTable& table, std::vector<int>& newId, std::vect
   return true;
 }
 
-// The node pairs already written, as one 64-bit key each (smaller id high).
+// The distinct node pairs among the edges kept so far, each by its index
+// in the kept edges and 32 bits of its hash, which place it and let a lookup
+// or a rehash read the edges only on a likely match: 8 bytes a slot, little
+// more than the edges themselves. A pair is the same in either direction.
 class PairSet {
  public:
-  explicit PairSet(std::size_t expected) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * expected) capacity *= 2;
-    slots_.assign(capacity, kEmpty);
-  }
-  bool insert(int a, int b) {
-    const std::uint64_t key = (std::uint64_t(std::min(a, b)) << 32) | std::uint32_t(std::max(a, b));
+  explicit PairSet(const std::vector<std::pair<int, int>>& edges) : edges_(edges), slots_(16) {}
+  // The index of the kept edge with ends a and b, or kAbsent after taking
+  // `index` as the edge that has them.
+  std::uint32_t findOrInsert(int a, int b, std::uint32_t index) {
+    const std::pair<int, int> key = std::minmax(a, b);
+    const std::uint32_t tag = tagOf(key);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;
-    while (slots_[slot] != kEmpty) {
-      if (slots_[slot] == key) return false;
-      slot = (slot + 1) & mask;
+    for (std::size_t slot = tag & mask;; slot = (slot + 1) & mask) {
+      Slot& entry = slots_[slot];
+      if (entry.index == kAbsent) {
+        entry = {index, tag};
+        if (2 * ++count_ > slots_.size()) grow();
+        return kAbsent;
+      }
+      if (entry.tag == tag && ends(entry.index) == key) return entry.index;
     }
-    slots_[slot] = key;
-    return true;
   }
+  // Brings the slot of the pair a, b into the cache ahead of its lookup.
+  void prefetch(int a, int b) const { __builtin_prefetch(&slots_[tagOf(std::minmax(a, b)) & (slots_.size() - 1)]); }
+  static constexpr std::uint32_t kAbsent = ~std::uint32_t{0};
 
  private:
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-  std::vector<std::uint64_t> slots_;
+  struct Slot {
+    std::uint32_t index = kAbsent;
+    std::uint32_t tag = 0;
+  };
+  static std::uint32_t tagOf(std::pair<int, int> key) {
+    const std::uint64_t packed = (std::uint64_t(std::uint32_t(key.first)) << 32) | std::uint32_t(key.second);
+    return static_cast<std::uint32_t>(((packed ^ (packed >> 29)) * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  std::pair<int, int> ends(std::uint32_t index) const { return std::minmax(edges_[index].first, edges_[index].second); }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& entry : old) {
+      if (entry.index == kAbsent) continue;
+      std::size_t slot = entry.tag & mask;
+      while (slots_[slot].index != kAbsent) slot = (slot + 1) & mask;
+      slots_[slot] = entry;
+    }
+  }
+
+  const std::vector<std::pair<int, int>>& edges_;
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
 };
 
 void appendNumber(std::string& text, long long value) {
@@ -94,74 +125,172 @@ void appendNumber(std::string& text, long long value) {
   text.append(digits, end);
 }
 
-}  // namespace
+// Numbers the edges of an input as they come. Repeats are merged at once by
+// the names' first-appearance numbers; when every name turns out to be an
+// integer, the ids change and names such as "7" and "007" become one node,
+// so finish() merges once more and counts each line as before.
+class EdgeNumbering {
+ public:
+  explicit EdgeNumbering(bool keepDuplicates) : keepDuplicates_(keepDuplicates), written_(kept_) {
+    list_.table = std::make_unique<NameTable>();
+  }
 
-PreparedEdgeList numberEdgeList(const EdgeListText& text, bool keepDuplicates) {
-  PreparedEdgeList prepared;
-  prepared.edgesRead = text.edges.size();
-  NameTable table;
-  std::vector<std::pair<int, int>> numbered;
-  numbered.reserve(text.edges.size());
-  // Names are hashed a few edges ahead and their slots prefetched, which
-  // halves the time of this loop on inputs larger than the cache.
-  constexpr std::size_t kAhead = 8;
-  const std::size_t edges = text.edges.size();
-  std::vector<std::uint64_t> hashes(2 * std::min(edges, kAhead));
-  const auto hashAhead = [&](std::size_t k) {
-    std::uint64_t* slot = &hashes[2 * (k % kAhead)];
-    slot[0] = NameTable::hashOf(text.edges[k].source);
-    slot[1] = NameTable::hashOf(text.edges[k].target);
-    table.prefetch(slot[0]);
-    table.prefetch(slot[1]);
-  };
-  for (std::size_t k = 0; k < std::min(edges, kAhead); ++k) hashAhead(k);
-  for (std::size_t k = 0; k < edges; ++k) {
-    const std::uint64_t sourceHash = hashes[2 * (k % kAhead)];
-    const std::uint64_t targetHash = hashes[2 * (k % kAhead) + 1];
-    const int source = table.intern(text.edges[k].source, sourceHash);
-    numbered.emplace_back(source, table.intern(text.edges[k].target, targetHash));
-    if (k + kAhead < edges) hashAhead(k + kAhead);
+  void add(const std::vector<NamedEdge>& edges) {
+    NameTable& table = *list_.table;
+    // Names are hashed a few edges ahead and their slots prefetched, which
+    // halves the time of this loop on networks larger than the cache.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t count = edges.size();
+    numbered_.resize(count);
+    std::uint64_t hashes[2 * kAhead];
+    const auto hashAhead = [&](std::size_t k) {
+      std::uint64_t* slot = &hashes[2 * (k % kAhead)];
+      slot[0] = NameTable::hashOf(edges[k].source);
+      slot[1] = NameTable::hashOf(edges[k].target);
+      table.prefetch(slot[0]);
+      table.prefetch(slot[1]);
+    };
+    for (std::size_t k = 0; k < std::min(count, kAhead); ++k) hashAhead(k);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t sourceHash = hashes[2 * (k % kAhead)];
+      const std::uint64_t targetHash = hashes[2 * (k % kAhead) + 1];
+      const int source = table.intern(edges[k].source, sourceHash);
+      numbered_[k] = {source, table.intern(edges[k].target, targetHash)};
+      if (k + kAhead < count) hashAhead(k + kAhead);
+    }
+    // The same for the pair set's slots.
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!keepDuplicates_ && k + kAhead < count)
+        written_.prefetch(numbered_[k + kAhead].first, numbered_[k + kAhead].second);
+      addPair(numbered_[k].first, numbered_[k].second);
+    }
   }
-  std::vector<int> newId;
-  prepared.integerNames = rankIntegerNames(table, newId, prepared.names);
-  if (!prepared.integerNames) {
-    prepared.names.clear();
-    for (int number = 0; number < table.size(); ++number) prepared.names.push_back(table.name(number));
+
+  std::size_t keptCount() const { return kept_.size(); }
+
+  PreparedEdgeList finish() {
+    std::vector<int> newId;
+    list_.integerNames = rankIntegerNames(*list_.table, newId, list_.names);
+    if (!list_.integerNames) {
+      list_.names.clear();
+      for (int number = 0; number < list_.table->size(); ++number) list_.names.push_back(list_.table->name(number));
+    }
+    if (list_.integerNames) {
+      mergeUnderNewIds(newId);
+    } else {
+      for (const std::uint32_t count : repeats_) list_.repeatsMerged += count;
+      list_.edges = std::move(kept_);
+    }
+    dropNodesWithoutEdges();
+    return std::move(list_);
   }
-  PairSet written(keepDuplicates ? 0 : numbered.size());
-  prepared.edges.reserve(numbered.size());
-  for (auto [source, target] : numbered) {
-    if (prepared.integerNames) {
-      source = newId[source];
-      target = newId[target];
+
+ private:
+  void addPair(int source, int target) {
+    if (list_.edgesRead++ == 0) {
+      list_.firstLineLargestNumber = std::max(source, target);
+    } else if (std::min(source, target) <= list_.firstLineLargestNumber) {
+      list_.firstNamesRecur = true;
     }
     if (source == target) {
-      ++prepared.selfLoops;
-    } else if (!keepDuplicates && !written.insert(source, target)) {
-      ++prepared.repeatsMerged;
-    } else {
-      prepared.edges.emplace_back(source, target);
+      ++list_.selfLoops;
+      return;
+    }
+    if (!keepDuplicates_) {
+      const std::uint32_t earlier = written_.findOrInsert(source, target, static_cast<std::uint32_t>(kept_.size()));
+      if (earlier != PairSet::kAbsent) {
+        ++repeats_[earlier];
+        return;
+      }
+    }
+    kept_.emplace_back(source, target);
+    repeats_.push_back(0);
+  }
+
+  void mergeUnderNewIds(const std::vector<int>& newId) {
+    std::vector<std::pair<int, int>>& edges = list_.edges;
+    edges.reserve(kept_.size());
+    PairSet written(edges);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < kept_.size(); ++k) {
+      if (!keepDuplicates_ && k + kAhead < kept_.size())
+        written.prefetch(newId[kept_[k + kAhead].first], newId[kept_[k + kAhead].second]);
+      const int source = newId[kept_[k].first];
+      const int target = newId[kept_[k].second];
+      const std::size_t lines = 1 + repeats_[k];
+      if (source == target) {
+        list_.selfLoops += lines;
+      } else if (!keepDuplicates_ &&
+                 written.findOrInsert(source, target, static_cast<std::uint32_t>(edges.size())) != PairSet::kAbsent) {
+        list_.repeatsMerged += lines;
+      } else {
+        edges.emplace_back(source, target);
+        list_.repeatsMerged += lines - 1;
+      }
     }
   }
+
   // A node whose every line was a self-loop is left without edges; varnok
   // wants every id used, so such nodes are dropped and the rest close ranks.
-  std::vector<char> used(prepared.names.size(), 0);
-  for (auto [source, target] : prepared.edges) used[source] = used[target] = 1;
-  if (std::find(used.begin(), used.end(), 0) != used.end()) {
-    std::vector<int> compact(prepared.names.size(), -1);
+  void dropNodesWithoutEdges() {
+    std::vector<char> used(list_.names.size(), 0);
+    for (auto [source, target] : list_.edges) used[source] = used[target] = 1;
+    if (std::find(used.begin(), used.end(), 0) == used.end()) return;
+    std::vector<int> compact(list_.names.size(), -1);
     std::vector<std::string_view> kept;
     for (std::size_t id = 0; id < used.size(); ++id)
       if (used[id]) {
         compact[id] = static_cast<int>(kept.size());
-        kept.push_back(prepared.names[id]);
+        kept.push_back(list_.names[id]);
       }
-    for (auto& [source, target] : prepared.edges) {
+    for (auto& [source, target] : list_.edges) {
       source = compact[source];
       target = compact[target];
     }
-    prepared.names = std::move(kept);
+    list_.names = std::move(kept);
   }
-  return prepared;
+
+  bool keepDuplicates_;
+  PreparedEdgeList list_;
+  std::vector<std::pair<int, int>> kept_;  // distinct pairs by first-appearance numbers, as first written
+  std::vector<std::uint32_t> repeats_;     // by kept edge: later lines merged into it
+  PairSet written_;
+  std::vector<std::pair<int, int>> numbered_;  // the run of edges being added, by first-appearance numbers
+};
+
+}  // namespace
+
+PreparedInput prepareEdgeList(const std::function<bool(std::string_view&)>& nextLines, const std::string& name,
+                              const PrepareOptions& options) {
+  EdgeListSplitter splitter(name, options.delimiter, options.header);
+  EdgeNumbering numbering(options.keepDuplicates);
+  std::vector<NamedEdge> edges;
+  for (std::string_view lines; nextLines(lines);) {
+    edges.clear();
+    splitter.split(lines, edges);
+    numbering.add(edges);
+    // Checked as the edges come, since holding many more would take far more memory.
+    if (numbering.keptCount() > kLargestEdgeCount)
+      throw InputError(name + ": more than the " + std::to_string(kLargestEdgeCount) +
+                       " distinct edges that varnok can hold");
+  }
+  edges.clear();
+  splitter.finish(edges);
+  numbering.add(edges);
+  return {splitter.counts(), numbering.finish()};
+}
+
+PreparedInput prepareEdgeList(std::string_view content, const std::string& name, const PrepareOptions& options) {
+  content = withoutByteOrderMark(content);
+  bool given = false;
+  return prepareEdgeList(
+      [&](std::string_view& lines) {
+        if (given || content.empty()) return false;
+        given = true;
+        lines = content;
+        return true;
+      },
+      name, options);
 }
 
 std::string formatEdges(const PreparedEdgeList& prepared) {
@@ -201,21 +330,21 @@ Delimiter parseDelimiter(const std::string& name) {
 }
 
 // A first line of two names that no other line uses may well name columns.
-void warnOfPossibleHeader(const EdgeListText& text, HeaderChoice choice, const std::string& name) {
-  if (text.header || choice != HeaderChoice::kDetect || text.edges.size() < 2) return;
-  const NamedEdge& first = text.edges.front();
+void warnOfPossibleHeader(const PreparedInput& input, HeaderChoice choice, const std::string& name) {
+  const EdgeListCounts& text = input.counts;
+  if (text.header || choice != HeaderChoice::kDetect || input.list.edgesRead < 2 || input.list.firstNamesRecur) return;
+  // The first line's names were numbered first.
+  const NameTable& table = *input.list.table;
   long long ignored;
-  if (parseIntegerName(first.source, ignored) || parseIntegerName(first.target, ignored)) return;
-  for (std::size_t k = 1; k < text.edges.size(); ++k)
-    for (const std::string_view end : {text.edges[k].source, text.edges[k].target})
-      if (end == first.source || end == first.target) return;
+  for (int number = 0; number <= input.list.firstLineLargestNumber; ++number)
+    if (parseIntegerName(table.name(number), ignored)) return;
   std::fprintf(stderr,
                "varnok-tools prepare: warning: %s:%zu: '%s' was read as an edge, though no other line names "
                "either node; if it names the columns, run again with --header\n",
-               name.c_str(), first.line, text.firstDataLine.c_str());
+               name.c_str(), text.firstDataLineNumber, text.firstDataLine.c_str());
 }
 
-void printSummary(const EdgeListText& text, const PreparedEdgeList& prepared, const std::string& output) {
+void printSummary(const EdgeListCounts& text, const PreparedEdgeList& prepared, const std::string& output) {
   std::fprintf(stderr, "varnok-tools prepare: wrote %s and %s.labels\n", output.c_str(), output.c_str());
   const auto row = [](const char* what, std::size_t count) { std::fprintf(stderr, "  %-20s %zu\n", what, count); };
   row("lines read", text.lines);
@@ -255,17 +384,15 @@ int runPrepare(const std::vector<std::string>& words) {
   options.keepDuplicates = arguments.has("--keep-duplicates");
 
   const std::string& input = arguments.positional()[0];
-  const std::string content = readInput(input, "edge list");
-  const EdgeListText text = splitEdgeList(content, displayName(input), options.delimiter, options.header);
-  const PreparedEdgeList prepared = numberEdgeList(text, options.keepDuplicates);
-  warnOfPossibleHeader(text, options.header, displayName(input));
-  if (prepared.edges.empty())
-    throw InputError(displayName(input) + ": no edges found (" + std::to_string(text.lines) + " lines read)");
-  if (prepared.edges.size() > kLargestEdgeCount)
-    throw InputError(displayName(input) + ": " + std::to_string(prepared.edges.size()) + " edges, more than the " +
-                     std::to_string(kLargestEdgeCount) + " that varnok can hold");
-  writeOutputFiles({{output, formatEdges(prepared)}, {output + ".labels", formatLabels(prepared)}});
-  printSummary(text, prepared, output);
+  InputStream stream(input, "edge list");
+  const PreparedInput prepared =
+      prepareEdgeList([&](std::string_view& lines) { return stream.nextLines(lines); }, displayName(input), options);
+  warnOfPossibleHeader(prepared, options.header, displayName(input));
+  if (prepared.list.edges.empty())
+    throw InputError(displayName(input) + ": no edges found (" + std::to_string(prepared.counts.lines) +
+                     " lines read)");
+  writeOutputFiles({{output, formatEdges(prepared.list)}, {output + ".labels", formatLabels(prepared.list)}});
+  printSummary(prepared.counts, prepared.list, output);
   return 0;
 }
 

@@ -48,9 +48,8 @@ namespace {
 std::vector<std::vector<int>> readTruth(const std::string& path, const Network& network,
                                         const std::vector<std::string_view>& labels, const std::string& networkPath) {
   if (labels.empty()) return readCoverOfNetwork(path, network.nodeCount(), networkPath);
-  const std::string content = readInput(path, "truth file");
   NameTable names;
-  const Cover cover = readCover(content, names);
+  const Cover cover = readCoverFile(path, "truth file", names);
   std::unordered_map<std::string_view, int> idOfName;
   for (std::size_t v = 0; v < labels.size(); ++v)
     if (labels[v].data() != nullptr) idOfName.emplace(labels[v], static_cast<int>(v));

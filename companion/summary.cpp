@@ -89,9 +89,8 @@ int runSummary(const std::vector<std::string>& words) {
     communities = readCoverOfNetwork(path, network.nodeCount(), *networkPath);
     nodesNamed = static_cast<std::size_t>(network.nodeCount());
   } else {
-    const std::string content = readInput(path, "community file");
     NameTable names;
-    communities = readCover(content, names).communities;
+    communities = readCoverFile(path, "community file", names).communities;
     nodesNamed = static_cast<std::size_t>(names.size());
   }
   if (communities.empty()) throw InputError(displayName(path) + ": no communities found");

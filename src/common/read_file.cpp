@@ -13,12 +13,15 @@
 
 namespace varnok {
 
+std::string noLineFeedMessage(const std::string& name) {
+  return name + ": no line feed in the first " + std::to_string(kLongestFirstLine >> 20) +
+         " MiB, so this is no file of lines (a device such as /dev/zero, or binary data?)";
+}
+
 std::size_t checkForLines(const std::string& content, std::size_t checkedUpTo, const std::string& name) {
   if (checkedUpTo == std::string::npos) return checkedUpTo;
   if (content.find('\n', checkedUpTo) != std::string::npos) return std::string::npos;  // a line: no more checks
-  if (content.size() >= kLongestFirstLine)
-    throw FatalError(name + ": no line feed in the first " + std::to_string(kLongestFirstLine >> 20) +
-                     " MiB, so this is no file of lines (a device such as /dev/zero, or binary data?)");
+  if (content.size() >= kLongestFirstLine) throw FatalError(noLineFeedMessage(name));
   return content.size();
 }
 

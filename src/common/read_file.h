@@ -16,6 +16,9 @@ inline constexpr std::size_t kLongestFirstLine = std::size_t{256} << 20;
 // feed.
 std::string readWholeFile(const std::string& path, const std::string& what);
 
+// The message for an input that has no line feed within that bound.
+std::string noLineFeedMessage(const std::string& name);
+
 // The same check for content read in pieces: throws when `content` has grown
 // past the bound and none of it, from `checkedUpTo` on, holds a line feed.
 // Returns how far it has checked. Linear in the new bytes.

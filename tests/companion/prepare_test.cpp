@@ -22,16 +22,34 @@ struct Prepared {
   std::string edges;
   std::string labels;
   PreparedEdgeList list;
-  EdgeListText text;
+  EdgeListCounts counts;
 };
 
-Prepared prepare(const std::string& content, PrepareOptions options = {}) {
+Prepared formatted(PreparedInput input) {
   Prepared result;
-  result.text = splitEdgeList(content, "in", options.delimiter, options.header);
-  result.list = numberEdgeList(result.text, options.keepDuplicates);
-  result.edges = formatEdges(result.list);
-  result.labels = formatLabels(result.list);
+  result.edges = formatEdges(input.list);
+  result.labels = formatLabels(input.list);
+  result.list = std::move(input.list);
+  result.counts = std::move(input.counts);
   return result;
+}
+
+Prepared prepare(const std::string& content, PrepareOptions options = {}) {
+  return formatted(prepareEdgeList(content, "in", options));
+}
+
+// The same input handed over one line at a time, the way a stream may cut it.
+Prepared prepareLineByLine(const std::string& content, PrepareOptions options = {}) {
+  std::size_t at = 0;
+  return formatted(prepareEdgeList(
+      [&](std::string_view& lines) {
+        if (at >= content.size()) return false;
+        const std::size_t end = std::min(content.find('\n', at), content.size() - 1);
+        lines = std::string_view(content).substr(at, end + 1 - at);
+        at = end + 1;
+        return true;
+      },
+      "in", options));
 }
 
 struct FixtureCase {
@@ -121,6 +139,40 @@ TEST(Prepare, NamesAndLineShapes) {
   }
 }
 
+// Lines are numbered and merged as they come; whether a repeat or a
+// self-loop is only known once every name is seen to be an integer, and the
+// counts must be those of the lines as a whole.
+TEST(Prepare, MergesAsTheLinesComeAndCountsLikeTheWholeFile) {
+  const struct {
+    const char* content;
+    const char* edges;
+    std::size_t selfLoops, repeats;
+  } cases[] = {
+      {"7 3\n007 3\n7 3\n3 7\n", "1\t0\n", 0, 3},
+      {"7 007\n7 007\n1 2\n", "0\t1\n", 2, 0},
+      {"7 007\n007 7\n7 x\n", "0\t1\n0\t2\n", 0, 1},
+      {"a b\nb a\nc c\nb c\nc b\na b\n", "0\t1\n1\t2\n", 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    for (const Prepared& prepared : {prepare(c.content), prepareLineByLine(c.content)}) {
+      EXPECT_EQ(prepared.edges, c.edges);
+      EXPECT_EQ(prepared.list.selfLoops, c.selfLoops);
+      EXPECT_EQ(prepared.list.repeatsMerged, c.repeats);
+    }
+  }
+  // Headers, quotes and comments cut over runs of lines read as in one piece.
+  for (const char* file : {"collection-style.txt", "names-with-header.csv", "one-based-weighted.txt"}) {
+    const std::string content = fixture(file);
+    const Prepared whole = prepare(content);
+    const Prepared pieces = prepareLineByLine(content);
+    EXPECT_EQ(pieces.edges, whole.edges) << file;
+    EXPECT_EQ(pieces.labels, whole.labels) << file;
+    EXPECT_EQ(pieces.counts.header, whole.counts.header) << file;
+    EXPECT_EQ(pieces.counts.commentLines, whole.counts.commentLines) << file;
+  }
+}
+
 TEST(Prepare, CountsTheLinesWithColumnsItLeavesOut) {
   const struct {
     const char* content;
@@ -129,9 +181,9 @@ TEST(Prepare, CountsTheLinesWithColumnsItLeavesOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     try {
-      const EdgeListText text = splitEdgeList(c.content, "in", Delimiter::kDetect, HeaderChoice::kDetect);
-      EXPECT_EQ(text.linesWithMoreColumns, c.lines);
-      EXPECT_EQ(text.firstLineWithMoreColumns, c.first);
+      const EdgeListCounts counts = prepareEdgeList(c.content, "in", {}).counts;
+      EXPECT_EQ(counts.linesWithMoreColumns, c.lines);
+      EXPECT_EQ(counts.firstLineWithMoreColumns, c.first);
     } catch (const InputError& error) {
       // A name with a TAB inside cannot go into the labels file, and is said so.
       EXPECT_NE(std::string(error.what()).find("holds a TAB"), std::string::npos) << error.what();
@@ -143,7 +195,7 @@ TEST(Prepare, HeaderChoiceOverridesDetection) {
   EXPECT_EQ(prepare("p q\nr s\n", {.header = HeaderChoice::kPresent}).edges, "0\t1\n");
   EXPECT_EQ(prepare("source target\n1 2\n", {.header = HeaderChoice::kAbsent}).labels,
             "0\tsource\n1\ttarget\n2\t1\n3\t2\n");
-  EXPECT_EQ(*prepare("from,to\nx,y\n").text.header, "from,to");
+  EXPECT_EQ(*prepare("from,to\nx,y\n").counts.header, "from,to");
 }
 
 TEST(Prepare, RefusesLinesItCannotRead) {
@@ -191,6 +243,37 @@ TEST(InputSource, ReadsGzipLikeThePlainFile) {
   std::string corrupt = whole;
   corrupt[12] = static_cast<char>(corrupt[12] ^ 0x55);
   EXPECT_THROW(readInput(folder.write("bad.gz", corrupt), "edge list"), InputError);
+}
+
+// Runs of lines over block boundaries, from plain and from gzip data, put
+// back together give the content, each run ending at a line feed.
+TEST(InputSource, RunsOfLinesCoverTheContentExactly) {
+  const testing::TempDir folder;
+  std::string content = "\xEF\xBB\xBF";
+  for (int k = 0; content.size() < (std::size_t{5} << 20); ++k)
+    content += "node" + std::to_string(k * 7919LL % 100003) + (k % 3 ? "\t" : " x\t") + std::to_string(k) + "\n";
+  content += "last line without a line feed";
+  const std::string plain = folder.write("plain.txt", content);
+  const std::string packed = (folder.path() / "packed.gz").string();
+  gzFile file = gzopen(packed.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(gzwrite(file, content.data(), static_cast<unsigned>(content.size())), static_cast<int>(content.size()));
+  gzclose(file);
+  for (const std::string& path : {plain, packed}) {
+    SCOPED_TRACE(path);
+    InputStream input(path, "edge list");
+    std::string joined;
+    std::size_t runs = 0;
+    for (std::string_view lines; input.nextLines(lines); ++runs) {
+      joined.append(lines);
+      if (joined.size() < content.size() - 3) {
+        EXPECT_EQ(lines.back(), '\n');
+      }
+    }
+    EXPECT_EQ(joined, content.substr(3));  // the byte-order mark left out
+    EXPECT_GT(runs, 2u);
+    EXPECT_EQ(readInput(path, "edge list"), content);
+  }
 }
 
 }  // namespace

@@ -448,6 +448,30 @@ TEST(Tools, CompareOfCoversSharingAHubStaysInSmallMemory) {
   EXPECT_NE(result.out.find("\"f1\": "), std::string::npos) << result.out;
 }
 
+// A large input of a small network is read a block at a time: 150 MB of one
+// repeated edge (and of comments around one community) fits in an address
+// space smaller than the input, gzipped or not; holding the text took over
+// eight times its size.
+TEST(Tools, LargeInputsOfSmallNetworksAreReadInSmallMemory) {
+  if (!testing::canRedirectLikeAShell()) GTEST_SKIP() << "limits on address space need a POSIX shell (ulimit -v)";
+  const TempDir folder;
+  const auto make = [&](const std::string& command, const char* file) {
+    ASSERT_EQ(std::system((command + " > '" + (folder.path() / file).string() + "'").c_str()), 0) << command;
+  };
+  make("yes 'alpha\tbeta' | head -n 13600000", "repeated.txt");
+  make("yes 'alpha\tbeta' | head -n 13600000 | gzip -1", "repeated.txt.gz");
+  make("(echo 'a b c'; yes '#' | head -n 75000000; echo 'b c d') | gzip -1", "cover.gz");
+  for (const char* input : {"repeated.txt", "repeated.txt.gz"}) {
+    const auto result = tools({"prepare", input, "-o", "net.txt"}, folder.path(), "ulimit -v 150000");
+    EXPECT_EQ(result.status, 0) << input << ": " << result.err;
+    EXPECT_EQ(testing::readFile(folder.path() / "net.txt"), "0\t1\n") << input;
+    EXPECT_NE(result.err.find("repeats merged       13599999"), std::string::npos) << result.err;
+  }
+  const auto compared = tools({"compare", "cover.gz", "cover.gz", "--json"}, folder.path(), "ulimit -v 150000");
+  EXPECT_EQ(compared.status, 0) << compared.err;
+  EXPECT_NE(compared.out.find("\"found\": {\"communities\": 2, \"nodes\": 4}"), std::string::npos) << compared.out;
+}
+
 // Inputs that would be read until memory runs out are refused at a bound,
 // with a line that says why, under a memory limit far below their size.
 TEST(Tools, EndlessAndExplodingInputsAreRefusedInBoundedMemory) {
