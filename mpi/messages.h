@@ -21,6 +21,7 @@ constexpr int kStartTag = 1;
 constexpr int kEdgesTag = 2;
 constexpr int kThreadsTag = 3;
 constexpr int kStopTag = 4;
+constexpr int kPresentTag = 5;  // a rank's answer to the roll call after a stop signal
 constexpr int kFirstJobTag = 16;
 constexpr int kMostThreadsPerRank = 4096;
 constexpr int kGenomesInFlightPerThread = 2;
@@ -100,9 +101,12 @@ class QuietWait {
   std::chrono::microseconds pause_{20};
 };
 
-// MPI_Recv and MPI_Probe without their busy polling.
-void receiveQuietly(void* data, int count, MPI_Datatype type, int rank, int tag);
-MPI_Status probeQuietly(int rank);
+class RollCallAnswer;
+
+// MPI_Recv and MPI_Probe without their busy polling; between looks, a rank
+// other than 0 answers the roll call that follows a stop signal.
+void receiveQuietly(void* data, int count, MPI_Datatype type, int rank, int tag, RollCallAnswer* answer = nullptr);
+MPI_Status probeQuietly(int rank, RollCallAnswer& answer);
 
 // Says what failed on this rank and ends the whole job.
 [[noreturn]] void endJob(int rank, const char* what);

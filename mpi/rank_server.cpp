@@ -14,6 +14,7 @@
 #include "evolution/evaluation_pool.h"
 #include "fitness/evaluator.h"
 #include "messages.h"
+#include "roll_call.h"
 
 namespace varnok::mpi {
 
@@ -42,9 +43,9 @@ class RankServer {
   }
 
   // Takes what rank 0 sends until it says stop.
-  void serve() {
+  void serve(RollCallAnswer& rollCall) {
     while (true) {
-      const MPI_Status status = probeQuietly(0);
+      const MPI_Status status = probeQuietly(0, rollCall);
       if (status.MPI_TAG == kStopTag) {
         MPI_Recv(nullptr, 0, MPI_BYTE, 0, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
         return;
@@ -127,7 +128,8 @@ class RankServer {
 void serveEvaluations(int rank) {
   try {
     std::int64_t header[4];
-    receiveQuietly(header, 4, MPI_INT64_T, 0, kStartTag);
+    RollCallAnswer rollCall;
+    receiveQuietly(header, 4, MPI_INT64_T, 0, kStartTag, &rollCall);
     if (header[0] == 0) return;
     const int edgeCount = static_cast<int>(header[1]);
     const int nodeCount = static_cast<int>(header[2]);
@@ -143,7 +145,7 @@ void serveEvaluations(int rank) {
     const int threads = std::min(usefulWorkers(availableCpus(), edgeCount), kMostThreadsPerRank);
     RankServer server(rank, network, method, threads);
     MPI_Send(&threads, 1, MPI_INT, 0, kThreadsTag, MPI_COMM_WORLD);
-    server.serve();
+    server.serve(rollCall);
   } catch (const std::bad_alloc&) {
     endJob(rank, "out of memory");
   } catch (const std::exception& error) {

@@ -177,7 +177,8 @@ class RemoteScorer : public GenomeScorer {
 
 }  // namespace
 
-RemoteWorkers::RemoteWorkers(int ranks, std::chrono::seconds patience) : ranks_(ranks), patience_(patience) {}
+RemoteWorkers::RemoteWorkers(int ranks, std::chrono::seconds patience)
+    : ranks_(ranks), patience_(patience), rollCall_(ranks) {}
 
 GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& parameters) {
   const std::int64_t header[4] = {1, network.edgeCount(), network.nodeCount(), parameters.fitnessMethod};
@@ -206,6 +207,7 @@ GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& par
 void RemoteWorkers::stop() {
   if (stopped_) return;
   stopped_ = true;
+  rollCall_.finish();
   const std::int64_t header[4] = {0, 0, 0, 0};
   for (int rank = 1; rank < ranks_; ++rank) {
     if (started_) {

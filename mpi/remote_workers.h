@@ -6,6 +6,7 @@
 #include "evolution/genome_scorer.h"
 #include "evolution/parameters.h"
 #include "network/network.h"
+#include "roll_call.h"
 
 namespace varnok::mpi {
 
@@ -36,6 +37,7 @@ class RemoteWorkers {
   std::chrono::seconds patience_;
   bool started_ = false;
   bool stopped_ = false;
+  RollCall rollCall_;  // names a rank lost when the job is stopped
 };
 
 }  // namespace varnok::mpi

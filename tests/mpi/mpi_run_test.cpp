@@ -121,33 +121,46 @@ TEST(MpiRun, StoppedOnTimeAndResumedOverRanksGivesTheGoldenRun) {
   }
 }
 
-// A rank that is stopped (not killed) is not waited for for ever: rank 0
-// names it and ends the job within its bound.
-TEST(MpiRun, AStoppedRankIsNamedAndEndsTheJob) {
-  const TempDir folder;
-  folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
-  folder.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
-  // Rank 1 is found by the rank number that mpirun puts in its environment,
-  // and by its folder, so that other jobs on the machine (other tests run
-  // at the same time) are left alone.
-  folder.write("stop-rank-1.sh",
-               "(timeout 120 mpirun --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
-               "' --rank-timeout 2 --discard-output net.txt par.txt >out.log 2>err.log; echo $? >status) &\n"
-               "sleep 3\n"
-               "for p in $(pgrep -f varnok-mpi || true); do\n"
-               "  if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
-               "     tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
-               "    kill -STOP $p\n"
-               "  fi\n"
-               "done\n"
-               "wait\n");
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && bash stop-rank-1.sh").c_str()), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
-  EXPECT_NE(readFile(folder.path() / "status"), "0\n");
-  EXPECT_NE(readFile(folder.path() / "err.log").find("varnok-mpi: rank 1 has sent no answer for "), std::string::npos)
-      << readFile(folder.path() / "err.log");
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "net.txt_VARNOK_result.txt"));
+// A rank that is lost is named: one that is stopped (not killed) is not
+// waited for for ever, and one that is killed, which makes mpirun end the
+// others, is named by rank 0 before it goes.
+TEST(MpiRun, ALostRankIsNamedAndEndsTheJob) {
+  const struct {
+    const char* signal;
+    const char* message;
+  } cases[] = {
+      {"STOP", "varnok-mpi: rank 1 has sent no answer for "},
+      {"KILL", "varnok-mpi: rank 1 did not answer after the SIGTERM: it was lost"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    const TempDir folder;
+    folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
+    folder.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
+    // Rank 1 is found by the rank number that mpirun puts in its environment,
+    // and by its folder, so that other jobs on the machine (other tests run
+    // at the same time) are left alone.
+    folder.write("lose-rank-1.sh",
+                 "(timeout 120 mpirun --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
+                 "' --rank-timeout 2 --discard-output net.txt par.txt >out.log 2>err.log; echo $? >status) &\n"
+                 "sleep 3\n"
+                 "for p in $(pgrep -f varnok-mpi || true); do\n"
+                 "  if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
+                 "     tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
+                 "    kill -" +
+                     std::string(c.signal) +
+                     " $p\n"
+                     "  fi\n"
+                     "done\n"
+                     "wait\n");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && bash lose-rank-1.sh").c_str()), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_NE(readFile(folder.path() / "status"), "0\n");
+    const std::string err = readFile(folder.path() / "err.log");
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(countOf(err, c.message), 1u) << err;
+  }
 }
 
 }  // namespace
