@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds varnok-mpi against Debian's OpenMPI and runs its tests, which start
-# it under mpirun with 1 to 4 ranks. Installs what is missing (Debian; root).
+# it under mpirun with 1 to 4 ranks, on this machine and across a simulated
+# cluster of network namespaces. Installs what is missing (Debian; root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 missing=()
@@ -9,6 +10,8 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v mpirun >/dev/null 2>&1 || missing+=(openmpi-bin)
 compgen -G "/usr/lib/*/openmpi/include/mpi.h" >/dev/null || missing+=(libopenmpi-dev)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+command -v ip >/dev/null 2>&1 || missing+=(iproute2)
+command -v unshare >/dev/null 2>&1 || missing+=(util-linux)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   apt-get update
@@ -19,3 +22,5 @@ fi
 cmake --preset release -DVARNOK_MPI=ON >/dev/null
 cmake --build --preset release -j "$(nproc)" --target varnok varnok-mpi varnok_mpi_tests
 build/release/varnok_mpi_tests
+# The same tests with the ranks on three simulated hosts, and a lost host.
+bash scripts/mpi-cluster.sh

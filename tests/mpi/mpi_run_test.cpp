@@ -18,10 +18,17 @@ namespace {
 using testing::readFile;
 using testing::TempDir;
 
+// The launcher: mpirun, or what VARNOK_TEST_MPIRUN names (the simulated
+// cluster's, which spreads the ranks over several hosts).
+std::string mpirunCommand() {
+  const char* launcher = std::getenv("VARNOK_TEST_MPIRUN");
+  return launcher != nullptr && *launcher != '\0' ? launcher : "mpirun";
+}
+
 // mpirun, bounded so that a hang fails the test instead of stalling it.
 testing::ProcessResult mpiRun(int ranks, const std::vector<std::string>& arguments, const TempDir& folder) {
-  std::vector<std::string> words = {"120", "mpirun", "--allow-run-as-root", "--oversubscribe",
-                                    "-q",  "-np",    std::to_string(ranks), VARNOK_MPI_EXECUTABLE};
+  std::vector<std::string> words = {"120", mpirunCommand(), "--allow-run-as-root", "--oversubscribe",
+                                    "-q",  "-np",           std::to_string(ranks), VARNOK_MPI_EXECUTABLE};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return testing::runProgram("timeout", words, folder.path());
 }
@@ -58,7 +65,7 @@ TEST_P(MpiGoldenRun, SameBytesAsTheGoldenFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranks, MpiGoldenRun, ::testing::Values(1, 2, 4),
+INSTANTIATE_TEST_SUITE_P(Ranks, MpiGoldenRun, ::testing::Values(1, 2, 3, 4),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param) + "ranks";
                          });
@@ -141,13 +148,14 @@ TEST(MpiRun, ALostRankIsNamedAndEndsTheJob) {
     // and by its folder, so that other jobs on the machine (other tests run
     // at the same time) are left alone.
     folder.write("lose-rank-1.sh",
-                 "(timeout 120 mpirun --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
-                 "' --rank-timeout 2 --discard-output net.txt par.txt >out.log 2>err.log; echo $? >status) &\n"
-                 "sleep 3\n"
-                 "for p in $(pgrep -f varnok-mpi || true); do\n"
-                 "  if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
-                 "     tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
-                 "    kill -" +
+                 "(timeout 120 '" + mpirunCommand() +
+                     "' --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
+                     "' --rank-timeout 2 --discard-output net.txt par.txt >out.log 2>err.log; echo $? >status) &\n"
+                     "sleep 3\n"
+                     "for p in $(pgrep -f varnok-mpi || true); do\n"
+                     "  if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
+                     "     tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
+                     "    kill -" +
                      std::string(c.signal) +
                      " $p\n"
                      "  fi\n"
