@@ -29,9 +29,12 @@ constexpr int kGenomesInFlightPerThread = 2;
 // MPI counts in int: long arrays travel in pieces of at most this many elements.
 constexpr std::size_t kPiece = std::size_t{1} << 28;
 
-// A genome's message: one int that says whether the trace is wanted (0) or
-// not (1), then the genes.
-constexpr std::size_t kGenomeHeaderInts = 1;
+// A genome's message: one int of flags, one int of stream state, then the
+// genes. A genome to draw on the rank has no genes: it is drawn from the
+// stream state, and its genes go back after the answer and the trace.
+constexpr std::size_t kGenomeHeaderInts = 2;
+constexpr int kDiscardTrace = 1;
+constexpr int kDrawHere = 2;
 
 // The answer's fixed part: whether there is a score, the score, the trace's
 // length, in that order, each in the sender's byte order (the ranks of one

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "evolution/evaluation_pool.h"
+#include "evolution/gene_draw.h"
+#include "evolution/random.h"
 #include "fitness/evaluator.h"
 #include "messages.h"
 #include "roll_call.h"
@@ -24,7 +26,9 @@ namespace {
 struct Request {
   int tag = 0;  // the answer's
   bool discardTrace = false;
-  std::vector<int> genes;
+  bool drawHere = false;  // the genes are to be drawn here and sent back
+  std::uint32_t streamState = 0;
+  std::vector<int> genes;  // the message's header, then the genes
 };
 
 class RankServer {
@@ -66,7 +70,9 @@ class RankServer {
       // A genome has fewer than 2^30 genes: it travels as one message.
       MPI_Recv(request.genes.data(), static_cast<int>(count), MPI_INT, 0, status.MPI_TAG, MPI_COMM_WORLD,
                MPI_STATUS_IGNORE);
-      request.discardTrace = request.genes[0] != 0;
+      request.discardTrace = (request.genes[0] & kDiscardTrace) != 0;
+      request.drawHere = (request.genes[0] & kDrawHere) != 0;
+      request.streamState = static_cast<std::uint32_t>(request.genes[1]);
       {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(request));
@@ -92,8 +98,12 @@ class RankServer {
         trace.clear();
         Output traceSink(trace);
         Output nowhere(nullptr);
-        const std::span<const int> genes(request.genes.data() + kGenomeHeaderInts,
-                                         request.genes.size() - kGenomeHeaderInts);
+        const std::span<int> genes(request.genes.data() + kGenomeHeaderInts,
+                                   request.genes.size() - kGenomeHeaderInts);
+        if (request.drawHere) {
+          RandomStream stream(request.streamState);
+          drawGenome(network_, stream, genes);
+        }
         const std::optional<double> score = evaluator.score(genes, method_, request.discardTrace ? nowhere : traceSink);
         traceSink.flush();
         char header[kAnswerHeaderBytes] = {};
@@ -101,6 +111,7 @@ class RankServer {
         const int tag = request.tag;
         MPI_Send(header, kAnswerHeaderBytes, MPI_BYTE, 0, tag, MPI_COMM_WORLD);
         sendPieces(trace.data(), trace.size(), 0, tag);
+        if (request.drawHere) sendPieces(genes.data(), genes.size(), 0, tag);
         std::lock_guard lock(mutex_);
         spare_.push_back(std::move(request.genes));  // genome buffers go round, not back to the system
       }

@@ -10,6 +10,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +26,9 @@ namespace {
 struct Errand {
   int rank = 0;
   int tag = 0;
-  std::vector<int>* message = nullptr;  // the discard flag, then the genes
+  std::vector<int>* message = nullptr;  // the flags, the stream state, then the genes
   std::string* trace = nullptr;         // what comes back, when asked for
+  std::span<int> genesBack;             // where a genome drawn there comes back to
   char answer[kAnswerHeaderBytes] = {};
   MPI_Request sent = MPI_REQUEST_NULL;
   MPI_Request answered = MPI_REQUEST_NULL;
@@ -104,6 +106,7 @@ class Courier {
         const std::uint64_t traceLength = decodeAnswer(errand.answer).traceLength;
         errand.trace->resize(traceLength);
         receivePieces(errand.trace->data(), traceLength, errand.rank, errand.tag);
+        receivePieces(errand.genesBack.data(), errand.genesBack.size(), errand.rank, errand.tag);
         {
           std::lock_guard lock(mutex_);
           errand.done = true;
@@ -153,13 +156,29 @@ class RemoteScorer : public GenomeScorer {
 
   std::optional<double> score(std::span<const int> genes, int /*method*/, Output& trace) override {
     message_.resize(genes.size() + kGenomeHeaderInts);
-    message_[0] = trace.discards() ? 1 : 0;
+    message_[0] = trace.discards() ? kDiscardTrace : 0;
+    message_[1] = 0;
     std::copy(genes.begin(), genes.end(), message_.begin() + kGenomeHeaderInts);
+    return carry(trace, {});
+  }
+
+  bool drawsGenomes() const override { return true; }
+  std::optional<double> drawAndScore(std::uint32_t streamState, std::span<int> genes, int /*method*/,
+                                     Output& trace) override {
+    message_.resize(kGenomeHeaderInts);
+    message_[0] = kDrawHere | (trace.discards() ? kDiscardTrace : 0);
+    message_[1] = static_cast<int>(streamState);
+    return carry(trace, genes);
+  }
+
+ private:
+  std::optional<double> carry(Output& trace, std::span<int> genesBack) {
     Errand errand;
     errand.rank = rank_;
     errand.tag = tag_;
     errand.message = &message_;
     errand.trace = &received_;
+    errand.genesBack = genesBack;
     courier_->carry(errand);
     if (!received_.empty()) trace.write(received_);
     const AnswerHeader answer = decodeAnswer(errand.answer);
@@ -167,7 +186,6 @@ class RemoteScorer : public GenomeScorer {
     return answer.score;
   }
 
- private:
   std::shared_ptr<Courier> courier_;
   int rank_;
   int tag_;

@@ -198,10 +198,20 @@ struct WholeSearch {
 };
 
 // Scores as a process elsewhere would: with an evaluator of its own, its
-// trace copied back only when the sink it is given keeps it.
+// trace copied back only when the sink it is given keeps it, and the random
+// genomes drawn on its side from their stream state.
 class ElsewhereScorer : public GenomeScorer {
  public:
-  explicit ElsewhereScorer(const Network& network) : evaluator_(network) {}
+  explicit ElsewhereScorer(const Network& network) : network_(network), evaluator_(network) {}
+  bool drawsGenomes() const override { return true; }
+  std::optional<double> drawAndScore(std::uint32_t streamState, std::span<int> genes, int method,
+                                     Output& trace) override {
+    std::vector<int> drawn(genes.size());
+    RandomStream stream(streamState);
+    drawGenome(network_, stream, drawn);
+    std::copy(drawn.begin(), drawn.end(), genes.begin());
+    return score(drawn, method, trace);
+  }
   std::optional<double> score(std::span<const int> genes, int method, Output& trace) override {
     std::string text;
     Output local(text);
@@ -214,6 +224,7 @@ class ElsewhereScorer : public GenomeScorer {
   }
 
  private:
+  const Network& network_;
   Evaluator evaluator_;
 };
 

@@ -1,6 +1,7 @@
 #include "evolution/evaluation_pool.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 #if defined(__linux__)
@@ -333,10 +334,20 @@ EvaluationJob* EvaluationPool::takeStartable() {
 }
 
 void EvaluationPool::scoreInto(GenomeScorer& scorer, EvaluationJob& job, Output& trace, bool discard) {
-  if (job.prepare) job.prepare();
   Output nowhere(nullptr);
-  job.score = scorer.score(job.genes, method_, discard ? nowhere : trace);
+  if (job.drawnFrom && job.drawnInto != nullptr && scorer.drawsGenomes()) {
+    job.drawnInto->resizeGenes(first_.network().edgeCount());
+    job.score = scorer.drawAndScore(*job.drawnFrom, job.drawnInto->genesToWrite(), method_, discard ? nowhere : trace);
+    job.genes = job.drawnInto->genes();
+  } else {
+    if (job.prepare) job.prepare();
+    job.score = scorer.score(job.genes, method_, discard ? nowhere : trace);
+  }
   trace.flush();
+}
+
+std::optional<double> GenomeScorer::drawAndScore(std::uint32_t, std::span<int>, int, Output&) {
+  throw std::logic_error("this scorer does not draw genomes");
 }
 
 void EvaluationPool::work(GenomeScorer& scorer) {

@@ -17,6 +17,7 @@
 
 #include "common/output.h"
 #include "evolution/genome_scorer.h"
+#include "evolution/individual.h"
 #include "fitness/evaluator.h"
 #include "network/network.h"
 
@@ -28,6 +29,11 @@ struct EvaluationJob {
   // genome needs, such as drawing it. It may set `genes`.
   std::function<void()> prepare;
   std::span<const int> genes;
+  // A random genome, which `prepare` would draw from the stream that stands
+  // at `drawnFrom` into `drawnInto`: a scorer that draws genomes itself is
+  // given these instead, and `prepare` is not run.
+  std::optional<std::uint32_t> drawnFrom;
+  Individual* drawnInto = nullptr;
   std::string messages;  // what the search wrote just before this evaluation
   std::optional<double> score;
   // Nothing will read its score, and its trace goes nowhere: it counts as

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "evolution/random.h"
 #include "network/network.h"
 
@@ -13,6 +15,11 @@ inline int drawGene(const Network& network, int e, RandomStream& random) {
   if (adjacent <= 0) return e;
   const int k = random.intIn(0, adjacent);
   return k == adjacent ? e : network.adjacentEdge(e, k);
+}
+
+// A random genome, a gene per edge in edge order (`genes` has one per edge).
+inline void drawGenome(const Network& network, RandomStream& random, std::span<int> genes) {
+  for (int e = 0; e < network.edgeCount(); ++e) genes[static_cast<std::size_t>(e)] = drawGene(network, e, random);
 }
 
 }  // namespace varnok

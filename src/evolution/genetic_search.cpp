@@ -131,10 +131,12 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
     // for it; cleared and drawn by the worker that scores it, side by side
     // with the others.
     population_[i].reserveGenes(edgeCount);
+    jobs[i].drawnFrom = random.after(drawsPerGenome * i).state();
+    jobs[i].drawnInto = &population_[i];
     jobs[i].prepare = [this, &individual = population_[i], &job = jobs[i],
                        stream = random.after(drawsPerGenome * i)]() mutable {
       individual.resizeGenes(network_.edgeCount());
-      for (int e = 0; e < network_.edgeCount(); ++e) individual.setGene(e, drawGene(network_, e, stream));
+      drawGenome(network_, stream, individual.genesToWrite());
       job.genes = individual.genes();
     };
   }

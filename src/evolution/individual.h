@@ -24,6 +24,7 @@ class Individual {
   void copyGenesFrom(const Individual& other) { copyGenesFrom(other.genes()); }
   void copyGenesFrom(std::span<const int> genes) { std::copy(genes.begin(), genes.end(), genes_.begin()); }
   std::span<const int> genes() const { return genes_; }
+  std::span<int> genesToWrite() { return genes_; }
 
   double getFitness() const { return fitness_; }
   void setFitness(double fitness) { fitness_ = fitness; }
