@@ -98,8 +98,7 @@ class RankServer {
         trace.clear();
         Output traceSink(trace);
         Output nowhere(nullptr);
-        const std::span<int> genes(request.genes.data() + kGenomeHeaderInts,
-                                   request.genes.size() - kGenomeHeaderInts);
+        const std::span<int> genes(request.genes.data() + kGenomeHeaderInts, request.genes.size() - kGenomeHeaderInts);
         if (request.drawHere) {
           RandomStream stream(request.streamState);
           drawGenome(network_, stream, genes);
