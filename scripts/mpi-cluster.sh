@@ -4,8 +4,8 @@
 # bridge in a fourth, with OpenMPI's TCP transport between them and shared
 # memory off. mpirun starts in h1 and reaches the other hosts through an
 # agent script that enters their namespace instead of logging in over ssh.
-# It then runs the golden cases across the hosts, byte for byte, and cuts
-# h3's link in the middle of a run: rank 0 must name the lost rank and the
+# It then runs the MPI tests across the hosts (the golden cases byte for
+# byte among them), and cuts h3's link in the middle of a run: rank 0 must name the lost rank and the
 # job must end with a failure within a bounded time. No traffic leaves the
 # namespaces made here, and they are removed on exit.
 #
