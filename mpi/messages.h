@@ -11,6 +11,9 @@
 #include <cstring>
 #include <thread>
 #include <type_traits>
+#include <vector>
+
+#include "evolution/genome_recipe.h"
 
 namespace varnok::mpi {
 
@@ -22,6 +25,7 @@ constexpr int kEdgesTag = 2;
 constexpr int kThreadsTag = 3;
 constexpr int kStopTag = 4;
 constexpr int kPresentTag = 5;  // a rank's answer to the roll call after a stop signal
+constexpr int kParentsTag = 6;
 constexpr int kFirstJobTag = 16;
 constexpr int kMostThreadsPerRank = 4096;
 constexpr int kGenomesInFlightPerThread = 2;
@@ -29,12 +33,34 @@ constexpr int kGenomesInFlightPerThread = 2;
 // MPI counts in int: long arrays travel in pieces of at most this many elements.
 constexpr std::size_t kPiece = std::size_t{1} << 28;
 
-// A genome's message: one int of flags, one int of stream state, then the
-// genes. A genome to draw on the rank has no genes: it is drawn from the
-// stream state, and its genes go back after the answer and the trace.
-constexpr std::size_t kGenomeHeaderInts = 2;
+// A job's message: one int of flags, then the genes, or (kMakeHere) the
+// genome's recipe, which names its parents: the rank holds them, made as
+// they were announced. Its answer is the AnswerHeader, the trace, and, for
+// a random genome drawn there (kGenesBack), the genes.
+constexpr std::size_t kJobHeaderInts = 1;
 constexpr int kDiscardTrace = 1;
-constexpr int kDrawHere = 2;
+constexpr int kMakeHere = 2;
+constexpr int kGenesBack = 4;
+
+// After each sort, with tag kParentsTag, every rank is told the parents
+// that plans may name from now on: their count, their names, the count of
+// new ones, and a recipe record for each new one, in that order. A record
+// whose kind is kGenesFollow has its genes in a message of their own, with
+// the same tag, right after. A rank keeps the parents of this announcement
+// and of the one before, and lets every other genome go.
+constexpr int kGenesFollow = -1;
+
+// A recipe record: kind, stream state, the genome's name, its parents'
+// names, the mutation's change count, then the changes (position, gene).
+// Names are 64 bits, sent as two ints, low half first.
+void writeRecipe(const GenomeRecipe& recipe, std::vector<int>& message);
+void writeGenesFollow(std::uint64_t id, std::vector<int>& message);
+// Reads a record at `at`, moving past it; false when it is cut short or
+// malformed. The recipe's changes point into `changes`.
+bool readRecipe(const int*& at, const int* end, int edgeCount, int& kind, GenomeRecipe& recipe,
+                std::vector<GeneChange>& changes);
+void writeId(std::uint64_t id, std::vector<int>& message);
+std::uint64_t readId(const int* at);
 
 // The answer's fixed part: whether there is a score, the score, the trace's
 // length, in that order, each in the sender's byte order (the ranks of one

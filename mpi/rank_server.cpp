@@ -1,19 +1,24 @@
 #include "rank_server.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "evolution/evaluation_pool.h"
-#include "evolution/gene_draw.h"
-#include "evolution/random.h"
+#include "evolution/genome_recipe.h"
 #include "fitness/evaluator.h"
 #include "messages.h"
 #include "roll_call.h"
@@ -22,13 +27,56 @@ namespace varnok::mpi {
 
 namespace {
 
-// A genome waiting on another rank for one of its threads.
+// A genome this rank holds by name. One announced with a recipe is made
+// the first time a job needs it, by that job's thread (a parent that no job
+// here names before it leaves the population is never made); it keeps its
+// own parents until then.
+class Held {
+ public:
+  explicit Held(std::vector<int> genes) : genes_(std::move(genes)) {
+    std::call_once(made_, [] {});
+  }
+  Held(const GenomeRecipe& recipe, std::span<const GeneChange> changes, std::shared_ptr<Held> parent,
+       std::shared_ptr<Held> otherParent)
+      : recipe_(recipe),
+        changes_(changes.begin(), changes.end()),
+        parent_(std::move(parent)),
+        otherParent_(std::move(otherParent)) {
+    recipe_.changes = changes_;
+  }
+
+  std::span<const int> genes(const Network& network) {
+    std::call_once(made_, [&] {
+      genes_.resize(static_cast<std::size_t>(network.edgeCount()));
+      makeGenome(recipe_, parent_ ? parent_->genes(network) : std::span<const int>{},
+                 otherParent_ ? otherParent_->genes(network) : std::span<const int>{}, network, genes_);
+      parent_.reset();
+      otherParent_.reset();
+    });
+    return genes_;
+  }
+
+ private:
+  std::once_flag made_;
+  std::vector<int> genes_;
+  GenomeRecipe recipe_;
+  std::vector<GeneChange> changes_;
+  std::shared_ptr<Held> parent_;
+  std::shared_ptr<Held> otherParent_;
+};
+using HeldGenome = std::shared_ptr<Held>;
+
+// A genome waiting on another rank for one of its threads: its genes, or
+// its recipe with the parents it names (found when it came, so that an
+// announcement after it cannot take them away).
 struct Request {
   int tag = 0;  // the answer's
-  bool discardTrace = false;
-  bool drawHere = false;  // the genes are to be drawn here and sent back
-  std::uint32_t streamState = 0;
-  std::vector<int> genes;  // the message's header, then the genes
+  int flags = 0;
+  std::vector<int> message;  // the flags, then the genes or the recipe
+  GenomeRecipe recipe;
+  std::vector<GeneChange> changes;
+  HeldGenome parent;
+  HeldGenome otherParent;
 };
 
 class RankServer {
@@ -54,6 +102,10 @@ class RankServer {
         MPI_Recv(nullptr, 0, MPI_BYTE, 0, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
         return;
       }
+      if (status.MPI_TAG == kParentsTag) {
+        takeParents(status);
+        continue;
+      }
       if (status.MPI_TAG < kFirstJobTag || status.MPI_TAG >= kFirstJobTag + inFlight_)
         endJob(rank_, "unexpected message from rank 0");
       Request request;
@@ -61,18 +113,27 @@ class RankServer {
       {
         std::lock_guard lock(mutex_);
         if (!spare_.empty()) {
-          request.genes = std::move(spare_.back());
+          request.message = std::move(spare_.back());
           spare_.pop_back();
         }
       }
-      const std::size_t count = static_cast<std::size_t>(network_.edgeCount()) + kGenomeHeaderInts;
-      request.genes.resize(count);
-      // A genome has fewer than 2^30 genes: it travels as one message.
-      MPI_Recv(request.genes.data(), static_cast<int>(count), MPI_INT, 0, status.MPI_TAG, MPI_COMM_WORLD,
-               MPI_STATUS_IGNORE);
-      request.discardTrace = (request.genes[0] & kDiscardTrace) != 0;
-      request.drawHere = (request.genes[0] & kDrawHere) != 0;
-      request.streamState = static_cast<std::uint32_t>(request.genes[1]);
+      receiveWhole(status, request.message);
+      request.flags = request.message[0];
+      if ((request.flags & kMakeHere) != 0) {
+        const int* at = request.message.data() + kJobHeaderInts;
+        int kind = 0;
+        if (!readRecipe(at, request.message.data() + request.message.size(), network_.edgeCount(), kind, request.recipe,
+                        request.changes) ||
+            kind == kGenesFollow) {
+          endJob(rank_, "a recipe from rank 0 is malformed");
+        }
+        if (request.recipe.kind != GenomeRecipe::Kind::kDrawn) request.parent = held(request.recipe.parent.id);
+        if (request.recipe.kind == GenomeRecipe::Kind::kCrossed) {
+          request.otherParent = held(request.recipe.otherParent.id);
+        }
+      } else if (request.message.size() != kJobHeaderInts + static_cast<std::size_t>(network_.edgeCount())) {
+        endJob(rank_, "a genome from rank 0 has the wrong length");
+      }
       {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(request));
@@ -86,6 +147,7 @@ class RankServer {
     try {
       Evaluator evaluator(network_);
       std::string trace;
+      std::vector<int> madeGenes;
       while (true) {
         Request request;
         {
@@ -98,27 +160,88 @@ class RankServer {
         trace.clear();
         Output traceSink(trace);
         Output nowhere(nullptr);
-        const std::span<int> genes(request.genes.data() + kGenomeHeaderInts, request.genes.size() - kGenomeHeaderInts);
-        if (request.drawHere) {
-          RandomStream stream(request.streamState);
-          drawGenome(network_, stream, genes);
+        std::span<const int> genes(request.message.data() + kJobHeaderInts, request.message.size() - kJobHeaderInts);
+        const bool made = (request.flags & kMakeHere) != 0;
+        if (made) {
+          madeGenes.resize(static_cast<std::size_t>(network_.edgeCount()));
+          makeGenome(request.recipe, request.parent ? request.parent->genes(network_) : std::span<const int>{},
+                     request.otherParent ? request.otherParent->genes(network_) : std::span<const int>{}, network_,
+                     madeGenes);
+          genes = madeGenes;
         }
-        const std::optional<double> score = evaluator.score(genes, method_, request.discardTrace ? nowhere : traceSink);
+        const bool discard = (request.flags & kDiscardTrace) != 0;
+        const std::optional<double> score = evaluator.score(genes, method_, discard ? nowhere : traceSink);
         traceSink.flush();
         char header[kAnswerHeaderBytes] = {};
         encodeAnswer({score.has_value(), score.value_or(0.0), trace.size()}, header);
         const int tag = request.tag;
         MPI_Send(header, kAnswerHeaderBytes, MPI_BYTE, 0, tag, MPI_COMM_WORLD);
         sendPieces(trace.data(), trace.size(), 0, tag);
-        if (request.drawHere) sendPieces(genes.data(), genes.size(), 0, tag);
+        if (made && (request.flags & kGenesBack) != 0) sendPieces(genes.data(), genes.size(), 0, tag);
+        request.parent.reset();
+        request.otherParent.reset();
         std::lock_guard lock(mutex_);
-        spare_.push_back(std::move(request.genes));  // genome buffers go round, not back to the system
+        spare_.push_back(std::move(request.message));  // message buffers go round, not back to the system
       }
     } catch (const std::bad_alloc&) {
       endJob(rank_, "out of memory");
     } catch (const std::exception& error) {
       endJob(rank_, error.what());
     }
+  }
+
+  // A message as long as it is: it has far fewer than 2^31 ints.
+  static void receiveWhole(const MPI_Status& status, std::vector<int>& message) {
+    int count = 0;
+    MPI_Get_count(&status, MPI_INT, &count);
+    message.resize(static_cast<std::size_t>(std::max(count, 0)));
+    MPI_Recv(message.data(), count, MPI_INT, 0, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  }
+
+  // The parents plans may name from now on: each new one is held with its
+  // recipe (made when a job first needs it) or its genes; those of neither
+  // this announcement nor the one before are let go.
+  void takeParents(const MPI_Status& status) {
+    std::vector<int> message;
+    receiveWhole(status, message);
+    const int* at = message.data();
+    const int* end = at + message.size();
+    const auto malformed = [&] { endJob(rank_, "an announcement of parents from rank 0 is malformed"); };
+    if (end - at < 1 || at[0] < 0 || (end - at - 1) / 2 < at[0]) malformed();
+    std::vector<std::uint64_t> ids(static_cast<std::size_t>(at[0]));
+    ++at;
+    for (std::uint64_t& id : ids) {
+      id = readId(at);
+      at += 2;
+    }
+    if (end - at < 1 || at[0] < 0) malformed();
+    const int newCount = *at++;
+    const std::size_t edges = static_cast<std::size_t>(network_.edgeCount());
+    GenomeRecipe recipe;
+    std::vector<GeneChange> changes;
+    for (int k = 0; k < newCount; ++k) {
+      int kind = 0;
+      if (!readRecipe(at, end, network_.edgeCount(), kind, recipe, changes)) malformed();
+      if (kind == kGenesFollow) {
+        std::vector<int> genes(edges);
+        MPI_Recv(genes.data(), static_cast<int>(edges), MPI_INT, 0, kParentsTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        held_[recipe.id] = std::make_shared<Held>(std::move(genes));
+      } else {
+        HeldGenome parent = recipe.kind == GenomeRecipe::Kind::kDrawn ? nullptr : held(recipe.parent.id);
+        HeldGenome other = recipe.kind == GenomeRecipe::Kind::kCrossed ? held(recipe.otherParent.id) : nullptr;
+        held_[recipe.id] = std::make_shared<Held>(recipe, changes, std::move(parent), std::move(other));
+      }
+    }
+    std::unordered_set<std::uint64_t> keep(ids.begin(), ids.end());
+    keep.insert(lastParents_.begin(), lastParents_.end());
+    std::erase_if(held_, [&](const auto& entry) { return keep.count(entry.first) == 0; });
+    lastParents_ = std::move(ids);
+  }
+
+  HeldGenome held(std::uint64_t id) const {
+    const auto found = held_.find(id);
+    if (found == held_.end()) endJob(rank_, "rank 0 named a parent that this rank does not hold");
+    return found->second;
   }
 
   int rank_;
@@ -129,6 +252,9 @@ class RankServer {
   int inFlight_;  // the most genomes rank 0 keeps here at once
   std::deque<Request> queue_;
   std::vector<std::vector<int>> spare_;
+  // Only the thread that takes rank 0's messages reads or changes these.
+  std::unordered_map<std::uint64_t, HeldGenome> held_;
+  std::vector<std::uint64_t> lastParents_;
   std::vector<std::thread> threads_;
   bool stopping_ = false;
 };

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -26,7 +28,7 @@ namespace {
 struct Errand {
   int rank = 0;
   int tag = 0;
-  std::vector<int>* message = nullptr;  // the flags, the stream state, then the genes
+  std::vector<int>* message = nullptr;  // the flags, then the genes or the recipe
   std::string* trace = nullptr;         // what comes back, when asked for
   std::span<int> genesBack;             // where a genome drawn there comes back to
   char answer[kAnswerHeaderBytes] = {};
@@ -45,7 +47,7 @@ struct Errand {
 // errand comes.
 class Courier {
  public:
-  explicit Courier(std::chrono::seconds patience) : patience_(patience), thread_([this] { run(); }) {}
+  Courier(int ranks, std::chrono::seconds patience) : ranks_(ranks), patience_(patience), thread_([this] { run(); }) {}
   ~Courier() {
     {
       std::lock_guard lock(mutex_);
@@ -58,30 +60,89 @@ class Courier {
   void carry(Errand& errand) {
     {
       std::lock_guard lock(mutex_);
-      incoming_.push_back(&errand);
+      incoming_.push_back({&errand, nullptr});
     }
     arrived_.notify_one();
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return errand.done; });
   }
 
+  // Queued behind the errands of the plans made before it, ahead of those
+  // of the plans made after. Every scorer passes the same one on.
+  void announce(std::span<const std::uint64_t> ids, std::span<const NewParent> newParents) {
+    std::lock_guard lock(mutex_);
+    if (std::equal(ids.begin(), ids.end(), announced_.begin(), announced_.end())) return;
+    announced_.assign(ids.begin(), ids.end());
+    auto announcement = std::make_unique<Announcement>();
+    std::vector<int>& message = announcement->message;
+    message.push_back(static_cast<int>(ids.size()));
+    for (const std::uint64_t id : ids) writeId(id, message);
+    message.push_back(static_cast<int>(newParents.size()));
+    for (const NewParent& parent : newParents) {
+      if (parent.recipe != nullptr) {
+        writeRecipe(*parent.recipe, message);
+      } else {
+        writeGenesFollow(parent.genome.id, message);
+        announcement->genes.push_back(parent.genome.genes);
+      }
+    }
+    incoming_.push_back({nullptr, std::move(announcement)});
+    arrived_.notify_one();
+  }
+
  private:
+  // The parents announced after a sort, as every rank is to be told them;
+  // the genes of those without a recipe stay in the population until the
+  // ranks have them.
+  struct Announcement {
+    std::vector<int> message;
+    std::vector<std::span<const int>> genes;
+    std::vector<MPI_Request> sent;
+  };
+  struct Item {
+    Errand* errand;
+    std::unique_ptr<Announcement> announcement;
+  };
+
+  // Started, not waited for: a rank that stops taking messages is noticed
+  // by the errands that follow. The message has far fewer than 2^31 ints,
+  // and a genome fewer than 2^30 genes: each travels as one message.
+  void send(Announcement& announcement) const {
+    for (int rank = 1; rank < ranks_; ++rank) {
+      announcement.sent.emplace_back();
+      MPI_Isend(announcement.message.data(), static_cast<int>(announcement.message.size()), MPI_INT, rank, kParentsTag,
+                MPI_COMM_WORLD, &announcement.sent.back());
+      for (const std::span<const int> genes : announcement.genes) {
+        announcement.sent.emplace_back();
+        MPI_Isend(genes.data(), static_cast<int>(genes.size()), MPI_INT, rank, kParentsTag, MPI_COMM_WORLD,
+                  &announcement.sent.back());
+      }
+    }
+  }
+
   void run() {
     std::list<Errand*> underway;
+    std::list<std::unique_ptr<Announcement>> announcing;
     QuietWait wait;
     while (true) {
-      std::vector<Errand*> fresh;
+      std::vector<Item> fresh;
       {
         std::unique_lock lock(mutex_);
-        if (underway.empty()) {
+        if (underway.empty() && announcing.empty()) {
           arrived_.wait(lock, [&] { return stopping_ || !incoming_.empty(); });
         } else if (incoming_.empty()) {
           arrived_.wait_for(lock, wait.next(), [&] { return !incoming_.empty(); });
         }
-        if (stopping_ && underway.empty() && incoming_.empty()) return;
+        if (stopping_ && underway.empty() && incoming_.empty() && announcing.empty()) return;
         fresh.swap(incoming_);
       }
-      for (Errand* errand : fresh) {
+      for (Item& item : fresh) {
+        if (item.announcement) {
+          send(*item.announcement);
+          announcing.push_back(std::move(item.announcement));
+          continue;
+        }
+        Errand* errand = item.errand;
         errand->sentAt = std::chrono::steady_clock::now();
         MPI_Isend(errand->message->data(), static_cast<int>(errand->message->size()), MPI_INT, errand->rank,
                   errand->tag, MPI_COMM_WORLD, &errand->sent);
@@ -90,6 +151,11 @@ class Courier {
         underway.push_back(errand);
       }
       bool progress = !fresh.empty();
+      for (auto it = announcing.begin(); it != announcing.end();) {
+        int sent = 0;
+        MPI_Testall(static_cast<int>((*it)->sent.size()), (*it)->sent.data(), &sent, MPI_STATUSES_IGNORE);
+        it = sent ? announcing.erase(it) : std::next(it);
+      }
       for (auto it = underway.begin(); it != underway.end();) {
         Errand& errand = **it;
         int answered = 0;
@@ -136,12 +202,14 @@ class Courier {
     std::_Exit(1);
   }
 
+  const int ranks_;
   const std::chrono::steady_clock::duration patience_;
   std::chrono::steady_clock::duration slowest_{0};
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::condition_variable finished_;
-  std::vector<Errand*> incoming_;
+  std::vector<Item> incoming_;
+  std::vector<std::uint64_t> announced_;
   bool stopping_ = false;
   std::thread thread_;
 };
@@ -155,20 +223,21 @@ class RemoteScorer : public GenomeScorer {
       : courier_(std::move(courier)), rank_(rank), tag_(tag) {}
 
   std::optional<double> score(std::span<const int> genes, int /*method*/, Output& trace) override {
-    message_.resize(genes.size() + kGenomeHeaderInts);
-    message_[0] = trace.discards() ? kDiscardTrace : 0;
-    message_[1] = 0;
-    std::copy(genes.begin(), genes.end(), message_.begin() + kGenomeHeaderInts);
+    message_.assign(1, trace.discards() ? kDiscardTrace : 0);
+    message_.insert(message_.end(), genes.begin(), genes.end());
     return carry(trace, {});
   }
 
-  bool drawsGenomes() const override { return true; }
-  std::optional<double> drawAndScore(std::uint32_t streamState, std::span<int> genes, int /*method*/,
+  bool makesGenomes() const override { return true; }
+  std::optional<double> makeAndScore(const GenomeRecipe& recipe, std::span<int> genes, int /*method*/,
                                      Output& trace) override {
-    message_.resize(kGenomeHeaderInts);
-    message_[0] = kDrawHere | (trace.discards() ? kDiscardTrace : 0);
-    message_[1] = static_cast<int>(streamState);
+    message_.assign(1, kMakeHere | (trace.discards() ? kDiscardTrace : 0) | (genes.empty() ? 0 : kGenesBack));
+    writeRecipe(recipe, message_);
     return carry(trace, genes);
+  }
+
+  void parentsAre(std::span<const std::uint64_t> ids, std::span<const NewParent> newParents) override {
+    courier_->announce(ids, newParents);
   }
 
  private:
@@ -212,7 +281,7 @@ GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& par
   }
   GenomeScorers scorers;
   if (ranks_ < 2) return scorers;
-  const auto courier = std::make_shared<Courier>(patience_);
+  const auto courier = std::make_shared<Courier>(ranks_, patience_);
   for (int rank = 1; rank < ranks_; ++rank) {
     int threads = 0;
     receiveQuietly(&threads, 1, MPI_INT, rank, kThreadsTag);

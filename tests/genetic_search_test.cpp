@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,19 +201,43 @@ struct WholeSearch {
 };
 
 // Scores as a process elsewhere would: with an evaluator of its own, its
-// trace copied back only when the sink it is given keeps it, and the random
-// genomes drawn on its side from their stream state.
+// trace copied back only when the sink it is given keeps it, and genomes
+// with a recipe made on its side from the copies of the parents that it
+// keeps: each new parent made from its recipe (or copied when it has none)
+// as it is announced, and let go once it is in neither of the last two
+// announcements. Every copy is checked against the search's genome.
 class ElsewhereScorer : public GenomeScorer {
  public:
   explicit ElsewhereScorer(const Network& network) : network_(network), evaluator_(network) {}
-  bool drawsGenomes() const override { return true; }
-  std::optional<double> drawAndScore(std::uint32_t streamState, std::span<int> genes, int method,
+  bool makesGenomes() const override { return true; }
+  std::optional<double> makeAndScore(const GenomeRecipe& recipe, std::span<int> genes, int method,
                                      Output& trace) override {
-    std::vector<int> drawn(genes.size());
-    RandomStream stream(streamState);
-    drawGenome(network_, stream, drawn);
-    std::copy(drawn.begin(), drawn.end(), genes.begin());
-    return score(drawn, method, trace);
+    std::vector<int> made(static_cast<std::size_t>(network_.edgeCount()));
+    {
+      // The search announces the parents from its own thread.
+      std::lock_guard lock(mutex_);
+      makeGenome(recipe, held(recipe.parent), held(recipe.otherParent), network_, made);
+    }
+    if (!genes.empty()) std::copy(made.begin(), made.end(), genes.begin());
+    return score(made, method, trace);
+  }
+  void parentsAre(std::span<const std::uint64_t> ids, std::span<const NewParent> newParents) override {
+    std::lock_guard lock(mutex_);
+    for (const NewParent& parent : newParents) {
+      std::vector<int>& copy = copies_[parent.genome.id];
+      copy.assign(static_cast<std::size_t>(network_.edgeCount()), 0);
+      if (parent.recipe == nullptr) {
+        copy.assign(parent.genome.genes.begin(), parent.genome.genes.end());
+      } else {
+        makeGenome(*parent.recipe, held(parent.recipe->parent), held(parent.recipe->otherParent), network_, copy);
+      }
+      EXPECT_EQ(copy, std::vector<int>(parent.genome.genes.begin(), parent.genome.genes.end()))
+          << "new parent " << parent.genome.id;
+    }
+    std::set<std::uint64_t> keep(ids.begin(), ids.end());
+    keep.insert(lastIds_.begin(), lastIds_.end());
+    std::erase_if(copies_, [&](const auto& entry) { return keep.count(entry.first) == 0; });
+    lastIds_.assign(ids.begin(), ids.end());
   }
   std::optional<double> score(std::span<const int> genes, int method, Output& trace) override {
     std::string text;
@@ -224,8 +251,23 @@ class ElsewhereScorer : public GenomeScorer {
   }
 
  private:
+  // A parent's copy, which must be held already and equal the search's.
+  std::span<const int> held(const NamedGenome& parent) {
+    if (parent.id == 0) return {};
+    const auto found = copies_.find(parent.id);
+    if (found == copies_.end()) {
+      ADD_FAILURE() << "genome " << parent.id << " named as a parent is not held";
+      return parent.genes;
+    }
+    EXPECT_EQ(found->second, std::vector<int>(parent.genes.begin(), parent.genes.end())) << "genome " << parent.id;
+    return found->second;
+  }
+
   const Network& network_;
   Evaluator evaluator_;
+  std::mutex mutex_;
+  std::map<std::uint64_t, std::vector<int>> copies_;
+  std::vector<std::uint64_t> lastIds_;
 };
 
 WholeSearch runWith(const Network& network, const Parameters& parameters, std::uint32_t seed, int workers,

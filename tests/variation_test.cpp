@@ -144,15 +144,17 @@ TEST(Crossover, ChildrenBuiltAloneMatchThePairCrossedInPlace) {
 
   Individual aloneFirst = selfPointing(1000), aloneSecond = selfPointing(1000);
   RandomStream firstDraws(31), secondDraws(31);
-  crossInto(first.genes(), second.genes(), aloneFirst, firstDraws);
-  crossInto(second.genes(), first.genes(), aloneSecond, secondDraws);
+  crossInto(first.genes(), second.genes(), aloneFirst.genesToWrite(), firstDraws);
+  crossInto(second.genes(), first.genes(), aloneSecond.genesToWrite(), secondDraws);
   const auto genesOf = [](const Individual& individual) {
     return std::vector<int>(individual.genes().begin(), individual.genes().end());
   };
   EXPECT_EQ(genesOf(aloneFirst), genesOf(crossedFirst));
   EXPECT_EQ(genesOf(aloneSecond), genesOf(crossedSecond));
   EXPECT_NE(genesOf(aloneFirst), genesOf(first));
-  EXPECT_EQ(drawsTaken([&](RandomStream& random) { crossInto(first.genes(), second.genes(), aloneFirst, random); }),
+  EXPECT_EQ(drawsTaken([&](RandomStream& random) {
+              crossInto(first.genes(), second.genes(), aloneFirst.genesToWrite(), random);
+            }),
             1000);
 }
 

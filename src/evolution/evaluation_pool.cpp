@@ -51,7 +51,10 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, Genome
   const std::size_t local = static_cast<std::size_t>(std::max(workers, 1)) - 1;  // besides the caller
   ownEvaluators_.resize(local);
   for (std::size_t slot = 0; slot < local; ++slot) scorers_.push_back(std::make_unique<EvaluatorScorer>());
-  for (auto& other : others) scorers_.push_back(std::move(other));
+  for (auto& other : others) {
+    makers_ = makers_ || other->makesGenomes();
+    scorers_.push_back(std::move(other));
+  }
   // Set before any thread reads it. Scorers elsewhere sleep while they wait
   // for their answers: only local threads count against the CPUs.
   constexpr std::chrono::microseconds kSpin{200};
@@ -335,10 +338,19 @@ EvaluationJob* EvaluationPool::takeStartable() {
 
 void EvaluationPool::scoreInto(GenomeScorer& scorer, EvaluationJob& job, Output& trace, bool discard) {
   Output nowhere(nullptr);
-  if (job.drawnFrom && job.drawnInto != nullptr && scorer.drawsGenomes()) {
-    job.drawnInto->resizeGenes(first_.network().edgeCount());
-    job.score = scorer.drawAndScore(*job.drawnFrom, job.drawnInto->genesToWrite(), method_, discard ? nowhere : trace);
-    job.genes = job.drawnInto->genes();
+  if (job.recipe && scorer.makesGenomes()) {
+    // A random genome comes back from where it was drawn; an offspring that
+    // keeps its place is built here as well (far cheaper than scoring it),
+    // so that this process holds every genome of the population.
+    std::span<int> genes;
+    if (job.madeInto != nullptr && job.recipe->kind == GenomeRecipe::Kind::kDrawn) {
+      job.madeInto->resizeGenes(first_.network().edgeCount());
+      genes = job.madeInto->genesToWrite();
+      job.genes = genes;
+    } else if (job.madeInto != nullptr && job.prepare) {
+      job.prepare();
+    }
+    job.score = scorer.makeAndScore(*job.recipe, genes, method_, discard ? nowhere : trace);
   } else {
     if (job.prepare) job.prepare();
     job.score = scorer.score(job.genes, method_, discard ? nowhere : trace);
@@ -346,8 +358,12 @@ void EvaluationPool::scoreInto(GenomeScorer& scorer, EvaluationJob& job, Output&
   trace.flush();
 }
 
-std::optional<double> GenomeScorer::drawAndScore(std::uint32_t, std::span<int>, int, Output&) {
-  throw std::logic_error("this scorer does not draw genomes");
+std::optional<double> GenomeScorer::makeAndScore(const GenomeRecipe&, std::span<int>, int, Output&) {
+  throw std::logic_error("this scorer does not make genomes");
+}
+
+void EvaluationPool::parentsAre(std::span<const std::uint64_t> ids, std::span<const NewParent> newParents) {
+  for (auto& scorer : scorers_) scorer->parentsAre(ids, newParents);
 }
 
 void EvaluationPool::work(GenomeScorer& scorer) {

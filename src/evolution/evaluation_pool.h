@@ -29,11 +29,12 @@ struct EvaluationJob {
   // genome needs, such as drawing it. It may set `genes`.
   std::function<void()> prepare;
   std::span<const int> genes;
-  // A random genome, which `prepare` would draw from the stream that stands
-  // at `drawnFrom` into `drawnInto`: a scorer that draws genomes itself is
-  // given these instead, and `prepare` is not run.
-  std::optional<std::uint32_t> drawnFrom;
-  Individual* drawnInto = nullptr;
+  // What `prepare` makes, where there is a recipe for it: a scorer that
+  // makes genomes itself is given the recipe instead, and `prepare` is not
+  // run. The genes come back into `madeInto` unless it is null (nobody
+  // reads them).
+  std::optional<GenomeRecipe> recipe;
+  Individual* madeInto = nullptr;
   std::string messages;  // what the search wrote just before this evaluation
   std::optional<double> score;
   // Nothing will read its score, and its trace goes nowhere: it counts as
@@ -113,6 +114,11 @@ class EvaluationPool {
   void finishOldest();
   // Scores and writes a whole batch: submit() then finishOldest().
   void run(std::span<EvaluationJob> jobs, Output& console);
+
+  // Whether a scorer makes genomes from their recipes (and so keeps parents).
+  bool scorersMakeGenomes() const { return makers_; }
+  // Tells the scorers which genomes plans may name as parents from now on.
+  void parentsAre(std::span<const std::uint64_t> ids, std::span<const NewParent> newParents);
   // True when no thread was started: jobs are scored, in order, only while
   // the caller waits for them.
   bool scoresHereOnly() const { return threads_.empty(); }
@@ -175,6 +181,7 @@ class EvaluationPool {
   std::size_t failedAt_ = kNone;  // the first failed job's sequence: nothing after it starts
   bool stopping_ = false;
   std::chrono::microseconds spin_{0};
+  bool makers_ = false;  // some scorer makes genomes from their recipes
   // Counters that spinning threads watch: work announced, jobs finished.
   std::atomic<std::size_t> announced_{0};
   std::atomic<std::size_t> finished_{0};

@@ -109,6 +109,7 @@ void GeneticSearch::resume(SearchState state) {
   for (const Individual& individual : state.population) fits = fits && individual.geneCount() == network_.edgeCount();
   if (!fits) throw FatalError("the saved search does not fit this network and these parameters");
   population_ = std::move(state.population);
+  for (Individual& individual : population_) individual.setId(nextGenomeId_++);
   random_ = RandomStream(state.randomState);
   generation_ = state.generation;
   evaluationCount_ = state.evaluations;
@@ -131,16 +132,23 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
     // for it; cleared and drawn by the worker that scores it, side by side
     // with the others.
     population_[i].reserveGenes(edgeCount);
-    jobs[i].drawnFrom = random.after(drawsPerGenome * i).state();
-    jobs[i].drawnInto = &population_[i];
-    jobs[i].prepare = [this, &individual = population_[i], &job = jobs[i],
-                       stream = random.after(drawsPerGenome * i)]() mutable {
+    population_[i].setId(nextGenomeId_++);
+    GenomeRecipe& recipe = jobs[i].recipe.emplace();
+    recipe.kind = GenomeRecipe::Kind::kDrawn;
+    recipe.id = population_[i].id();
+    recipe.streamState = random.after(drawsPerGenome * static_cast<std::uint64_t>(i)).state();
+    jobs[i].madeInto = &population_[i];
+    jobs[i].prepare = [this, &individual = population_[i], &job = jobs[i]] {
       individual.resizeGenes(network_.edgeCount());
-      drawGenome(network_, stream, individual.genesToWrite());
+      makeGenome(*job.recipe, {}, {}, network_, individual.genesToWrite());
       job.genes = individual.genes();
     };
   }
   pool_->run(jobs, out_);
+  if (pool_->scorersMakeGenomes()) {
+    for (const EvaluationJob& job : jobs) drawnRecipes_.push_back(*job.recipe);
+    for (const GenomeRecipe& recipe : drawnRecipes_) recipeOf_[recipe.id] = &recipe;
+  }
   evaluationCount_ += static_cast<long long>(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (jobs[i].score) population_[i].setFitness(*jobs[i].score);
@@ -175,11 +183,13 @@ void GeneticSearch::evolve() {
   // The boundary before the first generation of this run: the initial
   // population's, or the one a resumed search starts from.
   reportBoundary(*random_, !another);
+  announceParents();
   if (another) planGeneration(*current);
   while (another) {
     if (!pool_->awaitScores(current->kept)) pool_->finishOldest();  // throws the evaluation's failure
     installKept(*current);
     sortBestFirst(population_);
+    announceParents();
     ++generation_;
     evaluationCount_ += static_cast<long long>(current->jobs.size());
     another = goesOn(canChange) && !stopAsked();
@@ -282,6 +292,8 @@ void GeneticSearch::planGeneration(Generation& generation) {
   std::vector<int> replaced;
   for (std::size_t k = 0; k < count; ++k) {
     generation.jobs[k].prepare = [this, &generation, k] { buildOffspring(generation, k); };
+    generation.jobs[k].recipe = recipeFor(generation.plans[k]);
+    generation.jobs[k].madeInto = keeps[k] ? &generation.offspring[k] : nullptr;
     // A replaced offspring's genome and score reach nothing: only its trace
     // does, so it is not even built when the trace goes nowhere.
     generation.jobs[k].unread = !keeps[k];
@@ -314,12 +326,55 @@ void GeneticSearch::checkNoChildIsAParent(const Generation& generation) const {
 }
 #endif
 
-// The offspring that keep their place take it, with their scores.
+// The parents of the next plans, for scorers elsewhere that keep copies of
+// them: with each new one, its recipe when there is one.
+void GeneticSearch::announceParents() {
+  if (!pool_->scorersMakeGenomes()) return;
+  std::vector<std::uint64_t> ids;
+  std::vector<NewParent> newParents;
+  for (int i = 0; i < parameters_.populationSize; ++i) {
+    const Individual& parent = population_[static_cast<std::size_t>(i)];
+    ids.push_back(parent.id());
+    if (formerParents_.count(parent.id()) != 0) continue;
+    const auto recipe = recipeOf_.find(parent.id());
+    newParents.push_back({{parent.id(), parent.genes()}, recipe == recipeOf_.end() ? nullptr : recipe->second});
+  }
+  pool_->parentsAre(ids, newParents);
+  formerParents_ = std::unordered_set<std::uint64_t>(ids.begin(), ids.end());
+  recipeOf_.clear();
+  drawnRecipes_.clear();
+}
+
+// What a scorer elsewhere needs to build the offspring where it scores it:
+// there is such a recipe for every plan that copies its parents.
+std::optional<GenomeRecipe> GeneticSearch::recipeFor(const OffspringPlan& plan) {
+  if (plan.kind == OffspringPlan::kBuilt || !plan.copies) return std::nullopt;
+  GenomeRecipe recipe;
+  recipe.id = plan.childId;
+  recipe.parent = {plan.parentId, plan.parent};
+  if (plan.kind == OffspringPlan::kMutated) {
+    recipe.kind = GenomeRecipe::Kind::kMutated;
+    recipe.changes = plan.changes;
+  } else {
+    recipe.kind = GenomeRecipe::Kind::kCrossed;
+    recipe.otherParent = {plan.otherParentId, plan.otherParent};
+    recipe.streamState = plan.mask.state();
+  }
+  return recipe;
+}
+
+// The offspring that keep their place take it, with their scores (or, with
+// none, the fitness of the parent they were built from).
 void GeneticSearch::installKept(Generation& generation) {
   for (const int k : generation.kept) {
     Individual& child = generation.offspring[static_cast<std::size_t>(k)];
     const EvaluationJob& job = generation.jobs[static_cast<std::size_t>(k)];
-    if (job.score) child.setFitness(*job.score);
+    if (job.score) {
+      child.setFitness(*job.score);
+    } else if (job.recipe) {
+      child.setFitness(generation.plans[static_cast<std::size_t>(k)].parentFitness);
+    }
+    if (job.recipe && pool_->scorersMakeGenomes()) recipeOf_[child.id()] = &*job.recipe;
     std::swap(population_[static_cast<std::size_t>(generation.places[static_cast<std::size_t>(k)])], child);
   }
 }
@@ -345,22 +400,16 @@ void GeneticSearch::copyParent(const OffspringPlan& plan, Individual& child) con
 // is built by its own job.
 void GeneticSearch::buildOffspring(Generation& generation, std::size_t k) {
   const OffspringPlan& plan = generation.plans[k];
+  EvaluationJob& job = generation.jobs[k];
   Individual& child = sizedOffspring(generation, k);
-  switch (plan.kind) {
-    case OffspringPlan::kMutated:
-      copyParent(plan, child);
-      applyMutation(child, plan.changes);
-      break;
-    case OffspringPlan::kCrossed: {
-      child.setFitness(plan.parentFitness);
-      RandomStream mask = plan.mask;
-      crossInto(plan.parent, plan.otherParent, child, mask);
-      break;
-    }
-    case OffspringPlan::kBuilt:
-      break;
+  if (job.recipe) {
+    makeGenome(*job.recipe, plan.parent, plan.otherParent, network_, child.genesToWrite());
+  } else if (plan.kind == OffspringPlan::kMutated) {
+    // A parent of another length: the child keeps its genes, mutated.
+    copyParent(plan, child);
+    applyMutation(child.genesToWrite(), plan.changes);
   }
-  generation.jobs[k].genes = child.genes();
+  job.genes = child.genes();
 }
 
 // A crossed pair of which a parent's genome could not be copied: a child
@@ -386,6 +435,9 @@ void GeneticSearch::newOffspring(Generation& generation, int place, int parent, 
   const Individual& source = population_[static_cast<std::size_t>(parent)];
   plan.kind = kind;
   plan.parent = source.genes();
+  plan.parentId = source.id();
+  plan.childId = nextGenomeId_++;
+  generation.offspring[k].setId(plan.childId);
   plan.parentFitness = source.getFitness();
   // A genome of another length is refused, as a copy of it would be (every
   // offspring genome is as long as the network has edges).
@@ -428,6 +480,8 @@ void GeneticSearch::runTrial(Generation& generation) {
     const std::size_t first = generation.plans.size() - 2;
     generation.plans[first].otherParent = population_[static_cast<std::size_t>(e)].genes();
     generation.plans[first + 1].otherParent = population_[static_cast<std::size_t>(f)].genes();
+    generation.plans[first].otherParentId = population_[static_cast<std::size_t>(e)].id();
+    generation.plans[first + 1].otherParentId = population_[static_cast<std::size_t>(f)].id();
     generation.plans[first].mask = generation.plans[first + 1].mask = random;
     random = random.after(static_cast<std::uint64_t>(network_.edgeCount()));
     if (!generation.plans[first].copies || !generation.plans[first + 1].copies) buildPairNow(generation, first);

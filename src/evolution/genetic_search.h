@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/output.h"
@@ -124,6 +126,9 @@ class GeneticSearch {
     // sorts move, so these stay valid while the offspring is built.
     std::span<const int> parent;
     std::span<const int> otherParent;  // a crossover's
+    std::uint64_t parentId = 0;        // the parents' names, and the child's
+    std::uint64_t otherParentId = 0;
+    std::uint64_t childId = 0;
     double parentFitness = 0.0;
     bool copies = true;               // false: the parent's genome has another length
     std::vector<GeneChange> changes;  // a mutation's
@@ -160,6 +165,8 @@ class GeneticSearch {
   Individual& sizedOffspring(Generation& generation, std::size_t k) const;
   void copyParent(const OffspringPlan& plan, Individual& child) const;
   void queueEvaluation(Generation& generation);
+  void announceParents();
+  static std::optional<GenomeRecipe> recipeFor(const OffspringPlan& plan);
 #if !defined(NDEBUG)
   void checkNoChildIsAParent(const Generation& generation) const;
 #endif
@@ -185,6 +192,12 @@ class GeneticSearch {
   SearchEnding ending_ = SearchEnding::kFinished;
   // Last, so that it goes first: its workers stop before the genomes and
   // jobs they may be using go.
+  std::uint64_t nextGenomeId_ = 1;  // genomes are named in the order they are made
+  // For scorers elsewhere: the parents last announced, and the recipes of
+  // the genomes made since (they point into the generations' jobs, or here).
+  std::unordered_set<std::uint64_t> formerParents_;
+  std::unordered_map<std::uint64_t, const GenomeRecipe*> recipeOf_;
+  std::vector<GenomeRecipe> drawnRecipes_;
   std::unique_ptr<EvaluationPool> pool_;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "evolution/genome_recipe.h"
 
 namespace varnok {
 
@@ -21,14 +22,19 @@ class GenomeScorer {
   // the sink does not discard; nothing for a method that has no measure.
   virtual std::optional<double> score(std::span<const int> genes, int method, Output& trace) = 0;
 
-  // A scorer elsewhere may draw a random genome itself, where it scores it,
-  // rather than be sent its genes: a few bytes travel instead of a genome,
-  // and the drawing is spread with the scoring. The genome takes one draw
-  // per edge that has a neighbour edge, in edge order, from the stream that
-  // stands at `streamState`; its genes come back into `genes` (one per edge).
-  virtual bool drawsGenomes() const { return false; }
-  virtual std::optional<double> drawAndScore(std::uint32_t streamState, std::span<int> genes, int method,
+  // A scorer elsewhere may make a genome itself from its recipe, where it
+  // scores it, rather than be sent its genes: a few bytes travel instead of
+  // a genome. It then keeps copies of the parents, told of each new one by
+  // parentsAre(). The genes come back into `genes` (one per edge) unless it
+  // is empty.
+  virtual bool makesGenomes() const { return false; }
+  virtual std::optional<double> makeAndScore(const GenomeRecipe& recipe, std::span<int> genes, int method,
                                              Output& trace);
+  // After each sort: the parents that the next plans may name (`ids`), and
+  // those among them that were not parents at the announcement before. The
+  // plans still running may name the parents of the announcement before, so
+  // a scorer keeps those too, and may let every other genome go.
+  virtual void parentsAre(std::span<const std::uint64_t> /*ids*/, std::span<const NewParent> /*newParents*/) {}
 };
 
 using GenomeScorers = std::vector<std::unique_ptr<GenomeScorer>>;

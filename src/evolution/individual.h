@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -29,9 +30,14 @@ class Individual {
   double getFitness() const { return fitness_; }
   void setFitness(double fitness) { fitness_ = fitness; }
 
+  // The genome's name for scorers elsewhere (0 until the search names it).
+  std::uint64_t id() const { return id_; }
+  void setId(std::uint64_t id) { id_ = id; }
+
  private:
   std::vector<int> genes_;
   double fitness_ = 0.0;
+  std::uint64_t id_ = 0;
 };
 
 // True when a ranks strictly above b. A NaN fitness ranks below every number

@@ -46,14 +46,14 @@ void drawMutation(int geneCount, const Network& network, RandomStream& random, O
   }
 }
 
-void applyMutation(Individual& target, std::span<const GeneChange> changes) {
-  for (const GeneChange& change : changes) target.setGene(change.position, change.gene);
+void applyMutation(std::span<int> target, std::span<const GeneChange> changes) {
+  for (const GeneChange& change : changes) target[static_cast<std::size_t>(change.position)] = change.gene;
 }
 
 void mutate(Individual& target, const Network& network, RandomStream& random, Output& messages) {
   std::vector<GeneChange> changes;
   drawMutation(target.geneCount(), network, random, messages, changes);
-  applyMutation(target, changes);
+  applyMutation(target.genesToWrite(), changes);
 }
 
 void crossover(Individual& first, Individual& second, RandomStream& random) {
@@ -70,10 +70,10 @@ void crossover(Individual& first, Individual& second, RandomStream& random) {
   }
 }
 
-void crossInto(std::span<const int> own, std::span<const int> other, Individual& child, RandomStream& random) {
-  for (int i = 0; i < child.geneCount(); ++i) {
+void crossInto(std::span<const int> own, std::span<const int> other, std::span<int> child, RandomStream& random) {
+  for (std::size_t i = 0; i < child.size(); ++i) {
     const bool exchange = random.raw() % 2 != 0;
-    child.setGene(i, exchange ? other[i] : own[i]);
+    child[i] = exchange ? other[i] : own[i];
   }
 }
 

@@ -28,7 +28,7 @@ struct GeneChange {
 };
 void drawMutation(int geneCount, const Network& network, RandomStream& random, Output& messages,
                   std::vector<GeneChange>& changes);
-void applyMutation(Individual& target, std::span<const GeneChange> changes);
+void applyMutation(std::span<int> target, std::span<const GeneChange> changes);
 
 // Uniform crossover: one draw per position, in position order, decides
 // whether the two genomes exchange the gene there. Fitness is left as it was.
@@ -37,6 +37,6 @@ void crossover(Individual& first, Individual& second, RandomStream& random);
 // keeps it, `other`'s where it exchanges. With the same draws, crossing
 // (first, second) into one child and (second, first) into another gives the
 // two genomes that crossover() leaves. The child must have as many genes.
-void crossInto(std::span<const int> own, std::span<const int> other, Individual& child, RandomStream& random);
+void crossInto(std::span<const int> own, std::span<const int> other, std::span<int> child, RandomStream& random);
 
 }  // namespace varnok

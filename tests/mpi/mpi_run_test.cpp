@@ -70,6 +70,56 @@ INSTANTIATE_TEST_SUITE_P(Ranks, MpiGoldenRun, ::testing::Values(1, 2, 3, 4),
                            return std::to_string(info.param) + "ranks";
                          });
 
+// Long runs, where the ranks make hundreds of generations of offspring from
+// the parents they were told of: the same files (and, with the trace, the
+// same output) as varnok's.
+TEST(MpiRun, LongRunsGiveVarnoksBytes) {
+  const struct {
+    const char* network;
+    const char* parameters;
+    int ranks;
+    bool discard;
+  } cases[] = {
+      {"tests/golden/hub.txt", "0\n300\n0.8\n0.2\n10\n3\n", 3, true},
+      {"tests/golden/hub.txt", "0\n150\n0.6\n0.4\n40\n2\n", 4, false},
+      {"examples/karate.txt", "0\n200\n0.5\n0.5\n30\n1\n", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.network) + " with " + std::to_string(c.ranks) + " ranks");
+    const TempDir alone;
+    const TempDir spread;
+    for (const TempDir* folder : {&alone, &spread}) {
+      folder->write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
+      folder->write("par.txt", c.parameters);
+    }
+    std::vector<std::string> arguments = {"--seed", "77", "net.txt", "par.txt"};
+    std::vector<std::string> aloneArguments = arguments;
+    if (c.discard) {
+      aloneArguments.insert(aloneArguments.begin(), "--quiet");
+      arguments.insert(arguments.begin(), "--discard-output");
+    }
+    const auto expected = testing::runVarnok(aloneArguments, alone.path());
+    // On two CPUs, unbound, each rank scores on one thread, so that the
+    // jobs of a generation outnumber the ranks' places and some are sent
+    // after the sort that follows them, while the ranks already know the
+    // next parents.
+    std::vector<std::string> words = {
+        "-c",        "0,1",  "timeout", "120", mpirunCommand(),         "--allow-run-as-root", "--oversubscribe",
+        "--bind-to", "none", "-q",      "-np", std::to_string(c.ranks), VARNOK_MPI_EXECUTABLE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const auto actual = testing::runProgram("taskset", words, spread.path());
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    ASSERT_EQ(actual.status, 0) << actual.err;
+    EXPECT_EQ(testing::firstDifference(expected.out, actual.out), "");
+    for (const char* file : {"net.txt_VARNOK_result.txt", "net.txt_community.txt"}) {
+      EXPECT_EQ(testing::firstDifference(testing::withoutUsedTime(readFile(alone.path() / file)),
+                                         testing::withoutUsedTime(readFile(spread.path() / file))),
+                "")
+          << file;
+    }
+  }
+}
+
 TEST(MpiRun, FailuresAreReportedOnceWithTheToolsStatus) {
   const TempDir folder;
   folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
