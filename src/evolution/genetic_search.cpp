@@ -42,6 +42,11 @@
 // 6. At each boundary the population is sorted and the stream stands before
 //    the next generation's first draw; that state, given to the boundary
 //    observer, is all a resumed search needs. Nothing else carries over.
+// 7. Scorers elsewhere (other MPI ranks) build a job's genome from its
+//    recipe and their own copies of the parents. After each sort the search
+//    announces the parents that the next plans may name, each new one with
+//    its recipe; the replaced offspring of the generation just sorted still
+//    name parents of the announcement before, so a scorer keeps both.
 namespace varnok {
 
 namespace {
