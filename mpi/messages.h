@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "evolution/genome_recipe.h"
+#include "recipe_record.h"
 
 namespace varnok::mpi {
 
@@ -43,24 +43,7 @@ constexpr int kMakeHere = 2;
 constexpr int kGenesBack = 4;
 
 // After each sort, with tag kParentsTag, every rank is told the parents
-// that plans may name from now on: their count, their names, the count of
-// new ones, and a recipe record for each new one, in that order. A record
-// whose kind is kGenesFollow has its genes in a message of their own, with
-// the same tag, right after. A rank keeps the parents of this announcement
-// and of the one before, and lets every other genome go.
-constexpr int kGenesFollow = -1;
-
-// A recipe record: kind, stream state, the genome's name, its parents'
-// names, the mutation's change count, then the changes (position, gene).
-// Names are 64 bits, sent as two ints, low half first.
-void writeRecipe(const GenomeRecipe& recipe, std::vector<int>& message);
-void writeGenesFollow(std::uint64_t id, std::vector<int>& message);
-// Reads a record at `at`, moving past it; false when it is cut short or
-// malformed. The recipe's changes point into `changes`.
-bool readRecipe(const int*& at, const int* end, int edgeCount, int& kind, GenomeRecipe& recipe,
-                std::vector<GeneChange>& changes);
-void writeId(std::uint64_t id, std::vector<int>& message);
-std::uint64_t readId(const int* at);
+// that plans may name from now on (recipe_record.h has the layout).
 
 // The answer's fixed part: whether there is a score, the score, the trace's
 // length, in that order, each in the sender's byte order (the ranks of one

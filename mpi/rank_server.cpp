@@ -12,8 +12,6 @@
 #include <span>
 #include <string>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,50 +19,12 @@
 #include "evolution/genome_recipe.h"
 #include "fitness/evaluator.h"
 #include "messages.h"
+#include "parent_store.h"
 #include "roll_call.h"
 
 namespace varnok::mpi {
 
 namespace {
-
-// A genome this rank holds by name. One announced with a recipe is made
-// the first time a job needs it, by that job's thread (a parent that no job
-// here names before it leaves the population is never made); it keeps its
-// own parents until then.
-class Held {
- public:
-  explicit Held(std::vector<int> genes) : genes_(std::move(genes)) {
-    std::call_once(made_, [] {});
-  }
-  Held(const GenomeRecipe& recipe, std::span<const GeneChange> changes, std::shared_ptr<Held> parent,
-       std::shared_ptr<Held> otherParent)
-      : recipe_(recipe),
-        changes_(changes.begin(), changes.end()),
-        parent_(std::move(parent)),
-        otherParent_(std::move(otherParent)) {
-    recipe_.changes = changes_;
-  }
-
-  std::span<const int> genes(const Network& network) {
-    std::call_once(made_, [&] {
-      genes_.resize(static_cast<std::size_t>(network.edgeCount()));
-      makeGenome(recipe_, parent_ ? parent_->genes(network) : std::span<const int>{},
-                 otherParent_ ? otherParent_->genes(network) : std::span<const int>{}, network, genes_);
-      parent_.reset();
-      otherParent_.reset();
-    });
-    return genes_;
-  }
-
- private:
-  std::once_flag made_;
-  std::vector<int> genes_;
-  GenomeRecipe recipe_;
-  std::vector<GeneChange> changes_;
-  std::shared_ptr<Held> parent_;
-  std::shared_ptr<Held> otherParent_;
-};
-using HeldGenome = std::shared_ptr<Held>;
 
 // A genome waiting on another rank for one of its threads: its genes, or
 // its recipe with the parents it names (found when it came, so that an
@@ -82,7 +42,11 @@ struct Request {
 class RankServer {
  public:
   RankServer(int rank, const Network& network, int method, int threads)
-      : rank_(rank), network_(network), method_(method), inFlight_(kGenomesInFlightPerThread * threads) {
+      : rank_(rank),
+        network_(network),
+        method_(method),
+        inFlight_(kGenomesInFlightPerThread * threads),
+        parents_(network) {
     for (int k = 0; k < threads; ++k) threads_.emplace_back([this] { work(); });
   }
   ~RankServer() {
@@ -198,50 +162,20 @@ class RankServer {
     MPI_Recv(message.data(), count, MPI_INT, 0, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
   }
 
-  // The parents plans may name from now on: each new one is held with its
-  // recipe (made when a job first needs it) or its genes; those of neither
-  // this announcement nor the one before are let go.
   void takeParents(const MPI_Status& status) {
     std::vector<int> message;
     receiveWhole(status, message);
-    const int* at = message.data();
-    const int* end = at + message.size();
-    const auto malformed = [&] { endJob(rank_, "an announcement of parents from rank 0 is malformed"); };
-    if (end - at < 1 || at[0] < 0 || (end - at - 1) / 2 < at[0]) malformed();
-    std::vector<std::uint64_t> ids(static_cast<std::size_t>(at[0]));
-    ++at;
-    for (std::uint64_t& id : ids) {
-      id = readId(at);
-      at += 2;
-    }
-    if (end - at < 1 || at[0] < 0) malformed();
-    const int newCount = *at++;
-    const std::size_t edges = static_cast<std::size_t>(network_.edgeCount());
-    GenomeRecipe recipe;
-    std::vector<GeneChange> changes;
-    for (int k = 0; k < newCount; ++k) {
-      int kind = 0;
-      if (!readRecipe(at, end, network_.edgeCount(), kind, recipe, changes)) malformed();
-      if (kind == kGenesFollow) {
-        std::vector<int> genes(edges);
-        MPI_Recv(genes.data(), static_cast<int>(edges), MPI_INT, 0, kParentsTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        held_[recipe.id] = std::make_shared<Held>(std::move(genes));
-      } else {
-        HeldGenome parent = recipe.kind == GenomeRecipe::Kind::kDrawn ? nullptr : held(recipe.parent.id);
-        HeldGenome other = recipe.kind == GenomeRecipe::Kind::kCrossed ? held(recipe.otherParent.id) : nullptr;
-        held_[recipe.id] = std::make_shared<Held>(recipe, changes, std::move(parent), std::move(other));
-      }
-    }
-    std::unordered_set<std::uint64_t> keep(ids.begin(), ids.end());
-    keep.insert(lastParents_.begin(), lastParents_.end());
-    std::erase_if(held_, [&](const auto& entry) { return keep.count(entry.first) == 0; });
-    lastParents_ = std::move(ids);
+    const auto receiveGenes = [](std::span<int> genes) {
+      MPI_Recv(genes.data(), static_cast<int>(genes.size()), MPI_INT, 0, kParentsTag, MPI_COMM_WORLD,
+               MPI_STATUS_IGNORE);
+    };
+    if (!parents_.take(message, receiveGenes)) endJob(rank_, "an announcement of parents from rank 0 is malformed");
   }
 
   HeldGenome held(std::uint64_t id) const {
-    const auto found = held_.find(id);
-    if (found == held_.end()) endJob(rank_, "rank 0 named a parent that this rank does not hold");
-    return found->second;
+    HeldGenome genome = parents_.find(id);
+    if (!genome) endJob(rank_, "rank 0 named a parent that this rank does not hold");
+    return genome;
   }
 
   int rank_;
@@ -252,9 +186,7 @@ class RankServer {
   int inFlight_;  // the most genomes rank 0 keeps here at once
   std::deque<Request> queue_;
   std::vector<std::vector<int>> spare_;
-  // Only the thread that takes rank 0's messages reads or changes these.
-  std::unordered_map<std::uint64_t, HeldGenome> held_;
-  std::vector<std::uint64_t> lastParents_;
+  ParentStore parents_;  // only the thread that takes rank 0's messages reads or changes it
   std::vector<std::thread> threads_;
   bool stopping_ = false;
 };

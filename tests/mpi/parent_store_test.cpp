@@ -1,0 +1,149 @@
+// The parents a rank holds as rank 0 announces them: each made from its
+// recipe exactly as the search makes it, and kept for one announcement more.
+#include "parent_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "../test_support.h"
+#include "evolution/genome_recipe.h"
+#include "recipe_record.h"
+
+namespace varnok::mpi {
+namespace {
+
+class Announcements {
+ public:
+  explicit Announcements(const Network& network) : network_(network) {}
+
+  // A genome of the search, made here as the search would make it.
+  const std::vector<int>& make(const GenomeRecipe& recipe) {
+    std::vector<int>& genes = genomes_[recipe.id];
+    genes.resize(static_cast<std::size_t>(network_.edgeCount()));
+    makeGenome(recipe, genomeOf(recipe.parent.id), genomeOf(recipe.otherParent.id), network_, genes);
+    return genes;
+  }
+  std::span<const int> genomeOf(std::uint64_t id) {
+    return id == 0 ? std::span<const int>{} : std::span<const int>(genomes_.at(id));
+  }
+
+  // The message for parents `ids`, with the new ones' recipes (a null one:
+  // its genes follow).
+  static std::vector<int> message(const std::vector<std::uint64_t>& ids,
+                                  const std::vector<std::pair<std::uint64_t, const GenomeRecipe*>>& newOnes) {
+    std::vector<int> out = {static_cast<int>(ids.size())};
+    for (const std::uint64_t id : ids) writeId(id, out);
+    out.push_back(static_cast<int>(newOnes.size()));
+    for (const auto& [id, recipe] : newOnes) {
+      if (recipe != nullptr) {
+        writeRecipe(*recipe, out);
+      } else {
+        writeGenesFollow(id, out);
+      }
+    }
+    return out;
+  }
+
+ private:
+  const Network& network_;
+  std::map<std::uint64_t, std::vector<int>> genomes_;
+};
+
+GenomeRecipe drawn(std::uint64_t id, std::uint32_t stream) {
+  GenomeRecipe recipe;
+  recipe.id = id;
+  recipe.streamState = stream;
+  return recipe;
+}
+
+TEST(ParentStore, MakesAnnouncedParentsAndKeepsThemOneAnnouncementMore) {
+  std::mt19937 random(5);
+  const Network network = testing::randomNetwork(random, 40, 120);
+  Announcements search(network);
+  ParentStore store(network);
+  const auto noGenes = [](std::span<int>) { FAIL() << "no genes were to follow"; };
+  const auto holds = [&](std::uint64_t id) {
+    const HeldGenome held = store.find(id);
+    if (!held) return ::testing::AssertionFailure() << "genome " << id << " is not held";
+    const std::span<const int> genes = held->genes(network);
+    if (!std::equal(genes.begin(), genes.end(), search.genomeOf(id).begin(), search.genomeOf(id).end()))
+      return ::testing::AssertionFailure() << "genome " << id << " differs from the search's";
+    return ::testing::AssertionSuccess();
+  };
+
+  // The first population's parents, drawn.
+  const GenomeRecipe one = drawn(1, 11);
+  const GenomeRecipe two = drawn(2, 12);
+  search.make(one);
+  search.make(two);
+  ASSERT_TRUE(store.take(Announcements::message({1, 2}, {{1, &one}, {2, &two}}), noGenes));
+
+  // Children of both kinds, and one whose parent will be let go before a
+  // job first needs it.
+  const std::vector<GeneChange> changes = {{0, network.edgeCount() - 1}, {3, 2}};
+  GenomeRecipe mutated;
+  mutated.kind = GenomeRecipe::Kind::kMutated;
+  mutated.id = 3;
+  mutated.parent = {1, {}};
+  mutated.changes = changes;
+  GenomeRecipe crossed;
+  crossed.kind = GenomeRecipe::Kind::kCrossed;
+  crossed.id = 4;
+  crossed.streamState = 77;
+  crossed.parent = {1, {}};
+  crossed.otherParent = {2, {}};
+  search.make(mutated);
+  search.make(crossed);
+  ASSERT_TRUE(store.take(Announcements::message({3, 4}, {{3, &mutated}, {4, &crossed}}), noGenes));
+  EXPECT_TRUE(holds(1));  // kept: plans of the announcement before may name them
+  EXPECT_TRUE(holds(2));
+  EXPECT_TRUE(holds(3));
+
+  GenomeRecipe grandchild = crossed;
+  grandchild.id = 5;
+  grandchild.parent = {4, {}};
+  grandchild.otherParent = {2, {}};
+  search.make(grandchild);
+  const std::vector<int> sentWhole(static_cast<std::size_t>(network.edgeCount()), 1);
+  const auto sendWhole = [&](std::span<int> genes) { std::copy(sentWhole.begin(), sentWhole.end(), genes.begin()); };
+  ASSERT_TRUE(store.take(Announcements::message({3, 5, 6}, {{5, &grandchild}, {6, nullptr}}), sendWhole));
+  EXPECT_FALSE(store.find(1));
+  EXPECT_FALSE(store.find(2));
+  ASSERT_TRUE(store.find(6));
+  EXPECT_EQ(std::vector<int>(store.find(6)->genes(network).begin(), store.find(6)->genes(network).end()), sentWhole);
+
+  // 4 goes with this one; 5, never made yet, still is made from it.
+  ASSERT_TRUE(store.take(Announcements::message({5}, {}), noGenes));
+  EXPECT_FALSE(store.find(4));
+  EXPECT_TRUE(holds(3));
+  EXPECT_TRUE(holds(5));
+  EXPECT_EQ(store.size(), 3u);  // 3 and 6 (the announcement before) and 5
+}
+
+TEST(ParentStore, RefusesWhatItCannotMake) {
+  std::mt19937 random(6);
+  const Network network = testing::randomNetwork(random, 20, 50);
+  ParentStore store(network);
+  const auto noGenes = [](std::span<int>) {};
+  GenomeRecipe orphan;
+  orphan.kind = GenomeRecipe::Kind::kMutated;
+  orphan.id = 9;
+  orphan.parent = {8, {}};  // never announced
+  const std::vector<int> wellFormed = Announcements::message({9}, {{9, &orphan}});
+  EXPECT_FALSE(store.take(wellFormed, noGenes));
+  const GenomeRecipe one = drawn(1, 3);
+  std::vector<int> cut = Announcements::message({1}, {{1, &one}});
+  cut.pop_back();
+  EXPECT_FALSE(store.take(cut, noGenes));
+  std::vector<int> longer = Announcements::message({1}, {{1, &one}});
+  longer.push_back(0);
+  EXPECT_FALSE(store.take(longer, noGenes));
+  EXPECT_FALSE(store.take(std::vector<int>{-1}, noGenes));
+}
+
+}  // namespace
+}  // namespace varnok::mpi
