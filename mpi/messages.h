@@ -11,7 +11,6 @@
 #include <cstring>
 #include <thread>
 #include <type_traits>
-#include <vector>
 
 #include "recipe_record.h"
 
@@ -25,7 +24,7 @@ constexpr int kEdgesTag = 2;
 constexpr int kThreadsTag = 3;
 constexpr int kStopTag = 4;
 constexpr int kPresentTag = 5;  // a rank's answer to the roll call after a stop signal
-constexpr int kParentsTag = 6;
+constexpr int kParentsTag = 6;  // after each sort, the parents plans may name (recipe_record.h)
 constexpr int kFirstJobTag = 16;
 constexpr int kMostThreadsPerRank = 4096;
 constexpr int kGenomesInFlightPerThread = 2;
@@ -41,9 +40,6 @@ constexpr std::size_t kJobHeaderInts = 1;
 constexpr int kDiscardTrace = 1;
 constexpr int kMakeHere = 2;
 constexpr int kGenesBack = 4;
-
-// After each sort, with tag kParentsTag, every rank is told the parents
-// that plans may name from now on (recipe_record.h has the layout).
 
 // The answer's fixed part: whether there is a score, the score, the trace's
 // length, in that order, each in the sender's byte order (the ranks of one

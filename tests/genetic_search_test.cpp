@@ -225,10 +225,10 @@ class ElsewhereScorer : public GenomeScorer {
     std::lock_guard lock(mutex_);
     for (const NewParent& parent : newParents) {
       std::vector<int>& copy = copies_[parent.genome.id];
-      copy.assign(static_cast<std::size_t>(network_.edgeCount()), 0);
       if (parent.recipe == nullptr) {
         copy.assign(parent.genome.genes.begin(), parent.genome.genes.end());
       } else {
+        copy.resize(static_cast<std::size_t>(network_.edgeCount()));
         makeGenome(*parent.recipe, held(parent.recipe->parent), held(parent.recipe->otherParent), network_, copy);
       }
       EXPECT_EQ(copy, std::vector<int>(parent.genome.genes.begin(), parent.genome.genes.end()))

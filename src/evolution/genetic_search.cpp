@@ -151,8 +151,7 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
   }
   pool_->run(jobs, out_);
   if (pool_->scorersMakeGenomes()) {
-    for (const EvaluationJob& job : jobs) drawnRecipes_.push_back(*job.recipe);
-    for (const GenomeRecipe& recipe : drawnRecipes_) recipeOf_[recipe.id] = &recipe;
+    for (const EvaluationJob& job : jobs) recipeOf_[job.recipe->id] = *job.recipe;
   }
   evaluationCount_ += static_cast<long long>(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -342,12 +341,11 @@ void GeneticSearch::announceParents() {
     ids.push_back(parent.id());
     if (formerParents_.count(parent.id()) != 0) continue;
     const auto recipe = recipeOf_.find(parent.id());
-    newParents.push_back({{parent.id(), parent.genes()}, recipe == recipeOf_.end() ? nullptr : recipe->second});
+    newParents.push_back({{parent.id(), parent.genes()}, recipe == recipeOf_.end() ? nullptr : &recipe->second});
   }
   pool_->parentsAre(ids, newParents);
   formerParents_ = std::unordered_set<std::uint64_t>(ids.begin(), ids.end());
   recipeOf_.clear();
-  drawnRecipes_.clear();
 }
 
 // What a scorer elsewhere needs to build the offspring where it scores it:
@@ -379,7 +377,7 @@ void GeneticSearch::installKept(Generation& generation) {
     } else if (job.recipe) {
       child.setFitness(generation.plans[static_cast<std::size_t>(k)].parentFitness);
     }
-    if (job.recipe && pool_->scorersMakeGenomes()) recipeOf_[child.id()] = &*job.recipe;
+    if (job.recipe && pool_->scorersMakeGenomes()) recipeOf_[child.id()] = *job.recipe;
     std::swap(population_[static_cast<std::size_t>(generation.places[static_cast<std::size_t>(k)])], child);
   }
 }

@@ -190,14 +190,14 @@ class GeneticSearch {
   int generation_ = 0;
   long long evaluationCount_ = 0;
   SearchEnding ending_ = SearchEnding::kFinished;
-  // Last, so that it goes first: its workers stop before the genomes and
-  // jobs they may be using go.
   std::uint64_t nextGenomeId_ = 1;  // genomes are named in the order they are made
   // For scorers elsewhere: the parents last announced, and the recipes of
-  // the genomes made since (they point into the generations' jobs, or here).
+  // the genomes made since (a mutation's changes stay in its plan until the
+  // announcement after).
   std::unordered_set<std::uint64_t> formerParents_;
-  std::unordered_map<std::uint64_t, const GenomeRecipe*> recipeOf_;
-  std::vector<GenomeRecipe> drawnRecipes_;
+  std::unordered_map<std::uint64_t, GenomeRecipe> recipeOf_;
+  // Last, so that it goes first: its workers stop before the genomes and
+  // jobs they may be using go.
   std::unique_ptr<EvaluationPool> pool_;
 };
 

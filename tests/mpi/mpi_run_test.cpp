@@ -26,11 +26,19 @@ std::string mpirunCommand() {
 }
 
 // mpirun, bounded so that a hang fails the test instead of stalling it.
-testing::ProcessResult mpiRun(int ranks, const std::vector<std::string>& arguments, const TempDir& folder) {
-  std::vector<std::string> words = {"120", mpirunCommand(), "--allow-run-as-root", "--oversubscribe",
-                                    "-q",  "-np",           std::to_string(ranks), VARNOK_MPI_EXECUTABLE};
+// On two CPUs, unbound, each rank scores on one thread.
+testing::ProcessResult mpiRun(int ranks, const std::vector<std::string>& arguments, const TempDir& folder,
+                              bool onTwoCpus = false) {
+  std::vector<std::string> words = {"timeout", "120", mpirunCommand(), "--allow-run-as-root", "--oversubscribe", "-q"};
+  if (onTwoCpus) {
+    words.insert(words.begin(), {"taskset", "-c", "0,1"});
+    words.insert(words.end(), {"--bind-to", "none"});
+  }
+  words.insert(words.end(), {"-np", std::to_string(ranks), VARNOK_MPI_EXECUTABLE});
   words.insert(words.end(), arguments.begin(), arguments.end());
-  return testing::runProgram("timeout", words, folder.path());
+  const std::string program = words.front();
+  words.erase(words.begin());
+  return testing::runProgram(program, words, folder.path());
 }
 
 std::size_t countOf(const std::string& text, const std::string& piece) {
@@ -99,15 +107,9 @@ TEST(MpiRun, LongRunsGiveVarnoksBytes) {
       arguments.insert(arguments.begin(), "--discard-output");
     }
     const auto expected = testing::runVarnok(aloneArguments, alone.path());
-    // On two CPUs, unbound, each rank scores on one thread, so that the
-    // jobs of a generation outnumber the ranks' places and some are sent
-    // after the sort that follows them, while the ranks already know the
-    // next parents.
-    std::vector<std::string> words = {
-        "-c",        "0,1",  "timeout", "120", mpirunCommand(),         "--allow-run-as-root", "--oversubscribe",
-        "--bind-to", "none", "-q",      "-np", std::to_string(c.ranks), VARNOK_MPI_EXECUTABLE};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    const auto actual = testing::runProgram("taskset", words, spread.path());
+    // One thread a rank, so that a generation's jobs outnumber the places
+    // the ranks offer and are handed out over its whole length.
+    const auto actual = mpiRun(c.ranks, arguments, spread, true);
     ASSERT_EQ(expected.status, 0) << expected.err;
     ASSERT_EQ(actual.status, 0) << actual.err;
     EXPECT_EQ(testing::firstDifference(expected.out, actual.out), "");
