@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "decoding/genome_decoder.h"
 #include "evolution/gene_draw.h"
 #include "evolution/random.h"
+#include "fitness/balance.h"
 #include "fitness/evaluator.h"
 #include "generated_network.h"
 
@@ -51,24 +55,65 @@ void decodeTraceCollected(benchmark::State& state) { decodeGenomes(state, true);
 BENCHMARK(decodeTraceDiscarded)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeTraceCollected)->RangeMultiplier(10)->Range(1'000, 1'000'000)->Unit(benchmark::kMillisecond);
 
+// The network and random genomes of one size, made once for all threads.
+struct Workload {
+  Network network;
+  std::vector<std::vector<int>> genomes;
+};
+const Workload& workload(int edgeCount) {
+  static std::mutex made;
+  static std::map<int, std::unique_ptr<Workload>> bySize;
+  const std::lock_guard<std::mutex> lock(made);
+  std::unique_ptr<Workload>& entry = bySize[edgeCount];
+  if (!entry) {
+    entry = std::make_unique<Workload>();
+    entry->network = generateNetwork(edgeCount);
+    entry->genomes = randomGenomes(entry->network, 8);
+  }
+  return *entry;
+}
+
 // A whole evaluation: decoding plus the measure of fitness method 1, 2 or 3.
+// On several threads at once, each with its own evaluator, as a search runs
+// them: the cache is then shared, as it is there.
 void evaluateGenomes(benchmark::State& state) {
   const int edgeCount = static_cast<int>(state.range(0));
   const int method = static_cast<int>(state.range(1));
-  const Network network = generateNetwork(edgeCount);
-  const auto genomes = randomGenomes(network, 4);
-  Evaluator evaluator(network);
+  const Workload& work = workload(edgeCount);
+  Evaluator evaluator(work.network);
   Output discarded(nullptr);
-  std::size_t next = 0;
+  std::size_t next = static_cast<std::size_t>(state.thread_index());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(evaluator.score(genomes[next++ % genomes.size()], method, discarded));
+    benchmark::DoNotOptimize(evaluator.score(work.genomes[next++ % work.genomes.size()], method, discarded));
   }
   state.counters["per_edge"] = perEdge(edgeCount);
 }
 BENCHMARK(evaluateGenomes)
     ->ArgsProduct({{10'000, 100'000, 1'000'000}, {1, 2, 3}})
     ->ArgNames({"edges", "method"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Threads(1)
+    ->Threads(8);
+
+// The balance sums alone, on lists decoded once, apart from the decoding.
+void balanceSumsOfDecoded(benchmark::State& state) {
+  const int edgeCount = static_cast<int>(state.range(0));
+  const Network network = generateNetwork(edgeCount);
+  const auto genomes = randomGenomes(network, 4);
+  std::vector<std::unique_ptr<GenomeDecoder>> decoders;
+  std::vector<const CommunityList*> lists;
+  Output discarded(nullptr);
+  for (const auto& genes : genomes) {
+    decoders.push_back(std::make_unique<GenomeDecoder>(network));
+    lists.push_back(&decoders.back()->decodeCommunities(genes, discarded, DecodedIds::kMemberships));
+  }
+  NodeBalance balance(network);
+  std::size_t next = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(balance.balanceSums(*lists[next++ % lists.size()]).data());
+  state.counters["per_edge"] = perEdge(edgeCount);
+}
+BENCHMARK(balanceSumsOfDecoded)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnok::bench

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "decoding/genome_decoder.h"
 #include "fitness/balance.h"
 #include "fitness/evaluator.h"
 #include "fitness/partition_density.h"
@@ -190,22 +191,49 @@ std::vector<double> literalBalanceSums(const Network& network, const CommunityLi
   return sums;
 }
 
+// Each gene an adjacent edge or the edge itself, all equally likely, or with
+// the share `alone` of the edges in communities of their own first.
+Genes randomGenes(const Network& network, std::mt19937& random, double alone = 0.0) {
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  Genes genes;
+  for (int e = 0; e < network.edgeCount(); ++e) {
+    if (share(random) < alone) {
+      genes.push_back(e);
+      continue;
+    }
+    const int choice = static_cast<int>(random() % (network.adjacentCount(e) + 1));
+    genes.push_back(choice == network.adjacentCount(e) ? e : network.adjacentEdge(e, choice));
+  }
+  return genes;
+}
+
+// Decoded genomes, their node lists and (as the balance measures are given
+// them) each node's communities in the order its edges reach them, not
+// ascending: the sums from both must be the literal ones.
 TEST(Fitness, BalanceSumsAgreeWithTheLiteralCount) {
   std::mt19937 random(7);
-  for (int round = 0; round < 200; ++round) {
-    // A hub at node 0 for half the extra edges, parallel edges now and then.
-    const Network network = testing::randomNetwork(random, 12, 25, 0.5);
-    Genes genes;
-    for (int e = 0; e < network.edgeCount(); ++e) {
-      const int choice = static_cast<int>(random() % (network.adjacentCount(e) + 1));
-      genes.push_back(choice == network.adjacentCount(e) ? e : network.adjacentEdge(e, choice));
+  struct Shape {
+    int extraNodes, maxExtraEdges;
+    double hubShare, alone;
+  };
+  // A hub at node 0 for a share of the extra edges, parallel edges now and
+  // then; the last shape leaves the hub in dozens of communities, its leaves
+  // in a few.
+  for (const Shape shape : {Shape{12, 25, 0.5, 0.0}, Shape{20, 120, 0.4, 0.0}, Shape{40, 150, 0.8, 0.8}}) {
+    for (int round = 0; round < 150; ++round) {
+      const Network network = testing::randomNetwork(random, shape.extraNodes, shape.maxExtraEdges, shape.hubShare);
+      const Genes genes = randomGenes(network, random, shape.alone);
+      Output quiet(nullptr);
+      GenomeDecoder withNodes(network), withMemberships(network);
+      const CommunityList& list = withNodes.decodeCommunities(genes, quiet, DecodedIds::kNodes);
+      const std::vector<double> literal = literalBalanceSums(network, list);
+      NodeBalance fromNodes(network), fromMemberships(network);
+      const std::span<const double> a = fromNodes.balanceSums(list);
+      EXPECT_EQ(std::vector<double>(a.begin(), a.end()), literal) << "round " << round;
+      const std::span<const double> b =
+          fromMemberships.balanceSums(withMemberships.decodeCommunities(genes, quiet, DecodedIds::kMemberships));
+      EXPECT_EQ(std::vector<double>(b.begin(), b.end()), literal) << "round " << round;
     }
-    Evaluator evaluator(network);
-    Output quiet(nullptr);
-    const CommunityList& list = evaluator.decodeCommunities(genes, quiet);
-    NodeBalance balance(network);
-    const std::span<const double> fast = balance.balanceSums(list);
-    EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list)) << "round " << round;
   }
 }
 
@@ -231,6 +259,45 @@ TEST(Fitness, BalanceSumsOfAHubInManyCommunitiesAgreeWithTheLiteralCount) {
   NodeBalance balance(network);
   const std::span<const double> fast = balance.balanceSums(list);
   EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list));
+}
+
+// Lists that no decoding would give, sized so that a node may lie in 1 to
+// about 40 communities: every way of comparing a node's list with a far
+// end's (a few lanes, more lanes, marks, a search of a far longer list) meets
+// every other, and hubs meet leaves both ways round.
+TEST(Fitness, BalanceSumsOfAnyMembershipsAgreeWithTheLiteralCount) {
+  struct Case {
+    int extraNodes, maxExtraEdges, communities, largestCommunity;
+    double hubShare;
+  };
+  const Case cases[] = {
+      {10, 30, 8, 4, 0.0},    // a few memberships each
+      {10, 60, 40, 5, 0.3},   // up to 16 or so
+      {14, 80, 120, 4, 0.6},  // a hub in dozens, leaves in a few
+      {6, 40, 200, 7, 0.0},   // everyone in dozens
+  };
+  std::mt19937 random(11);
+  for (const Case& shape : cases) {
+    for (int round = 0; round < 60; ++round) {
+      const Network network = testing::randomNetwork(random, shape.extraNodes, shape.maxExtraEdges, shape.hubShare);
+      const int nodeCount = network.nodeCount();
+      CommunityList list;
+      const std::span<const int> none;
+      for (int c = 0; c < shape.communities; ++c) {
+        // Node 0 (the hub, if any) joins more often than the rest.
+        std::vector<int> nodes;
+        const int size = 1 + static_cast<int>(random() % shape.largestCommunity);
+        for (int k = 0; k < size; ++k) nodes.push_back(random() % 3 == 0 ? 0 : static_cast<int>(random() % nodeCount));
+        std::sort(nodes.begin(), nodes.end());
+        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+        list.append(none, nodes);
+      }
+      NodeBalance balance(network);
+      const std::span<const double> fast = balance.balanceSums(list);
+      EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list))
+          << shape.communities << " communities, round " << round;
+    }
+  }
 }
 
 TEST(Fitness, HubsOfHighDegreeDoNotOverflow) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace varnok {
 
@@ -12,9 +13,18 @@ constexpr int kLookupRatio = 8;
 // Lists longer than this are kept sorted, for those searches.
 constexpr int kSortedFrom = kLookupRatio + 1;
 // Up to this many communities, a node's list is compared with each far end's
-// entry by entry: a few dozen comparisons cost less than reads of marks
+// in vector lanes: a few dozen comparisons cost less than reads of marks
 // elsewhere in memory.
 constexpr int kShortList = 16;
+// A far end's list of up to this many communities is copied as one block of
+// this size, whatever its length: no loop, so no branch to mispredict. The
+// membership table keeps this many spare entries at its end for it.
+constexpr int kBlock = 8;
+// From this many memberships (1 MiB of ids) the table outgrows a core's own
+// cache, and the lists of the node after next are asked for ahead of time;
+// below, that costs more than the waits it saves (measured: 20 % dearer at
+// 10^5 edges, 15-25 % cheaper at 10^6).
+constexpr int kPrefetchFrom = 1 << 18;
 }  // namespace
 
 NodeBalance::NodeBalance(const Network& network) : network_(network) {}
@@ -27,7 +37,7 @@ void NodeBalance::loadMemberships(const CommunityList& communities) {
   if (communities.hasMemberships()) {
     for (int v = 0; v < nodeCount; ++v)
       memberStart_[v + 1] = memberStart_[v] + static_cast<int>(communities.memberships(v).size());
-    memberCommunity_.resize(static_cast<std::size_t>(memberStart_[nodeCount]));
+    memberCommunity_.resize(static_cast<std::size_t>(memberStart_[nodeCount]) + kBlock);
     for (int v = 0; v < nodeCount; ++v) {
       const std::span<const int> of = communities.memberships(v);
       const auto at = memberCommunity_.begin() + memberStart_[v];
@@ -40,110 +50,142 @@ void NodeBalance::loadMemberships(const CommunityList& communities) {
     for (int v : communities.nodeIds(c)) ++memberStart_[v + 1];
   }
   for (int v = 0; v < nodeCount; ++v) memberStart_[v + 1] += memberStart_[v];
-  memberCommunity_.resize(static_cast<std::size_t>(memberStart_[nodeCount]));
-  LargeVector<int>& cursor = inside_;  // free until the counting
-  cursor.assign(memberStart_.begin(), memberStart_.end() - 1);
+  memberCommunity_.resize(static_cast<std::size_t>(memberStart_[nodeCount]) + kBlock);
+  cursor_.assign(memberStart_.begin(), memberStart_.end() - 1);
   for (int c = 0; c < communities.size(); ++c) {
-    for (int v : communities.nodeIds(c)) memberCommunity_[cursor[v]++] = c;
+    for (int v : communities.nodeIds(c)) memberCommunity_[cursor_[v]++] = c;
   }
 }
 
-// Each edge (v, w) adds one to the inside count of v and of w in every
-// community that both belong to, so the two membership lists meet once per
-// edge, at its source. v's communities are marked with v's entries, and w's
-// are looked up there one by one: independent reads of a small table, where
-// a merge would wait on each comparison. When w's list is far longer (a hub
-// in many communities), v's communities are searched for in it instead, so
-// a hub costs little per edge.
-void NodeBalance::countInside(int communityCount) {
-  // One more entry: a miss counts there, so no branch on the coin toss of
-  // whether a community is shared.
-  inside_.assign(memberCommunity_.size() + 1, 0);
-  const int missed = static_cast<int>(memberCommunity_.size());
-  entryOfCommunity_.assign(static_cast<std::size_t>(communityCount), -1);
-  const int* community = memberCommunity_.data();
-  int* inside = inside_.data();
-  int* entryOf = entryOfCommunity_.data();
-  // The far ends' lists of a node's edges, gathered (and asked for) while the
-  // node before it is counted: their reads go out together, ahead of use,
-  // instead of each waiting for the one before.
-  const auto gather = [&](int v, std::vector<Range>& ranges) {
-    ranges.clear();
-    for (const IncidentEdge& edge : network_.incidentEdges(v)) {
-      if (edge.source != v) continue;  // counted at the other end
-      const Range range{memberStart_[edge.target], memberStart_[edge.target + 1]};
-      __builtin_prefetch(community + range.first);
-      __builtin_prefetch(inside + range.first, 1);
-      ranges.push_back(range);
-    }
-  };
-  const int nodeCount = network_.nodeCount();
-  if (nodeCount > 0) gather(0, ranges_[0]);
-  for (int v = 0; v < nodeCount; ++v) {
-    if (v + 1 < nodeCount) gather(v + 1, ranges_[(v + 1) % 2]);
-    const int first = memberStart_[v];
-    const int last = memberStart_[v + 1];
-    if (first == last) continue;
-    const bool shortList = last - first <= kShortList;
-    if (!shortList) {
-      for (int at = first; at < last; ++at) entryOf[community[at]] = at;
-    }
-    for (const Range& range : ranges_[v % 2]) {
-      const int otherFirst = range.first;
-      const int otherLast = range.last;
-      if (shortList && otherLast - otherFirst <= kLookupRatio * kShortList) {
-        // v's few communities, compared in registers with each of w's.
-        for (int bt = otherFirst; bt < otherLast; ++bt) {
-          const int c = community[bt];
-          int matches = 0;
-          for (int at = first; at < last; ++at) {
-            const bool same = community[at] == c;
-            inside[at] += same;
-            matches += same;
-          }
-          inside[bt] += matches;
-        }
-        continue;
-      }
-      if (!shortList && otherLast - otherFirst <= kLookupRatio * (last - first)) {
-        for (int bt = otherFirst; bt < otherLast; ++bt) {
-          const int at = entryOf[community[bt]];
-          const bool shared = at >= first && at < last;
-          ++inside[shared ? at : missed];
-          inside[bt] += shared;
-        }
-        continue;
-      }
-      // w's list is far longer (a short list never meets a long one above), so sorted.
-      for (int at = first; at < last; ++at) {
-        const int* found = std::lower_bound(community + otherFirst, community + otherLast, community[at]);
-        if (found != community + otherLast && *found == community[at]) {
-          ++inside[at];
-          ++inside[found - community];
-        }
-      }
-    }
-  }
-}
+namespace {
 
+// Four ints in one vector register, the width every x86-64 processor has.
+using FourInts __attribute__((vector_size(4 * sizeof(int)))) = int;
+
+}  // namespace
+
+// inside(v, c) is the number of v's neighbours that lie in c as well. Every
+// edge is counted from both ends, each end adding only to its own counts, so
+// a node's counts are complete once its own neighbours are read: they go
+// straight into the sums, and the far ends' lists are only ever read.
 std::span<const double> NodeBalance::balanceSums(const CommunityList& communities) {
   loadMemberships(communities);
-  countInside(communities.size());
   sums_.assign(static_cast<std::size_t>(communities.size()), 0.0);
-  for (int v = 0; v < network_.nodeCount(); ++v) {
-    const int degree = network_.degree(v);
-    // 64 bits: degree times memberships passes 2^31 - 1 for a hub of degree
-    // 46 341 in as many communities.
-    const std::int64_t product = static_cast<std::int64_t>(degree) * (memberStart_[v + 1] - memberStart_[v]);
-    for (int at = memberStart_[v]; at < memberStart_[v + 1]; ++at) {
-      const int inside = inside_[at];
-      const int difference = inside - (degree - inside);
-      // Node by node in ascending order, as the community's node list gives them.
-      double& sum = sums_[static_cast<std::size_t>(memberCommunity_[at])];
-      sum = sum + static_cast<double>(difference) / static_cast<double>(product);
+  if (entryOfCommunity_.size() < sums_.size()) entryOfCommunity_.resize(sums_.size(), -1);
+  const int nodeCount = network_.nodeCount();
+  const bool prefetch = memberStart_.back() > kPrefetchFrom;
+  for (int v = 0; v < nodeCount; ++v) {
+    if (prefetch && v + 2 < nodeCount) {
+      for (int w : network_.neighbours(v + 2)) __builtin_prefetch(memberCommunity_.data() + memberStart_[w]);
     }
+    const int length = memberStart_[v + 1] - memberStart_[v];
+    if (length == 0) continue;
+    if (static_cast<int>(inside_.size()) < length) inside_.resize(static_cast<std::size_t>(length));
+    gatherFarEnds(v, length);
+    if (length <= 4) {
+      countWithLanes<4>(v);
+    } else if (length <= 8) {
+      countWithLanes<8>(v);
+    } else if (length <= kShortList) {
+      countWithLanes<kShortList>(v);
+    } else {
+      countWithMarks(v);
+    }
+    for (const Range& range : longFarEnds_) countInLongList(v, range);
+    addToSums(v);
   }
   return sums_;
+}
+
+// The communities of v's neighbours, one after another in farEnds_; a list
+// far longer than v's own goes to longFarEnds_ instead, to be searched.
+void NodeBalance::gatherFarEnds(int v, int length) {
+  longFarEnds_.clear();
+  int count = 0;
+  for (int w : network_.neighbours(v)) {
+    const int first = memberStart_[w];
+    const int size = memberStart_[w + 1] - first;
+    if (static_cast<int>(farEnds_.size()) < count + std::max(size, kBlock)) {
+      farEnds_.resize(2 * static_cast<std::size_t>(count + std::max(size, kBlock)));
+    }
+    const int* from = memberCommunity_.data() + first;
+    if (size <= kBlock) {
+      std::memcpy(farEnds_.data() + count, from, kBlock * sizeof(int));
+      count += size;
+    } else if (size > kLookupRatio * length) {
+      longFarEnds_.push_back({first, first + size});
+    } else {
+      std::copy(from, from + size, farEnds_.data() + count);
+      count += size;
+    }
+  }
+  farEndCount_ = count;
+}
+
+// A node's few communities side by side, four to a vector (padding lanes hold
+// -1, which no community id equals), and their inside counts the same way: a
+// far end's community is compared with all of them at once, without branches.
+template <int kLanes>
+void NodeBalance::countWithLanes(int v) {
+  constexpr int kVectors = kLanes / 4;
+  const int first = memberStart_[v];
+  const int length = memberStart_[v + 1] - first;
+  const int* community = memberCommunity_.data();
+  FourInts mine[kVectors];
+  FourInts counts[kVectors];
+  for (int k = 0; k < kLanes; ++k) mine[k / 4][k % 4] = k < length ? community[first + k] : -1;
+  for (FourInts& count : counts) count = FourInts{};
+  const int* farEnds = farEnds_.data();
+  for (int at = 0; at < farEndCount_; ++at) {
+    const FourInts wanted = FourInts{} + farEnds[at];
+    // A lane that matches is -1.
+    for (int k = 0; k < kVectors; ++k) counts[k] -= (mine[k] == wanted);
+  }
+  for (int k = 0; k < length; ++k) inside_[k] = counts[k / 4][k % 4];
+}
+
+// v is in many communities: each far-end community is looked up in a table
+// that holds, for each of v's communities, its place in v's list (and -1 for
+// every other community, which is how v leaves it).
+void NodeBalance::countWithMarks(int v) {
+  const std::span<const int> mine(memberCommunity_.data() + memberStart_[v],
+                                  static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]));
+  int* entryOf = entryOfCommunity_.data();
+  for (std::size_t k = 0; k < mine.size(); ++k) {
+    entryOf[mine[k]] = static_cast<int>(k);
+    inside_[k] = 0;
+  }
+  for (int at = 0; at < farEndCount_; ++at) {
+    const int k = entryOf[farEnds_[at]];
+    if (k >= 0) ++inside_[k];
+  }
+  for (int c : mine) entryOf[c] = -1;
+}
+
+// The far end's list is far longer (a hub in many communities), so sorted:
+// each of v's communities is searched for in it.
+void NodeBalance::countInLongList(int v, Range farEnd) {
+  const int* community = memberCommunity_.data();
+  const int first = memberStart_[v];
+  for (int k = 0; k < memberStart_[v + 1] - first; ++k) {
+    inside_[k] += std::binary_search(community + farEnd.first, community + farEnd.last, community[first + k]);
+  }
+}
+
+// v's balance in each of its communities, added to the community's sum: node
+// by node in ascending order, as the community's node list gives them.
+void NodeBalance::addToSums(int v) {
+  const int degree = network_.degree(v);
+  const int first = memberStart_[v];
+  const int length = memberStart_[v + 1] - first;
+  // 64 bits: degree times memberships passes 2^31 - 1 for a hub of degree
+  // 46 341 in as many communities.
+  const std::int64_t product = static_cast<std::int64_t>(degree) * length;
+  for (int k = 0; k < length; ++k) {
+    const int difference = inside_[k] - (degree - inside_[k]);
+    double& sum = sums_[static_cast<std::size_t>(memberCommunity_[first + k])];
+    sum = sum + static_cast<double>(difference) / static_cast<double>(product);
+  }
 }
 
 namespace {

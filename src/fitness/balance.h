@@ -16,9 +16,10 @@ namespace varnok {
 // itself), outside the rest of v's degree. The terms are added in ascending
 // node order, as the community's node list would give them.
 //
-// Cost: linear in the memberships, plus, per edge, its two ends' membership
-// lists (only the shorter, times a logarithm, when the other is far longer),
-// so hubs shared by many communities stay cheap. The tables are reused.
+// Cost: linear in the memberships, plus, per edge end, the far end's
+// membership list (or the near end's, times a logarithm, when the far one is
+// much longer), so hubs shared by many communities stay cheap. The tables
+// are reused.
 class NodeBalance {
  public:
   explicit NodeBalance(const Network& network);
@@ -28,19 +29,27 @@ class NodeBalance {
 
  private:
   void loadMemberships(const CommunityList& communities);
-  void countInside(int communityCount);
+  struct Range {
+    int first, last;
+  };
+  void gatherFarEnds(int v, int length);
+  template <int kLanes>
+  void countWithLanes(int v);
+  void countWithMarks(int v);
+  void countInLongList(int v, Range farEnd);
+  void addToSums(int v);
 
   // Read in random order: on huge pages, so that a read seldom misses the TLB too.
   const Network& network_;
   LargeVector<int> memberStart_;       // node v's communities are memberCommunity_[memberStart_[v] ..]
   LargeVector<int> memberCommunity_;   // ascending where a node has more than a few
-  LargeVector<int> entryOfCommunity_;  // per community: the current node's entry for it, if any
-  LargeVector<int> inside_;            // per entry: the inside count
+  LargeVector<int> entryOfCommunity_;  // per community: its place in the current node's list, or -1
+  LargeVector<int> cursor_;
+  std::vector<int> inside_;  // the current node's inside count in each of its communities
   std::vector<double> sums_;
-  struct Range {
-    int first, last;
-  };
-  std::vector<Range> ranges_[2];  // the far ends' lists of this node's edges and the next one's
+  std::vector<int> farEnds_;  // the current node's neighbours' communities, one list after another
+  int farEndCount_ = 0;
+  std::vector<Range> longFarEnds_;  // its neighbours' lists that are searched instead
 };
 
 // Fitness method 2: the mean over communities of the link density
