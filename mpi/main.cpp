@@ -31,9 +31,9 @@ constexpr std::string_view kUsage =
     "  --rank-timeout S  end the job, naming the rank, when a rank sends no answer\n"
     "                    for S seconds (and a hundred times its slowest answer);\n"
     "                    default 600\n"
-    "The OPTIONS are varnok's (varnok --help): --seed, --threads (per rank),\n"
-    "--output-dir, --quiet, --time-limit, --checkpoint, --checkpoint-every, --resume,\n"
-    "--history.\n";
+    "The OPTIONS are varnok's (varnok --help): --seed, --threads (rank 0's own; the\n"
+    "other ranks use a thread per CPU of their set), --output-dir, --quiet,\n"
+    "--time-limit, --checkpoint, --checkpoint-every, --resume, --history.\n";
 
 struct Options {
   bool discardOutput = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace varnok {
 namespace {
 
@@ -32,6 +34,20 @@ TEST(Random, JumpingAheadLandsWhereDrawingDoes) {
     for (std::uint64_t i = 0; i < steps; ++i) drawn.raw();
     RandomStream jumped = RandomStream(2026).after(draws);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(jumped.raw(), drawn.raw()) << draws;
+  }
+}
+
+// Counts below, at and past the interleaving's width, and a long run.
+TEST(Random, DrawingManyGivesTheDrawsOneByOneAndEndsWhereTheyDo) {
+  for (const std::uint64_t count : {0ull, 1ull, 7ull, 8ull, 9ull, 16ull, 23ull, 100'003ull}) {
+    RandomStream single(99);
+    std::vector<int> expected;
+    for (std::uint64_t i = 0; i < count; ++i) expected.push_back(single.raw());
+    RandomStream many(99);
+    std::vector<int> drawn;
+    many.drawMany(count, [&](int raw) { drawn.push_back(raw); });
+    EXPECT_EQ(drawn, expected) << count;
+    EXPECT_EQ(many.state(), single.state()) << count;
   }
 }
 

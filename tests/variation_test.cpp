@@ -109,12 +109,14 @@ TEST(Crossover, ExchangesPairsOfGenes) {
             }),
             1000);
   RandomStream random(8);
+  RandomStream sameDraws(8);
   crossover(first, second, random);
   int exchanged = 0;
   for (int i = 0; i < 1000; ++i) {
     const bool kept = first.getGene(i) == i && second.getGene(i) == 1000 + i;
     const bool swapped = first.getGene(i) == 1000 + i && second.getGene(i) == i;
     EXPECT_TRUE(kept || swapped) << i;
+    EXPECT_EQ(swapped, sameDraws.raw() % 2 != 0) << "an odd draw exchanges gene " << i;
     exchanged += swapped;
   }
   EXPECT_GT(exchanged, 400);

@@ -13,8 +13,8 @@ RandomStream RandomStream::after(std::uint64_t draws) const {
   // by squaring.
   std::uint32_t multiplier = 1;
   std::uint32_t increment = 0;
-  std::uint32_t stepMultiplier = 214013u;
-  std::uint32_t stepIncrement = 2531011u;
+  std::uint32_t stepMultiplier = kMultiplier;
+  std::uint32_t stepIncrement = kIncrement;
   for (; draws != 0; draws >>= 1) {
     if (draws & 1) {
       multiplier *= stepMultiplier;

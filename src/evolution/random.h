@@ -25,9 +25,14 @@ class RandomStream {
 
   // One raw draw, 0..32767.
   int raw() {
-    state_ = state_ * 214013u + 2531011u;
-    return static_cast<int>((state_ >> 16) & 0x7FFFu);
+    state_ = step(state_);
+    return rawOf(state_);
   }
+  // `count` raw draws, handed to each(raw) one by one in order: what raw()
+  // would give, but drawn as eight interleaved streams, so that a draw does
+  // not wait for the one before it. Leaves the stream after the last.
+  template <typename Each>
+  void drawMany(std::uint64_t count, Each each);
   double unit();                                                         // one draw as a double in [0, 1]
   int intIn(int low, int high) { return intFromRaw(low, high, raw()); }  // one draw as an int in [low, high]
 
@@ -39,7 +44,40 @@ class RandomStream {
   std::uint32_t state() const { return state_; }
 
  private:
+  static constexpr std::uint32_t kMultiplier = 214013u;
+  static constexpr std::uint32_t kIncrement = 2531011u;
+  static constexpr std::uint32_t step(std::uint32_t state) { return state * kMultiplier + kIncrement; }
+  static constexpr int rawOf(std::uint32_t state) { return static_cast<int>((state >> 16) & 0x7FFFu); }
+
   std::uint32_t state_;
 };
+
+template <typename Each>
+void RandomStream::drawMany(std::uint64_t count, Each each) {
+  constexpr int kLanes = 8;
+  // kLanes steps at once: x -> multiplier x + increment.
+  constexpr std::uint32_t kLanesMultiplier = [] {
+    std::uint32_t m = 1;
+    for (int k = 0; k < kLanes; ++k) m *= kMultiplier;
+    return m;
+  }();
+  constexpr std::uint32_t kLanesIncrement = [] {
+    std::uint32_t c = 0;
+    for (int k = 0; k < kLanes; ++k) c = step(c);
+    return c;
+  }();
+  const RandomStream end = after(count);
+  std::uint32_t lanes[kLanes];
+  std::uint32_t state = state_;
+  for (std::uint32_t& lane : lanes) lane = state = step(state);
+  for (; count >= kLanes; count -= kLanes) {
+    for (std::uint32_t& lane : lanes) {
+      each(rawOf(lane));
+      lane = lane * kLanesMultiplier + kLanesIncrement;
+    }
+  }
+  for (std::uint64_t k = 0; k < count; ++k) each(rawOf(lanes[k]));
+  state_ = end.state_;
+}
 
 }  // namespace varnok

@@ -19,6 +19,14 @@ int drawPosition(int geneCount, RandomStream& random) {
   return ((high << 15) | low) % geneCount;
 }
 
+// `kept` for an even raw draw, `exchanged` for an odd one. The draw is a coin
+// toss, so a branch on it would be mispredicted half the time, and compilers
+// do turn a ?: into one: the choice is made with a mask instead.
+int pick(int raw, int kept, int exchanged) {
+  const int mask = -(raw & 1);
+  return kept ^ ((kept ^ exchanged) & mask);
+}
+
 }  // namespace
 
 void copyIndividual(const Individual& source, Individual& target, Output& messages) {
@@ -59,22 +67,22 @@ void mutate(Individual& target, const Network& network, RandomStream& random, Ou
 void crossover(Individual& first, Individual& second, RandomStream& random) {
   // Drawing and exchanging in one pass takes the same draws in the same
   // order as drawing a whole mask first.
-  // The draw is a coin toss, so a branch on it would be mispredicted half the
-  // time; both genes are chosen by selects instead.
-  for (int i = 0; i < first.geneCount(); ++i) {
-    const bool exchange = random.raw() % 2 != 0;
+  int i = 0;
+  random.drawMany(static_cast<std::uint64_t>(first.geneCount()), [&](int raw) {
     const int a = first.getGene(i);
     const int b = second.getGene(i);
-    first.setGene(i, exchange ? b : a);
-    second.setGene(i, exchange ? a : b);
-  }
+    first.setGene(i, pick(raw, a, b));
+    second.setGene(i, pick(raw, b, a));
+    ++i;
+  });
 }
 
 void crossInto(std::span<const int> own, std::span<const int> other, std::span<int> child, RandomStream& random) {
-  for (std::size_t i = 0; i < child.size(); ++i) {
-    const bool exchange = random.raw() % 2 != 0;
-    child[i] = exchange ? other[i] : own[i];
-  }
+  std::size_t i = 0;
+  random.drawMany(child.size(), [&](int raw) {
+    child[i] = pick(raw, own[i], other[i]);
+    ++i;
+  });
 }
 
 }  // namespace varnok
