@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "common/gbk_texts.h"
 #include "common/output.h"
+#include "evolution/gene_draw.h"
 #include "evolution/random.h"
 #include "test_support.h"
 
@@ -46,6 +48,42 @@ int drawsTaken(Operation operation, std::uint32_t seed = 5) {
     if (std::equal(next.begin(), next.end(), stream.begin() + static_cast<long>(taken))) return static_cast<int>(taken);
   }
   return -1;
+}
+
+// A genome drawn at once is the genes drawn edge by edge, the stream left
+// where they leave it: lone edges (which take no draw) among the others, at
+// sizes on either side of how far ahead the genome's entries are chosen.
+TEST(DrawGenome, GivesTheGenesDrawnOneByOne) {
+  std::mt19937 shape(3);
+  for (const int edgeCount : {1, 2, 31, 32, 33, 64, 500}) {
+    // Nodes 0 to 11 share the edges; each lone edge has two nodes of its own.
+    std::vector<std::pair<int, int>> edges;
+    int nextLoneNode = 12;
+    for (int e = 0; e < edgeCount; ++e) {
+      if (shape() % 4 == 0) {
+        edges.push_back({nextLoneNode, nextLoneNode + 1});
+        nextLoneNode += 2;
+      } else {
+        edges.push_back({static_cast<int>(shape() % 5), 5 + static_cast<int>(shape() % 7)});
+      }
+    }
+    const Network network = makeNetwork(edges);
+    RandomStream oneByOne(41);
+    std::vector<int> expected;
+    int pointingElsewhere = 0;
+    for (int e = 0; e < network.edgeCount(); ++e) {
+      expected.push_back(drawGene(network, e, oneByOne));
+      pointingElsewhere += expected.back() != e;
+    }
+    RandomStream atOnce(41);
+    std::vector<int> genes(static_cast<std::size_t>(network.edgeCount()));
+    drawGenome(network, atOnce, genes);
+    EXPECT_EQ(genes, expected) << edgeCount;
+    EXPECT_EQ(atOnce.state(), oneByOne.state()) << edgeCount;
+    if (edgeCount > 30) {
+      EXPECT_GT(pointingElsewhere, edgeCount / 3) << edgeCount;
+    }
+  }
 }
 
 TEST(Mutate, NumberOfDraws) {

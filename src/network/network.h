@@ -78,16 +78,22 @@ class Network {
   int adjacentCount(int e) const { return nodes_[edges_[e].source].degree + nodes_[edges_[e].target].degree - 2; }
   // The k-th neighbour edge of e, counting the edges at e's source (in id
   // order, e left out) before those at its target.
-  int adjacentEdge(int e, int k) const {
+  int adjacentEdge(int e, int k) const { return edgeAtSlot(adjacentSlot(e, k)); }
+  // Where in the incidence table that edge stands (at e's source or target).
+  int adjacentSlot(int e, int k) const {
     const Edge& edge = edges_[e];
     const Node& source = nodes_[edge.source];
     if (k < source.degree - 1) {
       const int slot = source.firstIncident + k;
-      return incident_[slot < edge.sourceSlot ? slot : slot + 1].id;
+      return slot < edge.sourceSlot ? slot : slot + 1;
     }
     const int slot = nodes_[edge.target].firstIncident + k - (source.degree - 1);
-    return incident_[slot < edge.targetSlot ? slot : slot + 1].id;
+    return slot < edge.targetSlot ? slot : slot + 1;
   }
+  int edgeAtSlot(int slot) const { return incident_[slot].id; }
+  // Asks for a slot's entry ahead of reading it: the table is large and
+  // read at random.
+  void prefetchSlot(int slot) const { __builtin_prefetch(incident_.data() + slot); }
 
  private:
   LargeVector<Node> nodes_;
