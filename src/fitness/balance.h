@@ -44,8 +44,8 @@ class NodeBalance {
   LargeVector<int> memberStart_;       // node v's communities are memberCommunity_[memberStart_[v] ..]
   LargeVector<int> memberCommunity_;   // ascending where a node has more than a few
   LargeVector<int> entryOfCommunity_;  // per community: its place in the current node's list, or -1
-  LargeVector<int> cursor_;
-  std::vector<int> inside_;  // the current node's inside count in each of its communities
+  LargeVector<int> cursor_;            // where each node's next community goes, while gathering from node ids
+  std::vector<int> inside_;            // the current node's inside count in each of its communities
   std::vector<double> sums_;
   std::vector<int> farEnds_;  // the current node's neighbours' communities, one list after another
   int farEndCount_ = 0;
