@@ -81,15 +81,15 @@ std::span<const double> NodeBalance::balanceSums(const CommunityList& communitie
     const int length = memberStart_[v + 1] - memberStart_[v];
     if (length == 0) continue;
     if (static_cast<int>(inside_.size()) < length) inside_.resize(static_cast<std::size_t>(length));
-    gatherFarEnds(v, length);
+    const std::span<const int> farEnds = gatherFarEnds(v, length);
     if (length <= 4) {
-      countWithLanes<4>(v);
+      countWithLanes<4>(v, farEnds);
     } else if (length <= 8) {
-      countWithLanes<8>(v);
+      countWithLanes<8>(v, farEnds);
     } else if (length <= kShortList) {
-      countWithLanes<kShortList>(v);
+      countWithLanes<kShortList>(v, farEnds);
     } else {
-      countWithMarks(v);
+      countWithMarks(v, farEnds);
     }
     for (const Range& range : longFarEnds_) countInLongList(v, range);
     addToSums(v);
@@ -97,9 +97,9 @@ std::span<const double> NodeBalance::balanceSums(const CommunityList& communitie
   return sums_;
 }
 
-// The communities of v's neighbours, one after another in farEnds_; a list
-// far longer than v's own goes to longFarEnds_ instead, to be searched.
-void NodeBalance::gatherFarEnds(int v, int length) {
+// The communities of v's neighbours, one list after another; a list far
+// longer than v's own goes to longFarEnds_ instead, to be searched.
+std::span<const int> NodeBalance::gatherFarEnds(int v, int length) {
   longFarEnds_.clear();
   int count = 0;
   for (int w : network_.neighbours(v)) {
@@ -119,14 +119,14 @@ void NodeBalance::gatherFarEnds(int v, int length) {
       count += size;
     }
   }
-  farEndCount_ = count;
+  return {farEnds_.data(), static_cast<std::size_t>(count)};
 }
 
 // A node's few communities side by side, four to a vector (padding lanes hold
 // -1, which no community id equals), and their inside counts the same way: a
 // far end's community is compared with all of them at once, without branches.
 template <int kLanes>
-void NodeBalance::countWithLanes(int v) {
+void NodeBalance::countWithLanes(int v, std::span<const int> farEnds) {
   constexpr int kVectors = kLanes / 4;
   const int first = memberStart_[v];
   const int length = memberStart_[v + 1] - first;
@@ -135,9 +135,8 @@ void NodeBalance::countWithLanes(int v) {
   FourInts counts[kVectors];
   for (int k = 0; k < kLanes; ++k) mine[k / 4][k % 4] = k < length ? community[first + k] : -1;
   for (FourInts& count : counts) count = FourInts{};
-  const int* farEnds = farEnds_.data();
-  for (int at = 0; at < farEndCount_; ++at) {
-    const FourInts wanted = FourInts{} + farEnds[at];
+  for (const int farEnd : farEnds) {
+    const FourInts wanted = FourInts{} + farEnd;
     // A lane that matches is -1.
     for (int k = 0; k < kVectors; ++k) counts[k] -= (mine[k] == wanted);
   }
@@ -147,7 +146,7 @@ void NodeBalance::countWithLanes(int v) {
 // v is in many communities: each far-end community is looked up in a table
 // that holds, for each of v's communities, its place in v's list (and -1 for
 // every other community, which is how v leaves it).
-void NodeBalance::countWithMarks(int v) {
+void NodeBalance::countWithMarks(int v, std::span<const int> farEnds) {
   const std::span<const int> mine(memberCommunity_.data() + memberStart_[v],
                                   static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]));
   int* entryOf = entryOfCommunity_.data();
@@ -155,8 +154,8 @@ void NodeBalance::countWithMarks(int v) {
     entryOf[mine[k]] = static_cast<int>(k);
     inside_[k] = 0;
   }
-  for (int at = 0; at < farEndCount_; ++at) {
-    const int k = entryOf[farEnds_[at]];
+  for (const int farEnd : farEnds) {
+    const int k = entryOf[farEnd];
     if (k >= 0) ++inside_[k];
   }
   for (int c : mine) entryOf[c] = -1;

@@ -32,10 +32,10 @@ class NodeBalance {
   struct Range {
     int first, last;
   };
-  void gatherFarEnds(int v, int length);
+  std::span<const int> gatherFarEnds(int v, int length);
   template <int kLanes>
-  void countWithLanes(int v);
-  void countWithMarks(int v);
+  void countWithLanes(int v, std::span<const int> farEnds);
+  void countWithMarks(int v, std::span<const int> farEnds);
   void countInLongList(int v, Range farEnd);
   void addToSums(int v);
 
@@ -47,8 +47,7 @@ class NodeBalance {
   LargeVector<int> cursor_;            // where each node's next community goes, while gathering from node ids
   std::vector<int> inside_;            // the current node's inside count in each of its communities
   std::vector<double> sums_;
-  std::vector<int> farEnds_;  // the current node's neighbours' communities, one list after another
-  int farEndCount_ = 0;
+  std::vector<int> farEnds_;        // the current node's neighbours' communities, one list after another
   std::vector<Range> longFarEnds_;  // its neighbours' lists that are searched instead
 };
 
