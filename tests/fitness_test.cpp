@@ -207,9 +207,21 @@ Genes randomGenes(const Network& network, std::mt19937& random, double alone = 0
   return genes;
 }
 
+// The same network with node ids turned end for end (v becomes n - 1 - v)
+// and the same edge ids, so a genome means the same edges on both.
+Network mirrored(const Network& network) {
+  const int last = network.nodeCount() - 1;
+  std::vector<std::pair<int, int>> edges;
+  for (int e = 0; e < network.edgeCount(); ++e)
+    edges.push_back({last - network.edge(e).source, last - network.edge(e).target});
+  return makeNetwork(edges);
+}
+
 // Decoded genomes, their node lists and (as the balance measures are given
 // them) each node's communities in the order its edges reach them, not
-// ascending: the sums from both must be the literal ones.
+// ascending: the sums from both must be the literal ones. Each network is
+// also tried mirrored, so that its hub meets its leaves from the higher id
+// as well as from the lower.
 TEST(Fitness, BalanceSumsAgreeWithTheLiteralCount) {
   std::mt19937 random(7);
   struct Shape {
@@ -221,18 +233,20 @@ TEST(Fitness, BalanceSumsAgreeWithTheLiteralCount) {
   // in a few.
   for (const Shape shape : {Shape{12, 25, 0.5, 0.0}, Shape{20, 120, 0.4, 0.0}, Shape{40, 150, 0.8, 0.8}}) {
     for (int round = 0; round < 150; ++round) {
-      const Network network = testing::randomNetwork(random, shape.extraNodes, shape.maxExtraEdges, shape.hubShare);
-      const Genes genes = randomGenes(network, random, shape.alone);
-      Output quiet(nullptr);
-      GenomeDecoder withNodes(network), withMemberships(network);
-      const CommunityList& list = withNodes.decodeCommunities(genes, quiet, DecodedIds::kNodes);
-      const std::vector<double> literal = literalBalanceSums(network, list);
-      NodeBalance fromNodes(network), fromMemberships(network);
-      const std::span<const double> a = fromNodes.balanceSums(list);
-      EXPECT_EQ(std::vector<double>(a.begin(), a.end()), literal) << "round " << round;
-      const std::span<const double> b =
-          fromMemberships.balanceSums(withMemberships.decodeCommunities(genes, quiet, DecodedIds::kMemberships));
-      EXPECT_EQ(std::vector<double>(b.begin(), b.end()), literal) << "round " << round;
+      const Network drawn = testing::randomNetwork(random, shape.extraNodes, shape.maxExtraEdges, shape.hubShare);
+      const Genes genes = randomGenes(drawn, random, shape.alone);
+      for (const Network& network : {drawn, mirrored(drawn)}) {
+        Output quiet(nullptr);
+        GenomeDecoder withNodes(network), withMemberships(network);
+        const CommunityList& list = withNodes.decodeCommunities(genes, quiet, DecodedIds::kNodes);
+        const std::vector<double> literal = literalBalanceSums(network, list);
+        NodeBalance fromNodes(network), fromMemberships(network);
+        const std::span<const double> a = fromNodes.balanceSums(list);
+        EXPECT_EQ(std::vector<double>(a.begin(), a.end()), literal) << "round " << round;
+        const std::span<const double> b =
+            fromMemberships.balanceSums(withMemberships.decodeCommunities(genes, quiet, DecodedIds::kMemberships));
+        EXPECT_EQ(std::vector<double>(b.begin(), b.end()), literal) << "round " << round;
+      }
     }
   }
 }
@@ -262,32 +276,40 @@ TEST(Fitness, BalanceSumsOfAHubInManyCommunitiesAgreeWithTheLiteralCount) {
 }
 
 // Lists that no decoding would give, sized so that a node may lie in 1 to
-// about 40 communities: every way of comparing a node's list with a far
-// end's (a few lanes, more lanes, marks, a search of a far longer list) meets
-// every other, and hubs meet leaves both ways round.
+// hundreds of communities: every way of comparing the lists at an edge's two
+// ends (lanes against lanes or against a longer list, a table, a search of a
+// far longer list) meets every other. One node joins more often than the
+// rest; it is the lowest id or the highest, because each edge is compared
+// from its lower end.
 TEST(Fitness, BalanceSumsOfAnyMembershipsAgreeWithTheLiteralCount) {
   struct Case {
     int extraNodes, maxExtraEdges, communities, largestCommunity;
     double hubShare;
+    bool oftenJoinerLast;
+    int oftenOneIn;
   };
   const Case cases[] = {
-      {10, 30, 8, 4, 0.0},    // a few memberships each
-      {10, 60, 40, 5, 0.3},   // up to 16 or so
-      {14, 80, 120, 4, 0.6},  // a hub in dozens, leaves in a few
-      {6, 40, 200, 7, 0.0},   // everyone in dozens
+      {10, 30, 8, 4, 0.0, false, 3},    // a few memberships each
+      {10, 60, 40, 5, 0.3, false, 3},   // up to 16 or so
+      {14, 80, 120, 4, 0.6, false, 3},  // a hub in dozens, leaves in a few
+      {14, 80, 120, 4, 0.6, true, 3},   // the same hub, met from its leaves' side
+      {6, 40, 200, 7, 0.0, false, 3},   // everyone in dozens
+      {40, 90, 400, 3, 0.0, true, 2},   // dozens each, one node in hundreds
   };
   std::mt19937 random(11);
   for (const Case& shape : cases) {
     for (int round = 0; round < 60; ++round) {
       const Network network = testing::randomNetwork(random, shape.extraNodes, shape.maxExtraEdges, shape.hubShare);
       const int nodeCount = network.nodeCount();
+      const int oftenJoiner = shape.oftenJoinerLast ? nodeCount - 1 : 0;
       CommunityList list;
       const std::span<const int> none;
       for (int c = 0; c < shape.communities; ++c) {
-        // Node 0 (the hub, if any) joins more often than the rest.
         std::vector<int> nodes;
         const int size = 1 + static_cast<int>(random() % shape.largestCommunity);
-        for (int k = 0; k < size; ++k) nodes.push_back(random() % 3 == 0 ? 0 : static_cast<int>(random() % nodeCount));
+        for (int k = 0; k < size; ++k) {
+          nodes.push_back(random() % shape.oftenOneIn == 0 ? oftenJoiner : static_cast<int>(random() % nodeCount));
+        }
         std::sort(nodes.begin(), nodes.end());
         nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
         list.append(none, nodes);

@@ -59,6 +59,14 @@ TEST(Network, TriangleWithTailKeepsEveryListOrder) {
   EXPECT_EQ(adjacent(network, 3), (std::vector<int>{1, 2}));
 }
 
+// Each edge once, from its lower end, parallel edges each time, in the order
+// of the node's entries.
+TEST(Network, HigherNeighboursHoldEachEdgeOnceFromItsLowerEnd) {
+  const Network network = makeNetwork({{2, 0}, {0, 1}, {3, 2}, {1, 2}, {0, 2}, {2, 4}});
+  const std::vector<std::vector<int>> expected = {{2, 1, 2}, {2}, {3, 4}, {}, {}};
+  for (int v = 0; v < network.nodeCount(); ++v) EXPECT_EQ(listOf(network.higherNeighbours(v)), expected[v]) << v;
+}
+
 TEST(Network, ReversedDuplicateLinesListEachOtherTwice) {
   const Network network = makeNetwork({{0, 1}, {1, 0}});
   EXPECT_EQ(adjacent(network, 0), (std::vector<int>{1, 1}));

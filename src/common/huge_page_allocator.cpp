@@ -13,8 +13,9 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }
 
-void* allocateLarge(std::size_t bytes) {
+void* allocateLarge(std::size_t bytes, std::size_t alignment) {
   if (bytes < kHugePage) {
+    if (alignment > alignof(std::max_align_t)) return ::operator new (bytes, std::align_val_t{alignment});
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) throw std::bad_alloc();
     return block;
@@ -28,8 +29,12 @@ void* allocateLarge(std::size_t bytes) {
   return block;
 }
 
-void freeLarge(void* block, std::size_t bytes) noexcept {
+void freeLarge(void* block, std::size_t bytes, std::size_t alignment) noexcept {
   if (bytes < kHugePage) {
+    if (alignment > alignof(std::max_align_t)) {
+      ::operator delete (block, std::align_val_t{alignment});
+      return;
+    }
     std::free(block);
   } else {
     ::operator delete (block, std::align_val_t{kHugePage});

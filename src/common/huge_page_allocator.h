@@ -9,9 +9,10 @@ namespace varnok {
 // Allocates large blocks on 2 MiB-aligned memory and asks the kernel for
 // transparent huge pages there. The decoder's per-edge tables are read in
 // random order; with 4 KiB pages nearly every such read on a large network
-// also misses the TLB.
-void* allocateLarge(std::size_t bytes);
-void freeLarge(void* block, std::size_t bytes) noexcept;
+// also misses the TLB. Smaller blocks come from the heap, aligned as the
+// element type asks (a cache line, for some).
+void* allocateLarge(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t));
+void freeLarge(void* block, std::size_t bytes, std::size_t alignment = alignof(std::max_align_t)) noexcept;
 
 template <typename T>
 struct HugePageAllocator {
@@ -20,8 +21,8 @@ struct HugePageAllocator {
   template <typename U>
   HugePageAllocator(const HugePageAllocator<U>&) {}
 
-  T* allocate(std::size_t count) { return static_cast<T*>(allocateLarge(count * sizeof(T))); }
-  void deallocate(T* block, std::size_t count) noexcept { freeLarge(block, count * sizeof(T)); }
+  T* allocate(std::size_t count) { return static_cast<T*>(allocateLarge(count * sizeof(T), alignof(T))); }
+  void deallocate(T* block, std::size_t count) noexcept { freeLarge(block, count * sizeof(T), alignof(T)); }
 
   template <typename U>
   bool operator==(const HugePageAllocator<U>&) const {

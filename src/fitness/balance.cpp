@@ -7,183 +7,234 @@
 namespace varnok {
 
 namespace {
-// Above this ratio of lengths, a node's communities are searched for in its
-// neighbour's list instead of the neighbour's looked up among them.
+// Above this ratio of lengths, the shorter list's communities are searched
+// for in the longer one instead of the longer one's looked up.
 constexpr int kLookupRatio = 8;
-// Lists longer than this are kept sorted, for those searches.
-constexpr int kSortedFrom = kLookupRatio + 1;
-// Up to this many communities, a node's list is compared with each far end's
-// in vector lanes: a few dozen comparisons cost less than reads of marks
-// elsewhere in memory.
-constexpr int kShortList = 16;
-// A far end's list of up to this many communities is copied as one block of
-// this size, whatever its length: no loop, so no branch to mispredict. The
-// membership table keeps this many spare entries at its end for it.
-constexpr int kBlock = 8;
-// From this many memberships (1 MiB of ids) the table outgrows a core's own
-// cache, and the lists of the node after next are asked for ahead of time;
-// below, that costs more than the waits it saves (measured: 20 % dearer at
-// 10^5 edges, 15-25 % cheaper at 10^6).
-constexpr int kPrefetchFrom = 1 << 18;
+// From this many nodes (8 MiB of records) the records outgrow what the
+// caches keep for one core, and those of a node's higher neighbours a few
+// nodes ahead are asked for ahead of time.
+constexpr int kPrefetchFrom = 1 << 17;
+constexpr int kPrefetchAhead = 4;
+
+// Four ints in one vector register, the width every x86-64 processor has.
+using FourInts __attribute__((vector_size(4 * sizeof(int)))) = int;
+
+FourInts loadFour(const int* from) {
+  FourInts four;
+  std::memcpy(&four, from, sizeof four);
+  return four;
+}
+void storeFour(int* to, FourInts four) { std::memcpy(to, &four, sizeof four); }
+
+using TwoDoubles __attribute__((vector_size(2 * sizeof(double)))) = double;
+
 }  // namespace
 
 NodeBalance::NodeBalance(const Network& network) : network_(network) {}
 
 // Each node's communities: the decoder's, or else gathered from the node
-// lists (community by community, which leaves them ascending).
-void NodeBalance::loadMemberships(const CommunityList& communities) {
+// lists (community by community).
+void NodeBalance::loadRecords(const CommunityList& communities) {
   const int nodeCount = network_.nodeCount();
   memberStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
   if (communities.hasMemberships()) {
     for (int v = 0; v < nodeCount; ++v)
       memberStart_[v + 1] = memberStart_[v] + static_cast<int>(communities.memberships(v).size());
-    memberCommunity_.resize(static_cast<std::size_t>(memberStart_[nodeCount]) + kBlock);
-    for (int v = 0; v < nodeCount; ++v) {
-      const std::span<const int> of = communities.memberships(v);
-      const auto at = memberCommunity_.begin() + memberStart_[v];
-      std::copy(of.begin(), of.end(), at);
-      if (of.size() >= kSortedFrom) std::sort(at, at + static_cast<std::ptrdiff_t>(of.size()));
-    }
+    fillRecords([&](int v) { return communities.memberships(v); });
     return;
   }
   for (int c = 0; c < communities.size(); ++c) {
     for (int v : communities.nodeIds(c)) ++memberStart_[v + 1];
   }
   for (int v = 0; v < nodeCount; ++v) memberStart_[v + 1] += memberStart_[v];
-  memberCommunity_.resize(static_cast<std::size_t>(memberStart_[nodeCount]) + kBlock);
+  gathered_.resize(static_cast<std::size_t>(memberStart_[nodeCount]));
   cursor_.assign(memberStart_.begin(), memberStart_.end() - 1);
   for (int c = 0; c < communities.size(); ++c) {
-    for (int v : communities.nodeIds(c)) memberCommunity_[cursor_[v]++] = c;
+    for (int v : communities.nodeIds(c)) gathered_[cursor_[v]++] = c;
   }
+  fillRecords([&](int v) {
+    return std::span<const int>(gathered_.data() + memberStart_[v],
+                                static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]));
+  });
 }
 
-namespace {
+template <typename ListOf>
+void NodeBalance::fillRecords(ListOf listOf) {
+  const int nodeCount = network_.nodeCount();
+  records_.resize(static_cast<std::size_t>(nodeCount));
+  longCommunity_.clear();
+  for (int v = 0; v < nodeCount; ++v) {
+    const std::span<const int> list = listOf(v);
+    NodeRecord& record = records_[v];
+    std::fill(std::begin(record.community), std::end(record.community), -1);
+    std::fill(std::begin(record.inside), std::end(record.inside), 0);
+    if (list.size() <= kShort) {
+      std::copy(list.begin(), list.end(), record.community);
+      continue;
+    }
+    const int first = static_cast<int>(longCommunity_.size());
+    record.community[0] = kLong;
+    record.community[1] = first;
+    record.community[2] = static_cast<int>(list.size());
+    longCommunity_.insert(longCommunity_.end(), list.begin(), list.end());
+    std::sort(longCommunity_.begin() + first, longCommunity_.end());
+    longCommunity_.resize((longCommunity_.size() + 3) / 4 * 4, -1);
+  }
+  longInside_.assign(longCommunity_.size(), 0);
+}
 
-// Four ints in one vector register, the width every x86-64 processor has.
-using FourInts __attribute__((vector_size(4 * sizeof(int)))) = int;
-
-}  // namespace
-
-// inside(v, c) is the number of v's neighbours that lie in c as well. Every
-// edge is counted from both ends, each end adding only to its own counts, so
-// a node's counts are complete once its own neighbours are read: they go
-// straight into the sums, and the far ends' lists are only ever read.
+// inside(v, c) is the number of v's neighbours that lie in c as well. Each
+// edge is compared once, at its lower end, and adds to both ends' counts; by
+// the time the nodes reach v in ascending order, the edges to lower
+// neighbours have been counted, so v's counts are complete after its own
+// higher neighbours, and go straight into the sums in node order.
 std::span<const double> NodeBalance::balanceSums(const CommunityList& communities) {
-  loadMemberships(communities);
+  loadRecords(communities);
   sums_.assign(static_cast<std::size_t>(communities.size()), 0.0);
   if (entryOfCommunity_.size() < sums_.size()) entryOfCommunity_.resize(sums_.size(), -1);
   const int nodeCount = network_.nodeCount();
-  const bool prefetch = memberStart_.back() > kPrefetchFrom;
+  const bool prefetch = nodeCount >= kPrefetchFrom;
   for (int v = 0; v < nodeCount; ++v) {
-    if (prefetch && v + 2 < nodeCount) {
-      for (int w : network_.neighbours(v + 2)) __builtin_prefetch(memberCommunity_.data() + memberStart_[w]);
+    if (prefetch && v + kPrefetchAhead < nodeCount) {
+      for (int w : network_.higherNeighbours(v + kPrefetchAhead)) __builtin_prefetch(&records_[w], 1);
     }
-    const int length = memberStart_[v + 1] - memberStart_[v];
-    if (length == 0) continue;
-    if (static_cast<int>(inside_.size()) < length) inside_.resize(static_cast<std::size_t>(length));
-    const std::span<const int> farEnds = gatherFarEnds(v, length);
-    if (length <= 4) {
-      countWithLanes<4>(v, farEnds);
-    } else if (length <= 8) {
-      countWithLanes<8>(v, farEnds);
-    } else if (length <= kShortList) {
-      countWithLanes<kShortList>(v, farEnds);
+    if (records_[v].community[0] == kLong) {
+      countLongNode(v);
     } else {
-      countWithMarks(v, farEnds);
+      countShortNode(v);
     }
-    for (const Range& range : longFarEnds_) countInLongList(v, range);
-    addToSums(v);
   }
   return sums_;
 }
 
-// The communities of v's neighbours, one list after another; a list far
-// longer than v's own goes to longFarEnds_ instead, to be searched.
-std::span<const int> NodeBalance::gatherFarEnds(int v, int length) {
-  longFarEnds_.clear();
-  int count = 0;
-  for (int w : network_.neighbours(v)) {
-    const int first = memberStart_[w];
-    const int size = memberStart_[w + 1] - first;
-    if (static_cast<int>(farEnds_.size()) < count + std::max(size, kBlock)) {
-      farEnds_.resize(2 * static_cast<std::size_t>(count + std::max(size, kBlock)));
-    }
-    const int* from = memberCommunity_.data() + first;
-    if (size <= kBlock) {
-      std::memcpy(farEnds_.data() + count, from, kBlock * sizeof(int));
-      count += size;
-    } else if (size > kLookupRatio * length) {
-      longFarEnds_.push_back({first, first + size});
-    } else {
-      std::copy(from, from + size, farEnds_.data() + count);
-      count += size;
-    }
+namespace {
+
+// Four of a far end's communities (-1 where unused) against all of v's
+// eight, in lanes, without branches: each match adds one to the inside
+// counts at both ends. v's unused places hold -2, which matches nothing.
+inline void compareFour(FourInts mine0, FourInts mine1, FourInts& inside0, FourInts& inside1, const int* farCommunity,
+                        int* farInside) {
+  const FourInts far = loadFour(farCommunity);
+  FourInts farCount = loadFour(farInside);
+  // A lane that matches is -1.
+  for (int k = 0; k < 4; ++k) {
+    farCount -= (FourInts{} + mine0[k] == far) + (FourInts{} + mine1[k] == far);
+    const FourInts farK = FourInts{} + far[k];
+    inside0 -= (farK == mine0);
+    inside1 -= (farK == mine1);
   }
-  return {farEnds_.data(), static_cast<std::size_t>(count)};
+  storeFour(farInside, farCount);
 }
 
-// A node's few communities side by side, four to a vector (padding lanes hold
-// -1, which no community id equals), and their inside counts the same way: a
-// far end's community is compared with all of them at once, without branches.
-template <int kLanes>
-void NodeBalance::countWithLanes(int v, std::span<const int> farEnds) {
-  constexpr int kVectors = kLanes / 4;
-  const int first = memberStart_[v];
-  const int length = memberStart_[v + 1] - first;
-  const int* community = memberCommunity_.data();
-  FourInts mine[kVectors];
-  FourInts counts[kVectors];
-  for (int k = 0; k < kLanes; ++k) mine[k / 4][k % 4] = k < length ? community[first + k] : -1;
-  for (FourInts& count : counts) count = FourInts{};
-  for (const int farEnd : farEnds) {
-    const FourInts wanted = FourInts{} + farEnd;
-    // A lane that matches is -1.
-    for (int k = 0; k < kVectors; ++k) counts[k] -= (mine[k] == wanted);
+}  // namespace
+
+// v is in a few communities: each higher neighbour's list is compared with
+// v's in lanes, four of its communities at a time, unless it is far longer
+// (a hub), when v's few are searched for in it.
+void NodeBalance::countShortNode(int v) {
+  NodeRecord& mine = records_[v];
+  const FourInts unused = FourInts{} - 1;
+  FourInts mine0 = loadFour(mine.community);
+  FourInts mine1 = loadFour(mine.community + 4);
+  mine0 += (mine0 == unused);
+  mine1 += (mine1 == unused);
+  FourInts inside0 = loadFour(mine.inside);
+  FourInts inside1 = loadFour(mine.inside + 4);
+  const std::span<const int> mineList(mine.community, static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]));
+  int searched[kShort] = {};
+  for (int w : network_.higherNeighbours(v)) {
+    NodeRecord& far = records_[w];
+    if (far.community[0] != kLong) {
+      compareFour(mine0, mine1, inside0, inside1, far.community, far.inside);
+      compareFour(mine0, mine1, inside0, inside1, far.community + 4, far.inside + 4);
+      continue;
+    }
+    const int first = far.community[1];
+    const int length = far.community[2];
+    if (length > kLookupRatio * kShort) {
+      searchLongList(mineList, searched, far);
+      continue;
+    }
+    for (int at = first; at < first + length; at += 4) {
+      compareFour(mine0, mine1, inside0, inside1, longCommunity_.data() + at, longInside_.data() + at);
+    }
   }
-  for (int k = 0; k < length; ++k) inside_[k] = counts[k / 4][k % 4];
+  storeFour(mine.inside, inside0 + loadFour(searched));
+  storeFour(mine.inside + 4, inside1 + loadFour(searched + 4));
+  addToSums(v, mine.community, mine.inside);
 }
 
-// v is in many communities: each far-end community is looked up in a table
-// that holds, for each of v's communities, its place in v's list (and -1 for
-// every other community, which is how v leaves it).
-void NodeBalance::countWithMarks(int v, std::span<const int> farEnds) {
-  const std::span<const int> mine(memberCommunity_.data() + memberStart_[v],
-                                  static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]));
+// A list against a much longer one (sorted): each of its communities is
+// searched for there.
+void NodeBalance::searchLongList(std::span<const int> list, int* listInside, const NodeRecord& longNode) {
+  const int* first = longCommunity_.data() + longNode.community[1];
+  const int* last = first + longNode.community[2];
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const int* at = std::lower_bound(first, last, list[k]);
+    if (at == last || *at != list[k]) continue;
+    ++listInside[k];
+    ++longInside_[static_cast<std::size_t>(at - longCommunity_.data())];
+  }
+}
+
+// v is in many communities: a table holds each one's place in v's list (and
+// -1 for every other community, which is how v leaves it), and the far ends'
+// communities are looked up in it, unless a far list is much longer still.
+void NodeBalance::countLongNode(int v) {
+  NodeRecord& mine = records_[v];
+  const int first = mine.community[1];
+  const int length = mine.community[2];
+  const int* community = longCommunity_.data() + first;
+  int* inside = longInside_.data() + first;
   int* entryOf = entryOfCommunity_.data();
-  for (std::size_t k = 0; k < mine.size(); ++k) {
-    entryOf[mine[k]] = static_cast<int>(k);
-    inside_[k] = 0;
+  for (int k = 0; k < length; ++k) entryOf[community[k]] = k;
+  for (int w : network_.higherNeighbours(v)) {
+    NodeRecord& far = records_[w];
+    if (far.community[0] != kLong) {
+      for (int j = 0; j < kShort && far.community[j] >= 0; ++j) {
+        const int k = entryOf[far.community[j]];
+        if (k < 0) continue;
+        ++inside[k];
+        ++far.inside[j];
+      }
+      continue;
+    }
+    const int farFirst = far.community[1];
+    const int farLength = far.community[2];
+    if (farLength > kLookupRatio * length) {
+      searchLongList({community, static_cast<std::size_t>(length)}, inside, far);
+      continue;
+    }
+    for (int j = farFirst; j < farFirst + farLength; ++j) {
+      const int k = entryOf[longCommunity_[j]];
+      if (k < 0) continue;
+      ++inside[k];
+      ++longInside_[j];
+    }
   }
-  for (const int farEnd : farEnds) {
-    const int k = entryOf[farEnd];
-    if (k >= 0) ++inside_[k];
-  }
-  for (int c : mine) entryOf[c] = -1;
-}
-
-// The far end's list is far longer (a hub in many communities), so sorted:
-// each of v's communities is searched for in it.
-void NodeBalance::countInLongList(int v, Range farEnd) {
-  const int* community = memberCommunity_.data();
-  const int first = memberStart_[v];
-  for (int k = 0; k < memberStart_[v + 1] - first; ++k) {
-    inside_[k] += std::binary_search(community + farEnd.first, community + farEnd.last, community[first + k]);
-  }
+  for (int k = 0; k < length; ++k) entryOf[community[k]] = -1;
+  addToSums(v, community, inside);
 }
 
 // v's balance in each of its communities, added to the community's sum: node
-// by node in ascending order, as the community's node list gives them.
-void NodeBalance::addToSums(int v) {
+// by node in ascending order, as the community's node list gives them. The
+// quotients come two at a time (one division instruction, each rounded as
+// alone); the lists have room for one more place past their end.
+void NodeBalance::addToSums(int v, const int* community, const int* inside) {
   const int degree = network_.degree(v);
-  const int first = memberStart_[v];
-  const int length = memberStart_[v + 1] - first;
+  const int length = memberStart_[v + 1] - memberStart_[v];
   // 64 bits: degree times memberships passes 2^31 - 1 for a hub of degree
   // 46 341 in as many communities.
-  const std::int64_t product = static_cast<std::int64_t>(degree) * length;
-  for (int k = 0; k < length; ++k) {
-    const int difference = inside_[k] - (degree - inside_[k]);
-    double& sum = sums_[static_cast<std::size_t>(memberCommunity_[first + k])];
-    sum = sum + static_cast<double>(difference) / static_cast<double>(product);
+  const TwoDoubles divisor = TwoDoubles{} + static_cast<double>(static_cast<std::int64_t>(degree) * length);
+  for (int k = 0; k < length; k += 2) {
+    const TwoDoubles difference{static_cast<double>(inside[k] - (degree - inside[k])),
+                                static_cast<double>(inside[k + 1] - (degree - inside[k + 1]))};
+    const TwoDoubles quotient = difference / divisor;
+    double& sum = sums_[static_cast<std::size_t>(community[k])];
+    sum = sum + quotient[0];
+    if (k + 1 == length) break;
+    double& next = sums_[static_cast<std::size_t>(community[k + 1])];
+    next = next + quotient[1];
   }
 }
 

@@ -16,10 +16,10 @@ namespace varnok {
 // itself), outside the rest of v's degree. The terms are added in ascending
 // node order, as the community's node list would give them.
 //
-// Cost: linear in the memberships, plus, per edge end, the far end's
-// membership list (or the near end's, times a logarithm, when the far one is
-// much longer), so hubs shared by many communities stay cheap. The tables
-// are reused.
+// Cost: linear in the memberships, plus, per edge, a comparison of its two
+// ends' lists: constant for nodes in a few communities, else the shorter
+// list times a lookup (a table, or a search of a much longer list), so hubs
+// shared by many communities stay cheap. The tables are reused.
 class NodeBalance {
  public:
   explicit NodeBalance(const Network& network);
@@ -28,27 +28,38 @@ class NodeBalance {
   std::span<const double> balanceSums(const CommunityList& communities);
 
  private:
-  void loadMemberships(const CommunityList& communities);
-  struct Range {
-    int first, last;
+  static constexpr int kShort = 8;
+  // A node in at most kShort communities keeps them and their inside counts
+  // in one cache line, so an edge costs one random read of its far end.
+  // Unused places hold -1. A node in more has kLong in community[0], where
+  // its sorted list starts in longCommunity_ in community[1], and its length
+  // in community[2].
+  struct alignas(64) NodeRecord {
+    int community[kShort];
+    int inside[kShort];
   };
-  std::span<const int> gatherFarEnds(int v, int length);
-  template <int kLanes>
-  void countWithLanes(int v, std::span<const int> farEnds);
-  void countWithMarks(int v, std::span<const int> farEnds);
-  void countInLongList(int v, Range farEnd);
-  void addToSums(int v);
+  static constexpr int kLong = -2;
+
+  void loadRecords(const CommunityList& communities);
+  template <typename ListOf>
+  void fillRecords(ListOf listOf);
+  void countShortNode(int v);
+  void countLongNode(int v);
+  void searchLongList(std::span<const int> list, int* listInside, const NodeRecord& longNode);
+  void addToSums(int v, const int* community, const int* inside);
 
   // Read in random order: on huge pages, so that a read seldom misses the TLB too.
   const Network& network_;
-  LargeVector<int> memberStart_;       // node v's communities are memberCommunity_[memberStart_[v] ..]
-  LargeVector<int> memberCommunity_;   // ascending where a node has more than a few
-  LargeVector<int> entryOfCommunity_;  // per community: its place in the current node's list, or -1
-  LargeVector<int> cursor_;            // where each node's next community goes, while gathering from node ids
-  std::vector<int> inside_;            // the current node's inside count in each of its communities
+  LargeVector<int> memberStart_;  // node v is in memberStart_[v + 1] - memberStart_[v] communities
+  LargeVector<NodeRecord> records_;
+  // The lists of nodes in more than kShort, each ascending and filled up
+  // with -1 to a whole number of fours, to be compared four at a time.
+  LargeVector<int> longCommunity_;
+  LargeVector<int> longInside_;        // their inside counts, place for place
+  LargeVector<int> entryOfCommunity_;  // per community: its place in the current long node's list, or -1
+  LargeVector<int> gathered_;          // memberships gathered from node ids
+  LargeVector<int> cursor_;            // where each node's next community goes, while gathering
   std::vector<double> sums_;
-  std::vector<int> farEnds_;        // the current node's neighbours' communities, one list after another
-  std::vector<Range> longFarEnds_;  // its neighbours' lists that are searched instead
 };
 
 // Fitness method 2: the mean over communities of the link density

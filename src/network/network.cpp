@@ -38,6 +38,17 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
     partnerSlots_[sourceSlot] = targetSlot;
     partnerSlots_[targetSlot] = sourceSlot;
   }
+
+  higherStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+  higherNeighbours_.resize(edges.size());
+  int higher = 0;
+  for (int v = 0; v < nodeCount; ++v) {
+    higherStart_[v] = higher;
+    for (int w : neighbours(v)) {
+      if (w > v) higherNeighbours_[higher++] = w;
+    }
+  }
+  higherStart_[nodeCount] = higher;
 }
 
 std::uint64_t networkDigest(const Network& network) {

@@ -69,6 +69,12 @@ class Network {
   std::span<const int> neighbours(int v) const {
     return {neighbours_.data() + nodes_[v].firstIncident, static_cast<std::size_t>(nodes_[v].degree)};
   }
+  // v's neighbours with larger ids, in the order of v's entries: each edge
+  // once, from its lower end.
+  std::span<const int> higherNeighbours(int v) const {
+    return {higherNeighbours_.data() + higherStart_[v],
+            static_cast<std::size_t>(higherStart_[v + 1] - higherStart_[v])};
+  }
   // The slot of the same edge's entry at its other end; a table of its own
   // so that a pass over one node's entries can reach the far ends without
   // reading the edges themselves.
@@ -101,6 +107,8 @@ class Network {
   LargeVector<IncidentEdge> incident_;
   LargeVector<int> neighbours_;
   LargeVector<int> partnerSlots_;
+  LargeVector<int> higherStart_;
+  LargeVector<int> higherNeighbours_;
 };
 
 // A digest of the network's node count and its edges in id order: equal for
