@@ -10,10 +10,12 @@ namespace {
 // Above this ratio of lengths, the shorter list's communities are searched
 // for in the longer one instead of the longer one's looked up.
 constexpr int kLookupRatio = 8;
-// From this many nodes (8 MiB of records) the records outgrow what the
-// caches keep for one core, and those of a node's higher neighbours a few
-// nodes ahead are asked for ahead of time.
-constexpr int kPrefetchFrom = 1 << 17;
+// From this many nodes (512 KiB of records, half a core's L2 here) the
+// records no longer stay in the nearer caches, and those of the higher
+// neighbours of a node a few places ahead are asked for ahead of time
+// (measured: at 10^5 edges 0.95 of the whole run's time, on one thread or
+// eight; at 10^6 without it the balance takes twice as long).
+constexpr int kPrefetchFrom = 1 << 13;
 constexpr int kPrefetchAhead = 4;
 
 // Four ints in one vector register, the width every x86-64 processor has.
