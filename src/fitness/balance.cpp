@@ -32,17 +32,26 @@ using TwoDoubles __attribute__((vector_size(2 * sizeof(double)))) = double;
 
 }  // namespace
 
-NodeBalance::NodeBalance(const Network& network) : network_(network) {}
+// Eight places from this mean degree on: below it most nodes lie in four
+// communities or fewer, and a record per node would cost more memory than the
+// lists themselves.
+constexpr int kWideFromMeanDegree = 6;
+
+NodeBalance::NodeBalance(const Network& network, RecordWidth width)
+    : network_(network),
+      wide_(width == RecordWidth::kEight ||
+            (width == RecordWidth::kByMeanDegree &&
+             2 * static_cast<std::int64_t>(network.edgeCount()) >=
+                 kWideFromMeanDegree * static_cast<std::int64_t>(network.nodeCount()))) {}
 
 // Each node's communities: the decoder's, or else gathered from the node
 // lists (community by community).
-void NodeBalance::loadRecords(const CommunityList& communities) {
+void NodeBalance::loadMemberships(const CommunityList& communities) {
   const int nodeCount = network_.nodeCount();
   memberStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
   if (communities.hasMemberships()) {
     for (int v = 0; v < nodeCount; ++v)
       memberStart_[v + 1] = memberStart_[v] + static_cast<int>(communities.memberships(v).size());
-    fillRecords([&](int v) { return communities.memberships(v); });
     return;
   }
   for (int c = 0; c < communities.size(); ++c) {
@@ -54,23 +63,22 @@ void NodeBalance::loadRecords(const CommunityList& communities) {
   for (int c = 0; c < communities.size(); ++c) {
     for (int v : communities.nodeIds(c)) gathered_[cursor_[v]++] = c;
   }
-  fillRecords([&](int v) {
-    return std::span<const int>(gathered_.data() + memberStart_[v],
-                                static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]));
-  });
 }
 
-template <typename ListOf>
-void NodeBalance::fillRecords(ListOf listOf) {
+template <typename Record>
+void NodeBalance::fillRecords(LargeVector<Record>& records, const CommunityList& communities) {
   const int nodeCount = network_.nodeCount();
-  records_.resize(static_cast<std::size_t>(nodeCount));
+  records.resize(static_cast<std::size_t>(nodeCount));
   longCommunity_.clear();
+  const bool fromDecoder = communities.hasMemberships();
   for (int v = 0; v < nodeCount; ++v) {
-    const std::span<const int> list = listOf(v);
-    NodeRecord& record = records_[v];
+    const std::size_t length = static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]);
+    const std::span<const int> list =
+        fromDecoder ? communities.memberships(v) : std::span<const int>(gathered_.data() + memberStart_[v], length);
+    Record& record = records[v];
     std::fill(std::begin(record.community), std::end(record.community), -1);
     std::fill(std::begin(record.inside), std::end(record.inside), 0);
-    if (list.size() <= kShort) {
+    if (list.size() <= Record::kCommunities) {
       std::copy(list.begin(), list.end(), record.community);
       continue;
     }
@@ -91,39 +99,51 @@ void NodeBalance::fillRecords(ListOf listOf) {
 // neighbours have been counted, so v's counts are complete after its own
 // higher neighbours, and go straight into the sums in node order.
 std::span<const double> NodeBalance::balanceSums(const CommunityList& communities) {
-  loadRecords(communities);
+  loadMemberships(communities);
   sums_.assign(static_cast<std::size_t>(communities.size()), 0.0);
   if (entryOfCommunity_.size() < sums_.size()) entryOfCommunity_.resize(sums_.size(), -1);
-  const int nodeCount = network_.nodeCount();
-  const bool prefetch = nodeCount >= kPrefetchFrom;
-  for (int v = 0; v < nodeCount; ++v) {
-    if (prefetch && v + kPrefetchAhead < nodeCount) {
-      for (int w : network_.higherNeighbours(v + kPrefetchAhead)) __builtin_prefetch(&records_[w], 1);
-    }
-    if (records_[v].community[0] == kLong) {
-      countLongNode(v);
-    } else {
-      countShortNode(v);
-    }
+  if (wide_) {
+    countAll(wideRecords_, communities);
+  } else {
+    countAll(narrowRecords_, communities);
   }
   return sums_;
 }
 
+template <typename Record>
+void NodeBalance::countAll(LargeVector<Record>& records, const CommunityList& communities) {
+  fillRecords(records, communities);
+  const int nodeCount = network_.nodeCount();
+  const bool prefetch = nodeCount >= kPrefetchFrom;
+  for (int v = 0; v < nodeCount; ++v) {
+    if (prefetch && v + kPrefetchAhead < nodeCount) {
+      for (int w : network_.higherNeighbours(v + kPrefetchAhead)) __builtin_prefetch(&records[w], 1);
+    }
+    if (records[v].community[0] == kLong) {
+      countLongNode(records, v);
+    } else {
+      countShortNode(records, v);
+    }
+  }
+}
+
 namespace {
 
-// Four of a far end's communities (-1 where unused) against all of v's
-// eight, in lanes, without branches: each match adds one to the inside
-// counts at both ends. v's unused places hold -2, which matches nothing.
-inline void compareFour(FourInts mine0, FourInts mine1, FourInts& inside0, FourInts& inside1, const int* farCommunity,
+// Four of a far end's communities (-1 where unused) against all of v's, in
+// lanes, without branches: each match adds one to the inside counts at both
+// ends. v's unused places hold -2, which matches nothing.
+template <int kVectors>
+inline void compareFour(const FourInts (&mine)[kVectors], FourInts (&inside)[kVectors], const int* farCommunity,
                         int* farInside) {
   const FourInts far = loadFour(farCommunity);
   FourInts farCount = loadFour(farInside);
   // A lane that matches is -1.
   for (int k = 0; k < 4; ++k) {
-    farCount -= (FourInts{} + mine0[k] == far) + (FourInts{} + mine1[k] == far);
     const FourInts farK = FourInts{} + far[k];
-    inside0 -= (farK == mine0);
-    inside1 -= (farK == mine1);
+    for (int part = 0; part < kVectors; ++part) {
+      farCount -= (FourInts{} + mine[part][k] == far);
+      inside[part] -= (farK == mine[part]);
+    }
   }
   storeFour(farInside, farCount);
 }
@@ -133,47 +153,51 @@ inline void compareFour(FourInts mine0, FourInts mine1, FourInts& inside0, FourI
 // v is in a few communities: each higher neighbour's list is compared with
 // v's in lanes, four of its communities at a time, unless it is far longer
 // (a hub), when v's few are searched for in it.
-void NodeBalance::countShortNode(int v) {
-  NodeRecord& mine = records_[v];
+template <typename Record>
+void NodeBalance::countShortNode(LargeVector<Record>& records, int v) {
+  constexpr int kVectors = Record::kCommunities / 4;
+  Record& mine = records[v];
   const FourInts unused = FourInts{} - 1;
-  FourInts mine0 = loadFour(mine.community);
-  FourInts mine1 = loadFour(mine.community + 4);
-  mine0 += (mine0 == unused);
-  mine1 += (mine1 == unused);
-  FourInts inside0 = loadFour(mine.inside);
-  FourInts inside1 = loadFour(mine.inside + 4);
+  FourInts mineVectors[kVectors];
+  FourInts inside[kVectors];
+  for (int part = 0; part < kVectors; ++part) {
+    mineVectors[part] = loadFour(mine.community + 4 * part);
+    mineVectors[part] += (mineVectors[part] == unused);
+    inside[part] = loadFour(mine.inside + 4 * part);
+  }
   const std::span<const int> mineList(mine.community, static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]));
-  int searched[kShort] = {};
+  int searched[Record::kCommunities] = {};
   for (int w : network_.higherNeighbours(v)) {
-    NodeRecord& far = records_[w];
+    Record& far = records[w];
     if (far.community[0] != kLong) {
-      compareFour(mine0, mine1, inside0, inside1, far.community, far.inside);
-      compareFour(mine0, mine1, inside0, inside1, far.community + 4, far.inside + 4);
+      for (int part = 0; part < kVectors; ++part) {
+        compareFour(mineVectors, inside, far.community + 4 * part, far.inside + 4 * part);
+      }
       continue;
     }
     const int first = far.community[1];
     const int length = far.community[2];
-    if (length > kLookupRatio * kShort) {
-      searchLongList(mineList, searched, far);
+    if (length > kLookupRatio * Record::kCommunities) {
+      searchLongList(mineList, searched, first, length);
       continue;
     }
     for (int at = first; at < first + length; at += 4) {
-      compareFour(mine0, mine1, inside0, inside1, longCommunity_.data() + at, longInside_.data() + at);
+      compareFour(mineVectors, inside, longCommunity_.data() + at, longInside_.data() + at);
     }
   }
-  storeFour(mine.inside, inside0 + loadFour(searched));
-  storeFour(mine.inside + 4, inside1 + loadFour(searched + 4));
+  for (int part = 0; part < kVectors; ++part)
+    storeFour(mine.inside + 4 * part, inside[part] + loadFour(searched + 4 * part));
   addToSums(v, mine.community, mine.inside);
 }
 
-// A list against a much longer one (sorted): each of its communities is
-// searched for there.
-void NodeBalance::searchLongList(std::span<const int> list, int* listInside, const NodeRecord& longNode) {
-  const int* first = longCommunity_.data() + longNode.community[1];
-  const int* last = first + longNode.community[2];
+// A list against a much longer one (sorted, at `first` of the long lists):
+// each of its communities is searched for there.
+void NodeBalance::searchLongList(std::span<const int> list, int* listInside, int first, int length) {
+  const int* begin = longCommunity_.data() + first;
+  const int* end = begin + length;
   for (std::size_t k = 0; k < list.size(); ++k) {
-    const int* at = std::lower_bound(first, last, list[k]);
-    if (at == last || *at != list[k]) continue;
+    const int* at = std::lower_bound(begin, end, list[k]);
+    if (at == end || *at != list[k]) continue;
     ++listInside[k];
     ++longInside_[static_cast<std::size_t>(at - longCommunity_.data())];
   }
@@ -182,8 +206,9 @@ void NodeBalance::searchLongList(std::span<const int> list, int* listInside, con
 // v is in many communities: a table holds each one's place in v's list (and
 // -1 for every other community, which is how v leaves it), and the far ends'
 // communities are looked up in it, unless a far list is much longer still.
-void NodeBalance::countLongNode(int v) {
-  NodeRecord& mine = records_[v];
+template <typename Record>
+void NodeBalance::countLongNode(LargeVector<Record>& records, int v) {
+  const Record& mine = records[v];
   const int first = mine.community[1];
   const int length = mine.community[2];
   const int* community = longCommunity_.data() + first;
@@ -191,9 +216,9 @@ void NodeBalance::countLongNode(int v) {
   int* entryOf = entryOfCommunity_.data();
   for (int k = 0; k < length; ++k) entryOf[community[k]] = k;
   for (int w : network_.higherNeighbours(v)) {
-    NodeRecord& far = records_[w];
+    Record& far = records[w];
     if (far.community[0] != kLong) {
-      for (int j = 0; j < kShort && far.community[j] >= 0; ++j) {
+      for (int j = 0; j < Record::kCommunities && far.community[j] >= 0; ++j) {
         const int k = entryOf[far.community[j]];
         if (k < 0) continue;
         ++inside[k];
@@ -204,7 +229,7 @@ void NodeBalance::countLongNode(int v) {
     const int farFirst = far.community[1];
     const int farLength = far.community[2];
     if (farLength > kLookupRatio * length) {
-      searchLongList({community, static_cast<std::size_t>(length)}, inside, far);
+      searchLongList({community, static_cast<std::size_t>(length)}, inside, farFirst, farLength);
       continue;
     }
     for (int j = farFirst; j < farFirst + farLength; ++j) {

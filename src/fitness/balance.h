@@ -22,38 +22,50 @@ namespace varnok {
 // shared by many communities stay cheap. The tables are reused.
 class NodeBalance {
  public:
-  explicit NodeBalance(const Network& network);
+  // How many communities a node keeps in its fixed-size record: eight (a
+  // 64-byte record) pays on networks whose nodes lie in several each, four
+  // (32 bytes) keeps the memory of sparse networks with many nodes small.
+  enum class RecordWidth { kByMeanDegree, kFour, kEight };
+  explicit NodeBalance(const Network& network, RecordWidth width = RecordWidth::kByMeanDegree);
   // One sum per community, in list order; valid until the next call. Reads
   // the list's memberships when it has them, else its node ids.
   std::span<const double> balanceSums(const CommunityList& communities);
 
  private:
-  static constexpr int kShort = 8;
-  // A node in at most kShort communities keeps them and their inside counts
+  // A node in at most kWidth communities keeps them and their inside counts
   // in one cache line, so an edge costs one random read of its far end.
   // Unused places hold -1. A node in more has kLong in community[0], where
   // its sorted list starts in longCommunity_ in community[1], and its length
   // in community[2].
-  struct alignas(64) NodeRecord {
-    int community[kShort];
-    int inside[kShort];
+  template <int kWidth>
+  struct alignas(8 * kWidth) NodeRecord {
+    static constexpr int kCommunities = kWidth;
+    int community[kWidth];
+    int inside[kWidth];
   };
   static constexpr int kLong = -2;
 
-  void loadRecords(const CommunityList& communities);
-  template <typename ListOf>
-  void fillRecords(ListOf listOf);
-  void countShortNode(int v);
-  void countLongNode(int v);
-  void searchLongList(std::span<const int> list, int* listInside, const NodeRecord& longNode);
+  template <typename Record>
+  void countAll(LargeVector<Record>& records, const CommunityList& communities);
+  void loadMemberships(const CommunityList& communities);
+  template <typename Record>
+  void fillRecords(LargeVector<Record>& records, const CommunityList& communities);
+  template <typename Record>
+  void countShortNode(LargeVector<Record>& records, int v);
+  template <typename Record>
+  void countLongNode(LargeVector<Record>& records, int v);
+  void searchLongList(std::span<const int> list, int* listInside, int first, int length);
   void addToSums(int v, const int* community, const int* inside);
 
   // Read in random order: on huge pages, so that a read seldom misses the TLB too.
   const Network& network_;
+  bool wide_;
   LargeVector<int> memberStart_;  // node v is in memberStart_[v + 1] - memberStart_[v] communities
-  LargeVector<NodeRecord> records_;
-  // The lists of nodes in more than kShort, each ascending and filled up
-  // with -1 to a whole number of fours, to be compared four at a time.
+  LargeVector<NodeRecord<4>> narrowRecords_;
+  LargeVector<NodeRecord<8>> wideRecords_;
+  // The lists of nodes in more than a record holds, each ascending and
+  // filled up with -1 to a whole number of fours, to be compared four at a
+  // time.
   LargeVector<int> longCommunity_;
   LargeVector<int> longInside_;        // their inside counts, place for place
   LargeVector<int> entryOfCommunity_;  // per community: its place in the current long node's list, or -1
