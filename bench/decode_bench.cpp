@@ -83,6 +83,9 @@ void evaluateGenomes(benchmark::State& state) {
   Evaluator evaluator(work.network);
   Output discarded(nullptr);
   std::size_t next = static_cast<std::size_t>(state.thread_index());
+  // The first evaluation fills the evaluator's tables in (page faults on
+  // tens of megabytes at 10^6 edges), which a run pays once: not timed.
+  benchmark::DoNotOptimize(evaluator.score(work.genomes[next % work.genomes.size()], method, discarded));
   for (auto _ : state) {
     benchmark::DoNotOptimize(evaluator.score(work.genomes[next++ % work.genomes.size()], method, discarded));
   }
