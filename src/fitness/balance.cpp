@@ -10,13 +10,18 @@ namespace {
 // Above this ratio of lengths, the shorter list's communities are searched
 // for in the longer one instead of the longer one's looked up.
 constexpr int kLookupRatio = 8;
-// From this many nodes (512 KiB of records, half a core's L2 here) the
-// records no longer stay in the nearer caches, and those of the higher
-// neighbours of a node a few places ahead are asked for ahead of time
-// (measured: at 10^5 edges 0.95 of the whole run's time, on one thread or
-// eight; at 10^6 without it the balance takes twice as long).
+// From this many nodes (512 KiB of eight-place records, half a core's L2
+// here) the records no longer stay in the nearer caches, and those of the
+// higher neighbours of a node a few places ahead are asked for ahead of
+// time (measured: at 10^5 edges 0.95 of the whole run's time, on one thread
+// or eight; at 10^6 without it the balance takes twice as long).
 constexpr int kPrefetchFrom = 1 << 13;
 constexpr int kPrefetchAhead = 4;
+
+// Eight places from this mean degree on: below it most nodes lie in four
+// communities or fewer, and a record per node would cost more memory than the
+// lists themselves.
+constexpr int kWideFromMeanDegree = 6;
 
 // Four ints in one vector register, the width every x86-64 processor has.
 using FourInts __attribute__((vector_size(4 * sizeof(int)))) = int;
@@ -31,11 +36,6 @@ void storeFour(int* to, FourInts four) { std::memcpy(to, &four, sizeof four); }
 using TwoDoubles __attribute__((vector_size(2 * sizeof(double)))) = double;
 
 }  // namespace
-
-// Eight places from this mean degree on: below it most nodes lie in four
-// communities or fewer, and a record per node would cost more memory than the
-// lists themselves.
-constexpr int kWideFromMeanDegree = 6;
 
 NodeBalance::NodeBalance(const Network& network, RecordWidth width)
     : network_(network),
