@@ -102,16 +102,15 @@ BENCHMARK(evaluateGenomes)
 // The balance sums alone, on lists decoded once, apart from the decoding.
 void balanceSumsOfDecoded(benchmark::State& state) {
   const int edgeCount = static_cast<int>(state.range(0));
-  const Network network = generateNetwork(edgeCount);
-  const auto genomes = randomGenomes(network, 4);
+  const Workload& work = workload(edgeCount);
   std::vector<std::unique_ptr<GenomeDecoder>> decoders;
   std::vector<const CommunityList*> lists;
   Output discarded(nullptr);
-  for (const auto& genes : genomes) {
-    decoders.push_back(std::make_unique<GenomeDecoder>(network));
-    lists.push_back(&decoders.back()->decodeCommunities(genes, discarded, DecodedIds::kMemberships));
+  for (std::size_t k = 0; k < 4; ++k) {
+    decoders.push_back(std::make_unique<GenomeDecoder>(work.network));
+    lists.push_back(&decoders.back()->decodeCommunities(work.genomes[k], discarded, DecodedIds::kMemberships));
   }
-  NodeBalance balance(network);
+  NodeBalance balance(work.network);
   std::size_t next = 0;
   for (auto _ : state) benchmark::DoNotOptimize(balance.balanceSums(*lists[next++ % lists.size()]).data());
   state.counters["per_edge"] = perEdge(edgeCount);
