@@ -1,8 +1,10 @@
 #include "messages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "evolution/evaluation_pool.h"
 #include "roll_call.h"
 
 namespace varnok::mpi {
@@ -29,6 +31,8 @@ MPI_Status probeQuietly(int rank, RollCallAnswer& answer) {
     wait.pause();
   }
 }
+
+int threadsOfRank(int cpus, int edgeCount) { return std::min(usefulWorkers(cpus, edgeCount), kMostThreadsPerRank); }
 
 [[noreturn]] void endJob(int rank, const char* what) {
   std::fprintf(stderr, "varnok-mpi: rank %d: %s; ending the job\n", rank, what);

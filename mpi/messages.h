@@ -21,13 +21,20 @@ namespace varnok::mpi {
 // of them and the answer to it travel with tag kFirstJobTag + k.
 constexpr int kStartTag = 1;
 constexpr int kEdgesTag = 2;
-constexpr int kThreadsTag = 3;
+constexpr int kCpusTag = 3;  // what a rank sends first: the CPUs it may use
 constexpr int kStopTag = 4;
 constexpr int kPresentTag = 5;  // a rank's answer to the roll call after a stop signal
 constexpr int kParentsTag = 6;  // after each sort, the parents plans may name (recipe_record.h)
 constexpr int kFirstJobTag = 16;
 constexpr int kMostThreadsPerRank = 4096;
 constexpr int kGenomesInFlightPerThread = 2;
+
+// The threads a rank scores with: one per CPU of its set, as far as the
+// network's size makes them worth it. Each rank sends its CPU count as soon
+// as it starts, so rank 0 knows its scorers without waiting for the rank to
+// build its copy of the network; the first genomes wait on the rank
+// meanwhile.
+int threadsOfRank(int cpus, int edgeCount);
 
 // MPI counts in int: long arrays travel in pieces of at most this many elements.
 constexpr std::size_t kPiece = std::size_t{1} << 28;

@@ -195,6 +195,8 @@ class RankServer {
 
 void serveEvaluations(int rank) {
   try {
+    const int cpus = availableCpus();
+    MPI_Send(&cpus, 1, MPI_INT, 0, kCpusTag, MPI_COMM_WORLD);
     std::int64_t header[4];
     RollCallAnswer rollCall;
     receiveQuietly(header, 4, MPI_INT64_T, 0, kStartTag, &rollCall);
@@ -210,9 +212,7 @@ void serveEvaluations(int rank) {
     Network network;
     network.build(nodeCount, edges);
     std::vector<EdgeEnds>().swap(edges);
-    const int threads = std::min(usefulWorkers(availableCpus(), edgeCount), kMostThreadsPerRank);
-    RankServer server(rank, network, method, threads);
-    MPI_Send(&threads, 1, MPI_INT, 0, kThreadsTag, MPI_COMM_WORLD);
+    RankServer server(rank, network, method, threadsOfRank(cpus, edgeCount));
     server.serve(rollCall);
   } catch (const std::bad_alloc&) {
     endJob(rank, "out of memory");

@@ -283,8 +283,7 @@ GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& par
   if (ranks_ < 2) return scorers;
   const auto courier = std::make_shared<Courier>(ranks_, patience_);
   for (int rank = 1; rank < ranks_; ++rank) {
-    int threads = 0;
-    receiveQuietly(&threads, 1, MPI_INT, rank, kThreadsTag);
+    const int threads = threadsOfRank(cpusOf(rank), network.edgeCount());
     for (int k = 0; k < kGenomesInFlightPerThread * threads; ++k)
       scorers.push_back(std::make_unique<RemoteScorer>(courier, rank, kFirstJobTag + k));
   }
@@ -300,11 +299,18 @@ void RemoteWorkers::stop() {
     if (started_) {
       MPI_Send(nullptr, 0, MPI_BYTE, rank, kStopTag, MPI_COMM_WORLD);
     } else {
+      cpusOf(rank);  // every message a rank sends is received
       MPI_Send(header, 4, MPI_INT64_T, rank, kStartTag, MPI_COMM_WORLD);
     }
   }
 }
 
 RemoteWorkers::~RemoteWorkers() { stop(); }
+
+int RemoteWorkers::cpusOf(int rank) {
+  int cpus = 0;
+  receiveQuietly(&cpus, 1, MPI_INT, rank, kCpusTag);
+  return cpus;
+}
 
 }  // namespace varnok::mpi

@@ -33,6 +33,9 @@ class RemoteWorkers {
   void stop();
 
  private:
+  // What `rank` sent as it started: call once for each rank.
+  static int cpusOf(int rank);
+
   int ranks_;
   std::chrono::seconds patience_;
   bool started_ = false;
