@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "common/output.h"
 #include "evolution/evaluation_pool.h"
@@ -73,6 +74,33 @@ void searchArguments(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(wholeSearch)
     ->Apply(searchArguments)
     ->ArgNames({"edges", "workers", "file", "method", "generations"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// One generation of a two-edge network with a population of 10^4 to 10^6:
+// nearly all of it is handing genomes out and taking their scores in, which
+// must cost the same per genome however large the batch.
+void largePopulation(benchmark::State& state) {
+  const int populationSize = static_cast<int>(state.range(0));
+  const int workers = static_cast<int>(state.range(1));
+  Network network;
+  const std::vector<EdgeEnds> path{{0, 1}, {1, 2}};
+  network.build(3, path);
+  const Parameters parameters{0, 1, 0.8, 0.2, populationSize, 1};
+  const Output::Target previous = console().target();
+  console().redirect(nullptr);
+  long long evaluations = 0;
+  for (auto _ : state) {
+    GeneticSearch search(parameters, network, 42, workers);
+    evaluations += search.evaluationCount();
+  }
+  console().redirect(previous);
+  state.counters["evaluations/s"] = benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate);
+}
+BENCHMARK(largePopulation)
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {1, 4}})
+    ->ArgNames({"population", "workers"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

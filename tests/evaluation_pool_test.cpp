@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,33 @@ TEST(EvaluationPool, BatchesAreWrittenInTurnWhateverTheStartOrder) {
       console.flush();
       EXPECT_EQ(text, expected) << workers << " workers, waiting on the newer batch: " << waitOnTheNewer;
     }
+  }
+}
+
+// A batch far larger than a generation (a population in the hundreds of
+// thousands) is scored whole, written in queue order, and waiting for every
+// score of it comes back with each one in, alone and with workers.
+TEST(EvaluationPool, LargeBatchIsScoredWholeAndInOrder) {
+  Network network;
+  const std::vector<EdgeEnds> path{{0, 1}, {1, 2}};
+  network.build(3, path);
+  constexpr std::size_t kJobs = 200'000;
+  const std::vector<std::vector<int>> genomes(kJobs, std::vector<int>{1, 0});
+  const std::string expected = writtenInOrder(network, genomes, "j", kJobs);
+  std::vector<int> everyJob(kJobs);
+  for (std::size_t k = 0; k < kJobs; ++k) everyJob[k] = static_cast<int>(k);
+  for (const int workers : {1, 4}) {
+    Evaluator evaluator(network);
+    EvaluationPool pool(evaluator, kMethod, workers);
+    std::string text;
+    Output console(text);
+    std::vector<EvaluationJob> jobs = jobsFor(genomes, "j");
+    pool.submit(jobs, reversed(kJobs), console);
+    ASSERT_TRUE(pool.awaitScores(everyJob));
+    EXPECT_TRUE(std::all_of(jobs.begin(), jobs.end(), [](const EvaluationJob& job) { return job.score.has_value(); }));
+    pool.finishOldest();
+    console.flush();
+    EXPECT_TRUE(text == expected) << workers << " workers: the trace differs";
   }
 }
 

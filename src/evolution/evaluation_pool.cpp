@@ -103,12 +103,14 @@ void EvaluationPool::submit(std::span<EvaluationJob> jobs, std::span<const int> 
   discardTrace_ = console.discards();
   const std::size_t perTrace = std::max<std::size_t>(largestTrace_, 1);
   window_ = discardTrace_ ? kNone : std::max(threads_.size(), bufferedTraceBytes_ / perTrace);
+  std::size_t remaining = 0;
   for (EvaluationJob& job : jobs) {
     job.sequence = queued_++;
     job.done = job.unread && discardTrace_;
+    remaining += !job.done;
     toWrite_.push_back(&job);
   }
-  batches_.push_back({jobs, queued_});
+  batches_.push_back({jobs, queued_, remaining});
   if (threads_.empty()) return;  // scored in order when they are waited for
   for (const int k : startOrder) {
     EvaluationJob& job = jobs[static_cast<std::size_t>(k)];
@@ -155,12 +157,14 @@ void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
 bool EvaluationPool::awaitScores(std::span<const int> needed) {
   const std::span<EvaluationJob> batch = batches_.back().jobs;
   std::unique_lock lock(mutex_);
+  // A job stays done once done, so each needed one is looked at until it is
+  // and never again: linear in `needed` however the waits fall.
+  std::size_t ready = 0;
   while (true) {
     writeFinished(lock, batches_.front().end);
     if (failedAt_ != kNone) return false;
-    if (std::all_of(needed.begin(), needed.end(), [&](int k) { return batch[static_cast<std::size_t>(k)].done; })) {
-      return true;
-    }
+    while (ready < needed.size() && batch[static_cast<std::size_t>(needed[ready])].done) ++ready;
+    if (ready == needed.size()) return true;
     progress(lock);
   }
 }
@@ -174,7 +178,7 @@ void EvaluationPool::finishOldest() {
     // Jobs before a failed one are written first; with nothing to write,
     // the failure ends the batch at once.
     if (failedAt_ < end && (discardTrace_ || written_ == failedAt_)) break;
-    const bool allDone = std::all_of(batch.begin(), batch.end(), [](const EvaluationJob& job) { return job.done; });
+    const bool allDone = batches_.front().remaining == 0;
     if (allDone && (discardTrace_ || written_ >= end)) break;
     progress(lock);
   }
@@ -252,7 +256,7 @@ void EvaluationPool::scoreHere(std::unique_lock<std::mutex>& lock, EvaluationJob
     job.failure = std::current_exception();
   }
   lock.lock();
-  job.done = true;
+  markDone(job);
   finished_.fetch_add(1, std::memory_order_release);
   if (job.failure) {
     failedAt_ = std::min(failedAt_, job.sequence);
@@ -311,6 +315,18 @@ void EvaluationPool::writeFinished(std::unique_lock<std::mutex>& lock, std::size
     wroteAny = true;
   }
   if (wroteAny) announceWork();
+}
+
+// Under the lock. Batches in flight are few (two generations overlap at
+// most), so finding the job's batch costs next to nothing.
+void EvaluationPool::markDone(EvaluationJob& job) {
+  job.done = true;
+  for (Batch& batch : batches_) {
+    if (job.sequence < batch.end) {
+      --batch.remaining;
+      return;
+    }
+  }
 }
 
 // A written job's trace buffer goes back for the next job to fill.
@@ -403,7 +419,7 @@ void EvaluationPool::work(GenomeScorer& scorer) {
     trace.dropBuffered();
     trace.redirect(unused);
     lock.lock();
-    job.done = true;
+    markDone(job);
     --active_;
     finished_.fetch_add(1, std::memory_order_release);
     if (!discard && !job.failure) mostHeld_ = std::max(mostHeld_, ++held_);

@@ -133,7 +133,8 @@ class EvaluationPool {
  private:
   struct Batch {
     std::span<EvaluationJob> jobs;
-    std::size_t end;  // the sequence after its last job
+    std::size_t end;        // the sequence after its last job
+    std::size_t remaining;  // jobs not done yet, so that waiting costs no pass over the batch
   };
 
   void startWorker(std::size_t slot);
@@ -146,6 +147,7 @@ class EvaluationPool {
   void announceWork();
   void scoreInto(GenomeScorer& scorer, EvaluationJob& job, Output& trace, bool discard);
   void finishJob(EvaluationJob& job);
+  void markDone(EvaluationJob& job);
   void writeFinished(std::unique_lock<std::mutex>& lock, std::size_t end);
   void waitForJobs(std::unique_lock<std::mutex>& lock);
   void progress(std::unique_lock<std::mutex>& lock);
