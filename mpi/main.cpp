@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     // then ends the search cleanly and tells the others to stop, so the
     // first signal must not end them; a second one does.
     varnok::installCleanStop();
+    varnok::searchStarts();
     varnok::mpi::serveEvaluations(rank);
     MPI_Finalize();
     return 0;

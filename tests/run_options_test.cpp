@@ -6,12 +6,14 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -253,7 +255,11 @@ struct Signalled {
 // Starts the command, sends it `signal` after `delay` (and again after
 // `again`, when set) and waits for it.
 Signalled runAndSignal(const TempDir& dir, std::chrono::microseconds delay, int signal,
-                       std::optional<std::chrono::microseconds> again = std::nullopt) {
+                       std::optional<std::chrono::microseconds> again = std::nullopt,
+                       std::vector<std::string> arguments = {"net.txt", "par.txt"}) {
+  std::vector<char*> argv{const_cast<char*>(VARNOK_EXECUTABLE)};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   const std::string errPath = (dir.path() / "err.log").string();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -262,7 +268,7 @@ Signalled runAndSignal(const TempDir& dir, std::chrono::microseconds delay, int 
     ::dup2(null, 1);
     ::dup2(err, 2);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    ::execl(VARNOK_EXECUTABLE, VARNOK_EXECUTABLE, "net.txt", "par.txt", static_cast<char*>(nullptr));
+    ::execv(VARNOK_EXECUTABLE, argv.data());
     ::_exit(127);
   }
   std::this_thread::sleep_for(delay);
@@ -303,20 +309,49 @@ TEST(RunOptions, FirstSignalStopsCleanlyASecondAtOnce) {
     const std::string report = readFile(dir.path() / "net.txt_VARNOK_result.txt");
     const std::string communities = readFile(dir.path() / "net.txt_community.txt");
     EXPECT_EQ(report == oldReport, communities == oldCommunities) << "round " << round;
+    const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
     if (report == oldReport) {
-      EXPECT_TRUE(twice || run.err.empty()) << "round " << round << ": " << run.err;
+      // Stopped before the search: nothing to save, so at once (silently
+      // when the signal came before the process could say so).
+      const std::string early = "varnok: stopped by " + name + " before the search started\n";
+      EXPECT_TRUE(run.err.empty() || run.err == early) << "round " << round << ": " << run.err;
       continue;
     }
     ASSERT_TRUE(isCompleteReport(report)) << "round " << round;
     // A second signal may end the process after the results are in but
     // before its last lines: only a single signal is sure to leave them.
     if (twice) continue;
-    const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
     EXPECT_EQ(withoutSummary(run.err),
               "varnok: stopped by " + name + " after generation " + std::to_string(reportedGenerations(report)) + "\n");
     ++stoppedCleanly;
   }
   EXPECT_GE(stoppedCleanly, 4);
+}
+
+// A parameter file or a checkpoint that is a FIFO nobody writes to blocks
+// the open: the first signal must end the run there, not wait for ever.
+TEST(RunOptions, FirstSignalBeforeTheSearchEndsABlockedOpen) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"parameter FIFO", {"net.txt", "fifo"}},
+      {"checkpoint FIFO", {"--resume", "fifo", "net.txt", "par.txt"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("net.txt", kKarate);
+    dir.write("par.txt", "0\n2\n0.8\n0.2\n4\n1\n");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    for (const int signal : {SIGTERM, SIGINT}) {
+      const Signalled run = runAndSignal(dir, std::chrono::milliseconds(300), signal, std::nullopt, c.arguments);
+      const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+      EXPECT_EQ(run.status, 128 + signal) << c.name;
+      EXPECT_EQ(run.err, "varnok: stopped by " + name + " before the search started\n") << c.name;
+      EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"fifo", "net.txt", "par.txt"})) << c.name;
+    }
+  }
 }
 #endif
 

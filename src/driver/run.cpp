@@ -241,6 +241,7 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   }
   if (settings.remoteScorers) controls.remoteScorers = settings.remoteScorers(network, parameters);
   stopRule.start = Clock::now();
+  searchStarts();
   GeneticSearch search(parameters, network, seed, std::move(controls), out);
   progress.clear();
   writeReport({search.best(), search.elapsedTime(), search.generation()},

@@ -2,11 +2,18 @@
 
 namespace varnok {
 
-// The first SIGINT or SIGTERM asks the search to stop at its next
+// Until searchStarts() has been called, the first SIGINT or SIGTERM ends
+// the process at once with a line on standard error and status 128 + the
+// signal's number: before the search there is nothing to save, and a
+// blocking open (a FIFO without a writer) must not hold the stop off.
+// From then on the first one asks the search to stop at its next
 // generation boundary, so that the best so far is written; a second one
 // ends the process at once, as an unhandled signal would, with no result
 // temporary left behind. Signals the caller ignores stay ignored.
 void installCleanStop();
+
+// From here on the first signal waits for the next generation boundary.
+void searchStarts();
 
 // The signal that asked for a stop, 0 while none has.
 int stopSignal();
