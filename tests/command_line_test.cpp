@@ -31,20 +31,29 @@ TEST(CommandLine, OptionsBeforeTheTwoFiles) {
   EXPECT_EQ(line.parameterPath, "par.txt");
   EXPECT_TRUE(line.ignored.empty());
 
-  // Without options nothing is set; words after the files are only ignored.
-  const CommandLine plain = parse({"net.txt", "par.txt", "--seed", "5"});
+  // Without options nothing is set.
+  const CommandLine plain = parse({"net.txt", "par.txt"});
   ASSERT_EQ(plain.action, CommandLine::Action::kRun);
   EXPECT_FALSE(plain.options.seed);
   EXPECT_FALSE(plain.options.quiet);
   EXPECT_EQ(plain.options.checkpointEverySeconds, 600.0);
-  EXPECT_EQ(plain.ignored, (std::vector<std::string>{"--seed", "5"}));
+
+  // After the files, the options still count (as GNU tools take them);
+  // other words there are only ignored, and "--" makes every word a file.
+  const CommandLine after = parse({"net.txt", "par.txt", "--seed", "5", "extra", "-q", "--colour", "--", "--seed=7"});
+  ASSERT_EQ(after.action, CommandLine::Action::kRun) << after.problem;
+  EXPECT_EQ(after.options.seed, 5u);
+  EXPECT_TRUE(after.options.quiet);
+  EXPECT_EQ(after.networkPath, "net.txt");
+  EXPECT_EQ(after.ignored, (std::vector<std::string>{"extra", "--colour", "--seed=7"}));
 
   // "--" ends the options, so a file may start with a dash; "-" is a file.
   const CommandLine dashed = parse({"--", "-net.txt", "-"});
   ASSERT_EQ(dashed.action, CommandLine::Action::kRun);
   EXPECT_EQ(dashed.networkPath, "-net.txt");
   EXPECT_EQ(dashed.parameterPath, "-");
-  EXPECT_EQ(parse({"--seed=4294967295", "--resume", "x", "a", "b"}).action, CommandLine::Action::kUsageError);
+  // A resumed run checks the seed against its checkpoint.
+  EXPECT_EQ(parse({"--seed=4294967295", "--resume", "x", "a", "b"}).options.seed, 4294967295u);
   EXPECT_EQ(parse({"--seed=4294967295", "a", "b"}).options.seed, 4294967295u);
 }
 
@@ -74,8 +83,8 @@ TEST(CommandLine, HelpVersionAndBadUsage) {
       {{"--quiet=yes", "a", "b"}, "--quiet takes no value"},
       {{"--colour", "a", "b"}, "unknown option --colour"},
       {{"-x\x1b[2J", "a", "b"}, "unknown option -x\\x1b[2J"},
-      {{"--resume", "r", "--seed", "3", "a", "b"},
-       "--seed and --resume do not go together: a resumed run keeps the seed it started with"},
+      {{"a", "b", "--seed"}, "--seed needs a value"},
+      {{"a", "b", "--threads=0"}, "--threads takes a number from 1 to 4096, not '0'"},
   };
   for (const Case& c : cases) {
     const CommandLine line = parse(c.words);

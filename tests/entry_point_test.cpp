@@ -83,7 +83,7 @@ TEST(EntryPoint, CompleteRunWritesBothFilesAfresh) {
   const auto result = runVarnok({"net.txt", "par.txt", "ignored"}, dir.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(testing::withoutSummary(result.err),
-            "varnok: ignoring what follows the two files: ignored (options go before the files)\n");
+            "varnok: ignoring what follows the two files: ignored (no option of varnok)\n");
   EXPECT_EQ(result.out.rfind("finish reading txt\n", 0), 0u);
   EXPECT_NE(result.out.find("this is 3 generation\n"), std::string::npos);
   const std::string report = readFile(dir.path() / "net.txt_VARNOK_result.txt");

@@ -66,11 +66,12 @@ TEST_P(GoldenRun, SameBytesAsTheGoldenFiles) {
   const auto& [c, workers] = GetParam();
   TempDir dir;
   const RunOutputs outputs = runCase(dir, c, workers);
-  EXPECT_EQ(outputs.status, 0);
+  // A method that scores nothing writes its files and fails.
+  const bool scoresNothing = c.name.find("invalid-method") != std::string::npos;
+  EXPECT_EQ(outputs.status, scoresNothing ? 1 : 0);
   expectGolden(c, outputs, "with " + std::to_string(workers) + " workers");
   // Standard error: a warning for a method that scores nothing, then the
   // summary with the generations and the seed.
-  const bool scoresNothing = c.name.find("invalid-method") != std::string::npos;
   EXPECT_EQ(outputs.err.find("fitness method 5 is not 1, 2 or 3") != std::string::npos, scoresNothing) << outputs.err;
   const std::string generations = generationsOf(outputs.report);
   const std::string summary =
@@ -90,7 +91,7 @@ TEST_P(GoldenRun, CommandWithTheSeedOptionGivesTheSameBytes) {
   dir.write("par.txt", c.parameters);
   const auto result = testing::runVarnok(
       {"--seed", std::to_string(c.seed), "--threads", std::to_string(workers), "net.txt", "par.txt"}, dir.path());
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, c.name.find("invalid-method") != std::string::npos ? 1 : 0) << result.err;
   RunOutputs outputs;
   outputs.out = result.out;
   outputs.report = withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt"));

@@ -66,10 +66,15 @@ TEST(RunOptions, OutputFolderTakesBothResults) {
   EXPECT_EQ(testing::withoutUsedTime(readFile(dir.path() / "out/net.txt_VARNOK_result.txt")),
             testing::withoutUsedTime(readFile(dir.path() / "data/net.txt_VARNOK_result.txt")));
 
-  const auto missing = runVarnok({"--output-dir", "nowhere", "data/net.txt", "par.txt"}, dir.path());
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "varnok: --output-dir nowhere is not a folder\n");
-  EXPECT_EQ(missing.out, "");
+  // A missing folder is made (with the folders above it); a file is no folder.
+  const auto missing = runVarnok({"-q", "--output-dir", "new/out", "data/net.txt", "par.txt"}, dir.path());
+  EXPECT_EQ(missing.status, 0) << missing.err;
+  EXPECT_EQ(filesIn(dir.path() / "new/out"),
+            (std::vector<std::string>{"net.txt_VARNOK_result.txt", "net.txt_community.txt"}));
+  const auto notAFolder = runVarnok({"--output-dir", "par.txt", "data/net.txt", "par.txt"}, dir.path());
+  EXPECT_EQ(notAFolder.status, 1);
+  EXPECT_EQ(notAFolder.err, "varnok: --output-dir par.txt is not a folder\n");
+  EXPECT_EQ(notAFolder.out, "");
   const auto noCheckpointFolder = runVarnok({"--checkpoint", "gone/run.ckpt", "data/net.txt", "par.txt"}, dir.path());
   EXPECT_EQ(noCheckpointFolder.status, 1);
   EXPECT_EQ(noCheckpointFolder.err,
@@ -103,29 +108,44 @@ TEST(RunOptions, FailuresAndWarningsReachStandardError) {
     bool resultIsAFolder;
     int status;
     std::string err;  // the summary line left out
+    bool writes;      // the results, with the summary line
   };
   const std::string par = "0\n2\n0.8\n0.2\n4\n1\n";
   const Case cases[] = {
-      {"missing network", "", par, false, 1, "varnok: the network file net.txt does not exist\n"},
+      {"missing network", "", par, false, 1, "varnok: the network file net.txt does not exist\n", false},
       {"a seventh value", kKarate, par + "7 x\n", false, 0,
-       "varnok: par.txt: 2 values after the sixth are ignored: '7' 'x'\n"},
+       "varnok: par.txt: 2 values after the sixth are ignored: '7' 'x'\n"
+       "varnok: par.txt: value 8 'x' is not a number: the file takes six bare numbers separated by white space, "
+       "with no comments or names (varnok --help shows them)\n",
+       true},
       {"a weight column", "0\t1\t0.5\n1\t2\t2\n2\t0\n", par, false, 0,
        "varnok: net.txt: columns after the two node ids are not used (varnok reads no weights): 2 lines, the first "
-       "line 1\n"},
-      {"a method that scores nothing", kKarate, "0\n2\n0.8\n0.2\n4\n7\n", false, 0,
-       "varnok: par.txt: fitness method 7 is not 1, 2 or 3: no evaluation scores anything, every fitness stays 0\n"},
+       "line 1\n",
+       true},
+      {"a method that scores nothing", kKarate, "0\n2\n0.8\n0.2\n4\n7\n", false, 1,
+       "varnok: par.txt: fitness method 7 is not 1, 2 or 3: no evaluation scores anything, every fitness stays 0\n",
+       true},
+      // A commented file reads leniently as the format says, but is no answer.
+      {"comments among the values", kKarate, "0 # termination mode\n2\n0.8\n0.2\n4\n1\n", false, 1,
+       "varnok: par.txt: 3 values after the sixth are ignored: '0.2' '4' '1'\n"
+       "varnok: par.txt: value 2 '#' is not a number: the file takes six bare numbers separated by white space, "
+       "with no comments or names (varnok --help shows them)\n"
+       "varnok: par.txt: fitness method 0 is not 1, 2 or 3: no evaluation scores anything, every fitness stays 0\n",
+       true},
       {"an unopenable report", kKarate, par, true, 1,
-       "varnok: cannot open the result file net.txt_VARNOK_result.txt for writing: Is a directory\n"},
+       "varnok: cannot open the result file net.txt_VARNOK_result.txt for writing: Is a directory\n", false},
       {"gzip", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8) + "\x03\xab", par, false, 1,
        "varnok: net.txt: the file is gzip-compressed; decompress it (gunzip), or convert it with varnok-tools prepare, "
-       "which reads gzip\n"},
+       "which reads gzip\n",
+       false},
       {"UTF-16",
        std::string("0\0\t\0"
                    "1\0\n\0",
                    8),
        par, false, 1,
        "varnok: net.txt:1: a NUL byte: the file is not plain text (UTF-16, or a binary file?); save it as ASCII or "
-       "UTF-8 text, as varnok-tools prepare writes it\n"},
+       "UTF-8 text, as varnok-tools prepare writes it\n",
+       false},
   };
   for (const Case& c : cases) {
     for (const bool quiet : {false, true}) {
@@ -138,7 +158,7 @@ TEST(RunOptions, FailuresAndWarningsReachStandardError) {
       const auto result = runVarnok(arguments, dir.path(), quiet ? "" : ">/dev/null");
       EXPECT_EQ(result.status, c.status) << c.name;
       EXPECT_EQ(withoutSummary(result.err), c.err) << c.name << (quiet ? " (quiet)" : "");
-      EXPECT_EQ(result.err.find("; wrote ") != std::string::npos, c.status == 0) << c.name;
+      EXPECT_EQ(result.err.find("; wrote ") != std::string::npos, c.writes) << c.name;
       if (quiet) {
         EXPECT_EQ(result.out, "") << c.name;
       }

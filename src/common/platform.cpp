@@ -27,6 +27,8 @@ void prepareStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void readStandardInputAsBinary() { _setmode(_fileno(stdin), _O_BINARY); }
+
 bool isTerminal(std::FILE* stream) {
   DWORD mode;
   return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
@@ -88,6 +90,8 @@ bool mayWrite(const std::string& path) { return _access(path.c_str(), 2) == 0; }
 void removeFile(const char* path) noexcept { _unlink(path); }
 
 #else
+
+void readStandardInputAsBinary() {}
 
 void prepareStandardStreams() {
   // A descriptor 0, 1 or 2 that is closed would be taken by the next file

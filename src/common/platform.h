@@ -22,6 +22,9 @@ namespace varnok {
 // a line feed stays one byte (Windows).
 void prepareStandardStreams();
 
+// Standard input read byte for byte (Windows reads it as text otherwise).
+void readStandardInputAsBinary();
+
 // Whether the stream is a terminal (for the status line).
 bool isTerminal(std::FILE* stream);
 

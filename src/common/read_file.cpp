@@ -26,7 +26,13 @@ std::size_t checkForLines(const std::string& content, std::size_t checkedUpTo, c
 }
 
 std::string readWholeFile(const std::string& path, const std::string& what) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const bool standardInput = path == "-";
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (standardInput) readStandardInputAsBinary();
+  const std::string name = standardInput ? std::string("standard input") : escapedPath(path);
+  const auto close = [&] {
+    if (!standardInput) std::fclose(file);
+  };
   if (file == nullptr) {
     // Windows says "Permission denied" for a folder; say what it is everywhere.
     std::error_code ignored;
@@ -48,17 +54,17 @@ std::string readWholeFile(const std::string& path, const std::string& what) {
     content.append(chunk, got);
     if (checked != std::string::npos) {
       try {
-        checked = checkForLines(content, checked, escapedPath(path));
+        checked = checkForLines(content, checked, name);
       } catch (...) {
-        std::fclose(file);
+        close();
         throw;
       }
     }
   }
   const int savedErrno = errno;
   const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw FatalError("cannot read " + what + " " + escapedPath(path) + ": " + std::strerror(savedErrno));
+  close();
+  if (failed) throw FatalError("cannot read " + what + " " + name + ": " + std::strerror(savedErrno));
   return content;
 }
 

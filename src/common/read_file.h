@@ -10,7 +10,7 @@ namespace varnok {
 // memory runs out.
 inline constexpr std::size_t kLongestFirstLine = std::size_t{256} << 20;
 
-// The whole content of a file. Throws a FatalError saying "cannot read <what>
+// The whole content of a file, or of standard input for the path "-". Throws a FatalError saying "cannot read <what>
 // <path>: <reason>" when it cannot be read (a folder included), and one that
 // says so when a pipe or device gives kLongestFirstLine bytes without a line
 // feed.

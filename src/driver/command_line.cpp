@@ -15,13 +15,26 @@ const std::string_view kCommandHelp =
     "Finds overlapping communities in the network and writes NETWORK_FILE_VARNOK_result.txt\n"
     "and NETWORK_FILE_community.txt beside it. See varnok(1).\n"
     "\n"
-    "Options (before the two files; none changes what the run finds):\n"
+    "NETWORK_FILE: one edge per line, two node ids (0 to N-1) separated by a TAB;\n"
+    "- reads it from standard input (then --output-dir is needed, and the results\n"
+    "are named after \"stdin\").\n"
+    "PARAMETER_FILE: six bare numbers separated by white space, no comments:\n"
+    "  termination mode       0: run the generation limit; other: until converged\n"
+    "  generation limit       generations to run in mode 0\n"
+    "  crossover probability  such as 0.8\n"
+    "  mutation probability   such as 0.2\n"
+    "  population size        parents, at least 1 (the population holds twice as many)\n"
+    "  fitness method         1 partition density, 2 link-density balance,\n"
+    "                         3 partition-density balance\n"
+    "For example, a file of the six lines 0, 100, 0.8, 0.2, 50, 1.\n"
+    "\n"
+    "Options (before or after the two files; none changes what the run finds):\n"
     "  --seed S               start the random stream where a run whose clock reads S\n"
     "                         seconds would (0 to 4294967295), to repeat a run\n"
     "  --threads N            score with N threads (default: every CPU the process may\n"
     "                         use, one per 50 edges at most)\n"
-    "  --output-dir DIR       write both result files into DIR, named after the\n"
-    "                         network file's last path component\n"
+    "  --output-dir DIR       write both result files into DIR (made if missing),\n"
+    "                         named after the network file's last path component\n"
     "  -q, --quiet            nothing on standard output; its messages go to standard\n"
     "                         error\n"
     "  --time-limit SECONDS   end the search after the first generation that finishes\n"
@@ -34,8 +47,9 @@ const std::string_view kCommandHelp =
     "                         (generation, best, worst and median parent fitness,\n"
     "                         evaluations, search milliseconds)\n"
     "  --resume FILE          go on with the run saved in FILE (with the same network\n"
-    "                         and parameter files), saving to FILE again unless\n"
-    "                         --checkpoint names another\n"
+    "                         and parameter files, and --seed only if it is the\n"
+    "                         saved one), saving to FILE again unless --checkpoint\n"
+    "                         names another\n"
     "  --                     ends the options\n"
     "\n"
     "SIGINT or SIGTERM ends the search at the end of the generation running, writes\n"
@@ -134,7 +148,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    if (!files.empty() || optionsEnded || word.size() < 2 || word[0] != '-') {
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
       files.push_back(word);
       continue;
     }
@@ -145,7 +159,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
     const std::string name = word.substr(0, equals);
     const OptionName* option = findOption(name);
-    if (option == nullptr) return usageError("unknown option " + escapedText(name));
+    if (option == nullptr) {
+      // After the two files, a word that is none of ours is ignored, as it
+      // always was; before them it is a mistake.
+      if (files.size() >= 2) {
+        files.push_back(word);
+        continue;
+      }
+      return usageError("unknown option " + escapedText(name));
+    }
     if (option->kind == Kind::kFlag) {
       if (equals != std::string::npos) return usageError(name + " takes no value");
       if (name == "--help" || name == "-h") line.action = CommandLine::Action::kHelp;
@@ -164,8 +186,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (std::string problem = takeValue(name, value, line.options); !problem.empty()) return usageError(problem);
   }
   if (line.action != CommandLine::Action::kRun) return line;
-  if (line.options.resumePath && line.options.seed)
-    return usageError("--seed and --resume do not go together: a resumed run keeps the seed it started with");
   if (files.size() < 2) return usageError("");
   line.networkPath = files[0];
   line.parameterPath = files[1];

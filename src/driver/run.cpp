@@ -17,6 +17,7 @@
 #include "common/platform.h"
 #include "common/result_file.h"
 #include "driver/history_file.h"
+#include "driver/output_paths.h"
 #include "driver/report.h"
 #include "driver/stop_signals.h"
 #include "driver/terminal_progress.h"
@@ -70,22 +71,39 @@ std::string describeEnding(const GeneticSearch& search, const std::string& param
 }
 
 // A network read from a pipe or a device has no folder of its own to take
-// the results: they would land beside it, in /dev say.
-void checkResultFolder(const std::string& networkPath, const RunOptions& options) {
+// the results: they would land beside it, in /dev say. A folder that takes
+// no files is better found before the search than after it.
+void checkResultFolder(const std::string& networkPath, const RunOptions& options, const ResultPaths& paths) {
   std::error_code error;
+  std::string folder;
   if (options.outputDir) {
+    if (!std::filesystem::exists(*options.outputDir, error) && !error)
+      std::filesystem::create_directories(*options.outputDir, error);
+    if (error)
+      throw FatalError("cannot make the folder --output-dir " + escapedPath(*options.outputDir) + ": " +
+                       error.message());
     if (!std::filesystem::is_directory(*options.outputDir, error))
       throw FatalError("--output-dir " + escapedPath(*options.outputDir) + " is not a folder");
-    return;
+    folder = *options.outputDir;
+  } else if (networkPath == kStandardInputName) {
+    throw FatalError(
+        "the network comes from standard input (-), so there is no folder beside it for the results; "
+        "name one with --output-dir DIR");
+  } else {
+    const std::filesystem::file_status status = std::filesystem::status(networkPath, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+      throw FatalError(escapedPath(networkPath) +
+                       " is not a regular file (a pipe or a device), so there is no folder beside it for the "
+                       "results; name one with --output-dir DIR");
+    }
+    folder = std::filesystem::path(paths.report).parent_path().string();
   }
-  const std::filesystem::file_status status = std::filesystem::status(networkPath, error);
-  if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status) ||
-      std::filesystem::is_directory(status)) {
-    return;
-  }
-  throw FatalError(escapedPath(networkPath) +
-                   " is not a regular file (a pipe or a device), so there is no folder beside it for the results; "
-                   "name one with --output-dir DIR");
+  // A result that is a device or a pipe is written in place, whatever its folder.
+  const std::filesystem::file_status report = std::filesystem::status(paths.report, error);
+  if (std::filesystem::exists(report) && !std::filesystem::is_regular_file(report)) return;
+  if (const std::string problem = folderWriteProblem(folder); !problem.empty())
+    throw FatalError("cannot write the results into " + escapedPath(folder.empty() ? "." : folder) + ": " + problem);
 }
 
 // A checkpoint that cannot be written is better found before the search.
@@ -97,6 +115,13 @@ void checkCheckpointFolder(const std::optional<std::string>& path) {
   if (!std::filesystem::is_directory(folder, error))
     throw FatalError("cannot write the checkpoint " + escapedPath(*path) + ": its folder " +
                      escapedPath(folder.string()) + " does not exist");
+  if (const std::string problem = folderWriteProblem(folder.string()); !problem.empty())
+    throw FatalError("cannot write the checkpoint " + escapedPath(*path) + " into its folder " +
+                     escapedPath(folder.string()) + ": " + problem);
+}
+
+bool scoresAnything(const Parameters& parameters) {
+  return parameters.fitnessMethod >= 1 && parameters.fitnessMethod <= 3;
 }
 
 void warnAboutParameters(std::FILE* errors, const std::string& path, const ParameterFile& file) {
@@ -110,8 +135,14 @@ void warnAboutParameters(std::FILE* errors, const std::string& path, const Param
     say(errors, escapedPath(path) + ": " + std::to_string(count) + (count == 1 ? " value" : " values") +
                     " after the sixth " + (count == 1 ? "is" : "are") + " ignored: " + values);
   }
+  if (!file.notNumbers.empty()) {
+    const auto& [position, value] = file.notNumbers.front();
+    say(errors, escapedPath(path) + ": value " + std::to_string(position) + " " + quotedExcerpt(value) +
+                    " is not a number: the file takes six bare numbers separated by white space, with no comments "
+                    "or names (varnok --help shows them)");
+  }
   const int method = file.parameters.fitnessMethod;
-  if (method < 1 || method > 3) {
+  if (!scoresAnything(file.parameters)) {
     say(errors, escapedPath(path) + ": fitness method " + std::to_string(method) +
                     " is not 1, 2 or 3: no evaluation scores anything, every fitness stays 0");
   }
@@ -173,7 +204,8 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
                 Output& out, std::FILE* errors) {
   const Clock::time_point started = Clock::now();
   const RunOptions& options = settings.options;
-  checkResultFolder(networkPath, options);
+  const ResultPaths paths = resultPaths(networkPath, options.outputDir);
+  checkResultFolder(networkPath, options, paths);
   const std::optional<std::string> checkpoint = options.checkpointPath ? options.checkpointPath : options.resumePath;
   checkCheckpointFolder(checkpoint);
   // A resumed run's standard output goes on where the saved one stood: what
@@ -198,13 +230,17 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   const ParameterFile parameterFile = readParameters(parameterPath, beforeSearch);
   const Parameters& parameters = parameterFile.parameters;
   warnAboutParameters(errors, parameterPath, parameterFile);
-  const ResultPaths paths = resultPaths(networkPath, options.outputDir);
 
   SearchControls controls;
   controls.workers = workers;
   std::uint32_t seed = 0;
   if (options.resumePath) {
     SavedSearch saved = loadSearchCheckpoint(*options.resumePath, network, parameters);
+    if (options.seed && *options.seed != saved.seed) {
+      throw FatalError("--seed " + std::to_string(*options.seed) + " is not the seed of " +
+                       escapedPath(*options.resumePath) + " (" + std::to_string(saved.seed) +
+                       "): a resumed run keeps the seed it started with");
+    }
     seed = saved.seed;
     controls.resumeFrom = std::move(saved.state);
   } else {
@@ -248,7 +284,9 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
               decodeBest(search.evaluator(), search.best(), out), network, paths.report, paths.community, out);
 
   out.flush();
-  int status = checkpointFailed ? 1 : 0;
+  // A method that scores nothing gives a report as the format has it, but
+  // no answer: a script must not take it for one.
+  int status = checkpointFailed || !scoresAnything(parameters) ? 1 : 0;
   if (history && history->failure() != 0) {
     say(errors,
         "cannot write the history " + escapedPath(*options.historyPath) + ": " + std::strerror(history->failure()));
@@ -290,8 +328,9 @@ std::string communityFileName(const std::string& networkPath) { return networkPa
 
 ResultPaths resultPaths(const std::string& networkPath, const std::optional<std::string>& outputDir) {
   if (!outputDir) return {resultFileName(networkPath), communityFileName(networkPath)};
-  const std::string inFolder =
-      (std::filesystem::path(*outputDir) / std::filesystem::path(networkPath).filename()).string();
+  const std::filesystem::path name = networkPath == kStandardInputName ? std::filesystem::path("stdin")
+                                                                       : std::filesystem::path(networkPath).filename();
+  const std::string inFolder = (std::filesystem::path(*outputDir) / name).string();
   return {resultFileName(inFolder), communityFileName(inFolder)};
 }
 
@@ -337,7 +376,12 @@ int run(int argc, char** argv, const RunSettings& given) {
           words += ' ';
           words += escapedText(word);
         }
-        say(stderr, "ignoring what follows the two files:" + words + " (options go before the files)");
+        say(stderr, "ignoring what follows the two files:" + words + " (no option of varnok)");
+      }
+      const ResultPaths paths = resultPaths(line.networkPath, line.options.outputDir);
+      if (const std::string clash = outputClash(line, paths.report, paths.community); !clash.empty()) {
+        say(stderr, clash);
+        return 2;
       }
       installCleanStop();
       status = runJob(line.networkPath, line.parameterPath, settings, console(), stderr);

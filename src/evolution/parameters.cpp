@@ -1,6 +1,7 @@
 #include "evolution/parameters.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 
@@ -22,6 +23,13 @@ int readInteger(const std::string& value, int position, const std::string& path)
   const std::optional<int> number = parseLenientInt(value);
   if (!number) throw FatalError(escapedPath(path) + ": " + integerTooLargeMessage(position, value));
   return *number;
+}
+
+// The whole value reads as a number (an integer field's "2.9" included).
+bool isBareNumber(const std::string& value) {
+  char* end = nullptr;
+  std::strtod(value.c_str(), &end);
+  return end != value.c_str() && *end == '\0';
 }
 
 }  // namespace
@@ -72,6 +80,7 @@ ParameterFile parseParameters(std::string_view text, const std::string& path, Ou
   std::string value;
   while (content >> value) {
     ++position;
+    if (!isBareNumber(value)) file.notNumbers.emplace_back(position, value);
     switch (position) {
       case 1:
         parameters.terminationMode = readInteger(value, position, path);

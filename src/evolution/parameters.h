@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/output.h"
@@ -43,6 +44,10 @@ std::string integerTooLargeMessage(int position, std::string_view value);
 struct ParameterFile {
   Parameters parameters;
   std::vector<std::string> ignored;
+  // Values that are no number as a whole (a comment's "#", a name), with
+  // their 1-based places: the lenient reading takes them, but a person who
+  // wrote them meant something else.
+  std::vector<std::pair<int, std::string>> notNumbers;
 };
 
 // Reads six white-space-separated values, converted like atoi/atof, after a

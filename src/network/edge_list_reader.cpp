@@ -136,6 +136,12 @@ void loadEdgeList(std::string_view content, const std::string& path, Network& ne
 }
 
 EdgeListReader::EdgeListReader(Network& network, const std::string& path, Output& out) {
+  if (path == "-") {
+    fileFound_ = true;
+    loadEdgeList(readWholeFile(path, "network"), "standard input", network, kLargestEdgeCount, &facts_);
+    out.write("finish reading txt\n");
+    return;
+  }
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     // A path that cannot even be looked up (a loop of symbolic links, a

@@ -29,7 +29,7 @@ void loadEdgeList(std::string_view content, const std::string& path, Network& ne
                   std::size_t edgeLimit = kLargestEdgeCount, EdgeListFacts* facts = nullptr);
 
 // Loads an edge-list file into an empty network; constructing the reader does
-// the whole load.
+// the whole load. The path "-" reads standard input.
 //
 // For a missing file the message is "inputfile ... does not exist!" and the
 // network stays empty (fileFound() is false). A file that cannot be read or

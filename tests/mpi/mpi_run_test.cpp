@@ -55,8 +55,8 @@ TEST_P(MpiGoldenRun, SameBytesAsTheGoldenFiles) {
     folder.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
     folder.write("par.txt", c.parameters);
     const auto run = mpiRun(GetParam(), {"--seed", std::to_string(c.seed), "net.txt", "par.txt"}, folder);
-    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
     const bool scoresNothing = c.name.find("invalid-method") != std::string::npos;
+    EXPECT_EQ(run.status, scoresNothing ? 1 : 0) << c.name << ": " << run.err;
     EXPECT_EQ(testing::withoutSummary(run.err),
               scoresNothing ? "varnok: par.txt: fitness method 5 is not 1, 2 or 3: no evaluation scores anything, "
                               "every fitness stays 0\n"
