@@ -100,6 +100,35 @@ TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
 }
 
 // The golden runs, stopped at every generation and resumed.
+// A checkpoint that cannot be saved is said once, not at every generation,
+// and once more when saving works again; a killed save's leftover is
+// replaced by the next save, so none stays behind.
+TEST(Resume, FailingSavesAreSaidOnceAndLeaveNoTemporaries) {
+  TempDir dir;
+  dir.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
+  dir.write("par.txt", "0\n30\n0.8\n0.2\n6\n1\n");
+  const std::filesystem::path checkpoint = dir.path() / "run.ckpt";
+  std::filesystem::create_directory(checkpoint);  // no file can take its name
+  dir.write("run.ckpt.partial", "what a killed save left");
+  RunSettings settings = seeded(4, 1);
+  settings.options.checkpointPath = checkpoint.string();
+  settings.options.checkpointEverySeconds = 0;
+  settings.stopWhen = [&](const SearchProgress& p) {
+    if (p.generation == 10) std::filesystem::remove(checkpoint);
+    return false;
+  };
+  const JobOutputs run = runIn(dir, settings);
+  EXPECT_EQ(run.status, 1);
+  const std::string cannot = "varnok: cannot write " + checkpoint.string();
+  const std::size_t first = run.err.find(cannot);
+  ASSERT_NE(first, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(cannot, first + 1), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("varnok: saved the checkpoint " + checkpoint.string() + " again\n"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(checkpoint));
+  EXPECT_EQ(testing::filesIn(dir.path()), (std::vector<std::string>{"net.txt", "par.txt", "run.ckpt"}));
+}
+
 TEST(Resume, GoldenRunsResumeFromEveryGeneration) {
   for (const testing::GoldenCase& c : testing::goldenCases()) {
     if (c.name.rfind("karate-density", 0) != 0 && c.name != "hub-converge") continue;

@@ -38,7 +38,8 @@ std::uint64_t individualBytes(int edgeCount) { return 8 + 4 * static_cast<std::u
 
 }  // namespace
 
-CheckpointWriter::CheckpointWriter(const std::string& path, const CheckpointHeader& header) : path_(path), file_(path) {
+CheckpointWriter::CheckpointWriter(const std::string& path, const CheckpointHeader& header)
+    : path_(path), file_(path, ResultFile::Temporary::kReused) {
   if (!file_.isOpen()) {
     const int error = errno != 0 ? errno : EACCES;
     throw FatalError("cannot write " + escapedPath(path) + ": " + std::strerror(error));

@@ -74,6 +74,17 @@ std::FILE* createTemporaryFile(std::string& pattern) {
   return nullptr;
 }
 
+std::FILE* createNewFile(const std::string& path) {
+  const int descriptor = _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = _fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    _close(descriptor);
+    _unlink(path.c_str());
+  }
+  return file;
+}
+
 bool syncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
 // Windows files have no POSIX mode or owner to take over.
@@ -159,6 +170,19 @@ std::FILE* createTemporaryFile(std::string& pattern) {
     const int error = errno;
     ::close(descriptor);
     ::unlink(pattern.c_str());
+    errno = error;
+  }
+  return file;
+}
+
+std::FILE* createNewFile(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "w");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(descriptor);
+    ::unlink(path.c_str());
     errno = error;
   }
   return file;

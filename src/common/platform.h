@@ -47,6 +47,10 @@ void writeToStandardError(const char* text) noexcept;
 // fopen would give it; nullptr (and errno) when it cannot be made.
 std::FILE* createTemporaryFile(std::string& pattern);
 
+// A new file of exactly this name, made as createTemporaryFile makes one;
+// nullptr (and errno, EEXIST among them) when it cannot be made.
+std::FILE* createNewFile(const std::string& path);
+
 // Gives a new file the permission bits of the regular file `original` and,
 // where this process may, its owner and group; nothing when there is none.
 void takeModeAndOwner(std::FILE* file, const std::string& original);

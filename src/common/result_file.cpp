@@ -65,7 +65,7 @@ void handleSignal(int signal) { endProcessBySignal(signal); }
 
 }  // namespace
 
-ResultFile::ResultFile(const std::string& path) : path_(path), target_(followLinks(path)) {
+ResultFile::ResultFile(const std::string& path, Temporary temporary) : path_(path), target_(followLinks(path)) {
   if (!isReplaceable(target_)) {
     openError_ = errno != 0 ? errno : EACCES;
     return;
@@ -75,11 +75,16 @@ ResultFile::ResultFile(const std::string& path) : path_(path), target_(followLin
     if (file_ == nullptr) openError_ = errno;
     return;
   }
-  std::string pattern = target_ + ".XXXXXX";
+  std::string pattern = target_ + (temporary == Temporary::kReused ? ".partial" : ".XXXXXX");
   // A signal between creating the temporary and registering it would leave
   // it behind: it waits until the temporary can be found.
   const SignalsHeld registering;
-  file_ = createTemporaryFile(pattern);
+  if (temporary == Temporary::kReused) {
+    removeFile(pattern.c_str());  // what a killed save left
+    file_ = createNewFile(pattern);
+  } else {
+    file_ = createTemporaryFile(pattern);
+  }
   if (file_ == nullptr) {
     openError_ = errno;
     return;

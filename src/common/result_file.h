@@ -19,7 +19,12 @@ namespace varnok {
 // gives under the umask.
 class ResultFile {
  public:
-  explicit ResultFile(const std::string& path);
+  // How the temporary is named: a fresh name each time, or always the final
+  // name with ".partial" after it, so that a save cut short by SIGKILL (a
+  // checkpoint of hundreds of megabytes) is replaced by the next save
+  // instead of staying behind.
+  enum class Temporary { kFresh, kReused };
+  explicit ResultFile(const std::string& path, Temporary temporary = Temporary::kFresh);
   ~ResultFile();
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;

@@ -254,15 +254,27 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   if (progress.active()) controls.observer = [&](const SearchProgress& p) { progress.update(p); };
   StopRule stopRule{options.timeLimitSeconds, settings.stopWhen, firstGeneration};
   controls.stop = [&](const SearchProgress& p) { return stopRule(p); };
+  // A save that fails is said once, not at every boundary, and once more
+  // when saving works again.
   bool checkpointFailed = false;
+  bool checkpointFailing = false;
   BoundaryObserver saveCheckpoint;
   if (checkpoint) {
-    saveCheckpoint = periodicCheckpoints(*checkpoint, options.checkpointEverySeconds, seed, network, parameters,
-                                         [&](const FatalError& error) {
-                                           progress.clear();
-                                           say(errors, std::string(error.what()) + "; the search goes on");
-                                           checkpointFailed = true;
-                                         });
+    saveCheckpoint = periodicCheckpoints(
+        *checkpoint, options.checkpointEverySeconds, seed, network, parameters,
+        [&](const FatalError& error) {
+          if (!checkpointFailing) {
+            progress.clear();
+            say(errors, std::string(error.what()) + "; the search goes on");
+          }
+          checkpointFailed = checkpointFailing = true;
+        },
+        [&] {
+          if (!checkpointFailing) return;
+          progress.clear();
+          say(errors, "saved the checkpoint " + escapedPath(*checkpoint) + " again");
+          checkpointFailing = false;
+        });
   }
   std::optional<HistoryFile> history;
   if (options.historyPath) {

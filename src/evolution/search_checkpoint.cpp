@@ -74,7 +74,7 @@ SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network
 
 BoundaryObserver periodicCheckpoints(const std::string& path, double everySeconds, std::uint32_t seed,
                                      const Network& network, const Parameters& parameters,
-                                     std::function<void(const FatalError&)> failed) {
+                                     std::function<void(const FatalError&)> failed, std::function<void()> saved) {
   using Clock = std::chrono::steady_clock;
   auto lastSave = std::make_shared<Clock::time_point>(Clock::now());
   return [=, &network, &parameters](const SearchBoundary& boundary) {
@@ -82,6 +82,7 @@ BoundaryObserver periodicCheckpoints(const std::string& path, double everySecond
     if (!boundary.last && std::chrono::duration<double>(now - *lastSave).count() < everySeconds) return;
     try {
       saveSearchCheckpoint(path, seed, network, parameters, boundary);
+      if (saved) saved();
     } catch (const FatalError& error) {
       failed(error);
     }

@@ -31,9 +31,10 @@ SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network
 
 // A boundary observer that saves to `path` where the search ends and at the
 // first boundary `everySeconds` after the last save (0: at every boundary).
-// A save that fails goes to `failed`, and the search goes on.
+// A save that fails goes to `failed`, and the search goes on; one that
+// works is told to `saved`, when given.
 BoundaryObserver periodicCheckpoints(const std::string& path, double everySeconds, std::uint32_t seed,
                                      const Network& network, const Parameters& parameters,
-                                     std::function<void(const FatalError&)> failed);
+                                     std::function<void(const FatalError&)> failed, std::function<void()> saved = {});
 
 }  // namespace varnok
