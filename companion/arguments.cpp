@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include "common/input_text.h"
 #include "tool_error.h"
 
 namespace varnok::tools {
@@ -27,7 +28,7 @@ Arguments::Arguments(const std::vector<std::string>& words, const Options& optio
       inlineValue = word.substr(equals + 1);
     }
     if (options.flags.count(name) != 0) {
-      if (inlineValue) throw UsageError("option '" + name + "' takes no value");
+      if (inlineValue) throw UsageError("option '" + escapedText(name) + "' takes no value");
       flags_.insert(canonical(name));
     } else if (options.valued.count(name) != 0) {
       if (!inlineValue) {
@@ -37,7 +38,7 @@ Arguments::Arguments(const std::vector<std::string>& words, const Options& optio
       if (!values_.emplace(canonical(name), *inlineValue).second)
         throw UsageError("option '" + name + "' is given twice");
     } else {
-      throw UsageError("unknown option '" + word + "'");
+      throw UsageError("unknown option '" + escapedText(word) + "'");
     }
   }
 }
@@ -50,7 +51,7 @@ std::optional<std::string> Arguments::value(const std::string& option) const {
 
 void Arguments::expectPositional(std::size_t count, const std::string& names) const {
   if (positional_.size() < count) throw UsageError("missing " + names);
-  if (positional_.size() > count) throw UsageError("unexpected argument '" + positional_[count] + "'");
+  if (positional_.size() > count) throw UsageError("unexpected argument '" + escapedText(positional_[count]) + "'");
 }
 
 std::string Arguments::required(const std::string& option) const {

@@ -26,10 +26,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::string displayName(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string displayName(const std::string& path) { return path == "-" ? "standard input" : escapedPath(path); }
 
-InputStream::InputStream(const std::string& path, const std::string& what)
-    : name_(escapedPath(displayName(path))), what_(what) {
+InputStream::InputStream(const std::string& path, const std::string& what) : name_(displayName(path)), what_(what) {
   if (path == "-") {
     file_ = stdin;
   } else {

@@ -61,7 +61,8 @@ class InputStream {
 // content; for small inputs (labels, covers, reports).
 std::string readInput(const std::string& path, const std::string& what);
 
-// How a path is named in messages: "standard input" for "-".
+// How a path is named in messages: "standard input" for "-", and every byte
+// that could steer a terminal (a line feed, an escape) written as \xNN.
 std::string displayName(const std::string& path);
 
 }  // namespace varnok::tools

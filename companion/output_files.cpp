@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/fatal_error.h"
+#include "common/input_text.h"
 #include "common/result_file.h"
 #include "tool_error.h"
 
@@ -17,7 +18,8 @@ void writeOutputFiles(const std::vector<std::pair<std::string, std::string>>& fi
   for (const auto& [path, content] : files) {
     if (path == "-") continue;
     auto& file = opened.emplace_back(std::make_unique<ResultFile>(path));
-    if (!file->isOpen()) throw InputError("cannot write " + path + ": " + std::strerror(file->openError()));
+    if (!file->isOpen())
+      throw InputError("cannot write " + escapedPath(path) + ": " + std::strerror(file->openError()));
     errno = 0;
     const bool written = std::fwrite(content.data(), 1, content.size(), file->get()) == content.size();
     writeErrors.push_back(written ? 0 : (errno != 0 ? errno : EIO));

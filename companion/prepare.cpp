@@ -326,7 +326,7 @@ Delimiter parseDelimiter(const std::string& name) {
   if (name == "space" || name == "whitespace") return Delimiter::kWhitespace;
   if (name == "comma") return Delimiter::kComma;
   if (name == "semicolon") return Delimiter::kSemicolon;
-  throw UsageError("--delimiter takes tab, space, comma or semicolon, not '" + name + "'");
+  throw UsageError("--delimiter takes tab, space, comma or semicolon, not '" + escapedText(name) + "'");
 }
 
 // A first line of two names that no other line uses may well name columns.
@@ -341,16 +341,17 @@ void warnOfPossibleHeader(const PreparedInput& input, HeaderChoice choice, const
   std::fprintf(stderr,
                "varnok-tools prepare: warning: %s:%zu: '%s' was read as an edge, though no other line names "
                "either node; if it names the columns, run again with --header\n",
-               name.c_str(), text.firstDataLineNumber, text.firstDataLine.c_str());
+               name.c_str(), text.firstDataLineNumber, escapedText(text.firstDataLine).c_str());
 }
 
 void printSummary(const EdgeListCounts& text, const PreparedEdgeList& prepared, const std::string& output) {
-  std::fprintf(stderr, "varnok-tools prepare: wrote %s and %s.labels\n", output.c_str(), output.c_str());
+  const std::string shown = escapedPath(output);
+  std::fprintf(stderr, "varnok-tools prepare: wrote %s and %s.labels\n", shown.c_str(), shown.c_str());
   const auto row = [](const char* what, std::size_t count) { std::fprintf(stderr, "  %-20s %zu\n", what, count); };
   row("lines read", text.lines);
   row("comment lines", text.commentLines);
   row("blank lines", text.blankLines);
-  if (text.header) std::fprintf(stderr, "  %-20s %s\n", "header skipped", text.header->c_str());
+  if (text.header) std::fprintf(stderr, "  %-20s %s\n", "header skipped", escapedText(*text.header).c_str());
   if (text.linesWithMoreColumns > 0) {
     // varnok reads no weights: say what was left out, so that nobody thinks it was used.
     std::fprintf(stderr, "  %-20s columns 3 and up (weights?) on %zu lines, the first line %zu\n", "not used",

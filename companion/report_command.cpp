@@ -93,7 +93,7 @@ int runReport(const std::vector<std::string>& words) {
   Network network;
   loadNetworkFile(networkPath, network);
   RunPage page;
-  page.title = displayName(networkPath);
+  page.title = networkPath == "-" ? "standard input" : networkPath;  // the page escapes what it shows
   const std::size_t slash = page.title.find_last_of("/\\");
   if (slash != std::string::npos) page.title = page.title.substr(slash + 1);
   page.network = &network;

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "common/fatal_error.h"
+#include "common/input_text.h"
 #include "common/result_file.h"
 #include "tool_error.h"
 
@@ -105,7 +106,8 @@ int runTools(int argc, char** argv) {
         std::fwrite(subcommand->help->data(), 1, subcommand->help->size(), stdout);
         return 0;
       }
-      std::fprintf(stderr, "varnok-tools: no subcommand '%s'; 'varnok-tools help' lists them\n", words[1].c_str());
+      std::fprintf(stderr, "varnok-tools: no subcommand '%s'; 'varnok-tools help' lists them\n",
+                   escapedText(words[1]).c_str());
       return kStatusBadUsage;
     }
     printOverview(stdout);
@@ -113,7 +115,8 @@ int runTools(int argc, char** argv) {
   }
   const Subcommand* subcommand = find(first);
   if (subcommand == nullptr) {
-    std::fprintf(stderr, "varnok-tools: no subcommand '%s'; 'varnok-tools help' lists them\n", first.c_str());
+    std::fprintf(stderr, "varnok-tools: no subcommand '%s'; 'varnok-tools help' lists them\n",
+                 escapedText(first).c_str());
     return kStatusBadUsage;
   }
   return runSubcommand(*subcommand, {words.begin() + 1, words.end()});

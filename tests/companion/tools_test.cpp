@@ -151,6 +151,46 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   }
 }
 
+// A file name holding a line feed or an escape sequence reaches the terminal
+// as \xNN, whatever message names it.
+TEST(Tools, FileNamesInMessagesCannotSteerTheTerminal) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows names cannot hold these bytes";
+#else
+  const TempDir folder;
+  const std::string odd = "a\n\x1b[2Jb";
+  const std::string shown = "a\\x0a\\x1b[2Jb";
+  folder.write(odd + ".txt", "1 2\n3\n");
+  folder.write(odd + ".cover", "\n");
+  folder.write("cover.txt", "0 7\n");
+  folder.write("net.txt", "0\t1\n");
+  folder.write(odd + ".net", "0\t1\n");
+  folder.write("fits.txt", "0 1\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"prepare", odd + ".txt", "-o", "x"}, shown + ".txt:2: expected two node names"},
+      {{"compare", odd + ".cover", "cover.txt"}, shown + ".cover: no communities found"},
+      {{"summary", "cover.txt", "--network", odd + ".txt"}, shown + ".txt:1:"},
+      {{"draw", odd + ".absent", "cover.txt", "-o", "d.svg"}, shown + ".absent"},
+      {{"draw", odd + ".net", "cover.txt", "-o", "d.svg"}, "is not a node id of " + shown + ".net"},
+      {{"report", "net.txt", "fits.txt", "-o", odd + "/p.html"}, "cannot write " + shown + "/p.html"},
+      {{odd}, "no subcommand '" + shown + "'"},
+      {{"compare", "cover.txt", "cover.txt", odd}, "unexpected argument '" + shown + "'"},
+  };
+  for (const Case& c : cases) {
+    const auto result = tools(c.arguments, folder.path());
+    EXPECT_NE(result.status, 0) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << c.message;
+    // One line a message, never one cut by the name.
+    EXPECT_EQ(result.err.find("a\n"), std::string::npos) << c.message;
+  }
+#endif
+}
+
 TEST(Tools, SummaryWithTheNetworkGivesThePartitionDensity) {
   const TempDir folder;
   // Triangle 0-1-2 and the pendant edge 2-3 (M = 4), covered by {0,1,2} and {2,3}:
