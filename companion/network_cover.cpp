@@ -66,7 +66,8 @@ Network partOf(const Network& network, const std::vector<int>& nodes, std::vecto
   return part;
 }
 
-std::string escapedMarkup(std::string_view text) {
+std::string escapedMarkup(std::string_view raw) {
+  const std::string text = validUtf8(raw);
   std::string result;
   result.reserve(text.size());
   for (const char c : text) {

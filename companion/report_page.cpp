@@ -1,10 +1,14 @@
 #include "report_page.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
+#include <optional>
 
+#include "common/input_text.h"
 #include "cover.h"
 #include "cover_measures.h"
 #include "force_layout.h"
@@ -129,19 +133,32 @@ std::vector<std::pair<int, double>> bestTruthMatches(const SharedCovers& covers)
   return best;
 }
 
+// A whole field as a finite number, or nothing: a report or history line
+// that says "-nan", "1.2.3" or "1e999" gives no figure, never text pasted
+// into the page's data.
+std::optional<double> finiteNumber(std::string_view field) {
+  const std::string text(field);
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 // Figures from the run's report: "the network has N nodes and M edges.",
 // "the used time: T", "the running generation: G", the fitness and q value.
 std::string runFacts(const std::string& report) {
-  const auto after = [&](const std::string& label) -> std::string {
+  // The field after the label: up to the line's end, without the trailing
+  // colon and blanks the report puts there.
+  const auto after = [&](const std::string& label) -> std::optional<double> {
     const std::size_t at = report.find(label);
-    if (at == std::string::npos) return "";
+    if (at == std::string::npos) return std::nullopt;
     std::size_t start = at + label.size();
     while (start < report.size() && report[start] == ' ') ++start;
-    std::size_t end = start;
-    while (end < report.size() &&
-           (std::isdigit(static_cast<unsigned char>(report[end])) || report[end] == '.' || report[end] == '-'))
-      ++end;
-    return report.substr(start, end - start);
+    std::size_t end = std::min(report.find('\n', start), report.size());
+    while (end > start && (report[end - 1] == ' ' || report[end - 1] == ':' || report[end - 1] == '\r')) --end;
+    return finiteNumber(std::string_view(report).substr(start, end - start));
   };
   std::string json;
   const std::pair<const char*, const char*> figures[] = {{"time_ms", "the used time:"},
@@ -149,26 +166,28 @@ std::string runFacts(const std::string& report) {
                                                          {"fitness", "the evaluation value is"},
                                                          {"q", "q value is"}};
   for (const auto& [key, label] : figures) {
-    const std::string value = after(label);
-    if (value.empty()) continue;
+    const std::optional<double> value = after(label);
+    if (!value) continue;
     json += json.empty() ? "" : ",";
     json += '"';
     json += key;
     json += "\":";
-    json += value;
+    json += number(*value);
   }
   return "{" + json + "}";
 }
 
 // The history: its rows, and the seed and parameters of its comment line.
+// A row whose six fields are not all finite numbers is left out.
 std::string historyJson(const std::string& history, std::string& run) {
   std::string rows;
   std::size_t start = 0;
   while (start < history.size()) {
     std::size_t end = history.find('\n', start);
     if (end == std::string::npos) end = history.size();
-    const std::string line = history.substr(start, end - start);
+    std::string line = history.substr(start, end - start);
     start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("# varnok ", 0) == 0) {
       unsigned seed = 0;
       char parameters[200] = {};
@@ -178,22 +197,30 @@ std::string historyJson(const std::string& history, std::string& run) {
       continue;
     }
     if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
-    long long generation = 0, evaluations = 0, milliseconds = 0;
-    double best = 0, worst = 0, median = 0;
-    if (std::sscanf(line.c_str(), "%lld,%lf,%lf,%lf,%lld,%lld", &generation, &best, &worst, &median, &evaluations,
-                    &milliseconds) != 6)
-      continue;
+    std::vector<double> fields;
+    std::size_t from = 0;
+    while (fields.size() < 7) {
+      const std::size_t comma = std::min(line.find(',', from), line.size());
+      const std::optional<double> value = finiteNumber(std::string_view(line).substr(from, comma - from));
+      if (!value) break;
+      fields.push_back(*value);
+      if (comma == line.size()) break;
+      from = comma + 1;
+    }
+    if (fields.size() != 6) continue;
     rows += rows.empty() ? "[" : ",[";
-    rows += std::to_string(generation) + "," + number(best) + "," + number(worst) + "," + number(median) + "," +
-            std::to_string(evaluations) + "," + std::to_string(milliseconds) + "]";
+    for (std::size_t k = 0; k < fields.size(); ++k)
+      appendItem(rows, k, number(fields[k], k == 0 || k >= 4 ? "%.0f" : "%.17g"));
+    rows += "]";
   }
   return rows.empty() ? "null" : "[" + rows + "]";
 }
 
 }  // namespace
 
-std::string jsonString(std::string_view text) {
+std::string jsonString(std::string_view raw) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const std::string text = validUtf8(raw);
   std::string json = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];

@@ -24,4 +24,10 @@ std::string escapedText(std::string_view text);
 // are what separates the folders.
 std::string escapedPath(std::string_view path);
 
+// The text with every byte that is not part of a well-formed UTF-8 sequence
+// (a stray continuation byte, a cut or overlong sequence, a surrogate,
+// anything past U+10FFFF) replaced by U+FFFD, so that a page or a drawing
+// made of it is well-formed. Linear in the text.
+std::string validUtf8(std::string_view text);
+
 }  // namespace varnok

@@ -192,3 +192,31 @@ def test_a_network_of_a_hundred_thousand_nodes_opens_and_responds(browser, tmp_p
     assert time.time() - started < 5
     browser.save_screenshot(str(SHOTS / "hundred-thousand.png"))
     print(f"{nodes} nodes, {edges} edges: page of {size} bytes, open in {opened:.1f} s, {drawn} nodes drawn")
+
+
+def test_loose_report_and_history_values_never_break_the_page(browser, karate, tmp_path):
+    """Figures that are no numbers stay out of the data; names in broken
+    UTF-8 show as replacement characters; the page still draws and charts."""
+    report = (karate / "karate.txt_VARNOK_result.txt").read_text()
+    report = report.replace("the used time: ", "the used time: 1.2.3 #", 1)
+    report = report.replace("the evaluation value is", "the evaluation value is -nan: was", 1)
+    report = report.replace("q value is", "q value is - ", 1)
+    (tmp_path / "loose.report").write_text(report)
+    rows = [line for line in (karate / "history.csv").read_text().splitlines()]
+    data = [line for line in rows if line[:1].isdigit()]
+    bad = ["61,nan,0,0,1,1", "62,inf,0,0,1,1", "63,1e999,0,0,1,1", "64,0.5,0.4,0.4,x,1", "65,0.5"]
+    (tmp_path / "loose.csv").write_text("\n".join(rows + bad) + "\n")
+    labels = b"".join(b"%d\tname\xff\xc3%d\n" % (v, v) for v in range(34))
+    (tmp_path / "loose.labels").write_bytes(labels)
+    run(BUILD / "varnok-tools", "report", karate / "karate.txt", karate / "karate.txt_community.txt",
+        "--report", "loose.report", "--history", "loose.csv", "--labels", "loose.labels", "-o", "loose.html",
+        cwd=tmp_path)
+    open_page(browser, tmp_path / "loose.html")
+    no_errors_and_nothing_fetched(browser)
+    assert count(browser, "#nodes > .node") == 34
+    # Every good row is charted, none of the bad ones.
+    assert count(browser, "#history-chart circle.best-point") == len(data)
+    facts = browser.find_element(By.ID, "facts").text
+    assert "nan" not in facts.lower() and "1.2.3" not in facts
+    names = browser.execute_script("return JSON.parse(document.getElementById('run-data').textContent).names")
+    assert names[5] == "name\ufffd\ufffd5"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../test_support.h"
+#include "common/input_text.h"
 #include "palette.h"
 
 namespace varnok::tools {
@@ -301,7 +302,8 @@ TEST(Tools, DrawingIsWellFormedSvgWithAShapePerNodeAndEdge) {
   // A community file that the tool wrote in one of the golden runs.
   std::filesystem::copy(std::string(VARNOK_SOURCE_DIR) + "/tests/golden/karate-density.community",
                         folder.path() / "karate.txt_community.txt");
-  folder.write("karate.labels", "0\tMr <Hi> & co\n");
+  // Markup and broken UTF-8 in a name: escaped, and replaced by U+FFFD.
+  folder.write("karate.labels", "0\tMr <Hi> & co\n1\tbad\xff\xc3x\xed\xa0\x80\n");
   const auto drawn =
       tools({"draw", "karate.txt", "karate.txt_community.txt", "-o", "karate.svg", "--labels", "karate.labels"},
             folder.path());
@@ -311,6 +313,8 @@ TEST(Tools, DrawingIsWellFormedSvgWithAShapePerNodeAndEdge) {
   EXPECT_EQ(countOf(svg, "class=\"node\""), 34u);
   EXPECT_EQ(countOf(svg, "class=\"edge\""), 78u);
   EXPECT_NE(svg.find("Mr &lt;Hi&gt; &amp; co"), std::string::npos);
+  EXPECT_EQ(validUtf8(svg), svg) << "the picture is not UTF-8 throughout";
+  EXPECT_NE(svg.find("bad\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos);
   // Nodes in several communities are pies of several slices.
   EXPECT_GT(countOf(svg, "<path "), 0u);
   // The same input always gives the same picture.
