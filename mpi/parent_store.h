@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,12 +17,12 @@ namespace varnok::mpi {
 // A genome this rank holds by name. One announced with a recipe is made
 // the first time a job needs it, by that job's thread (a parent that no job
 // here names before it leaves the population is never made); it keeps its
-// own parents until then.
+// own parents until then. Chains of parents not yet made grow with every
+// generation that no job here reads, so they are made and let go without
+// recursion: any depth takes the same stack.
 class Held {
  public:
-  explicit Held(std::vector<int> genes) : genes_(std::move(genes)) {
-    std::call_once(made_, [] {});
-  }
+  explicit Held(std::vector<int> genes) : genes_(std::move(genes)), made_(true) {}
   Held(const GenomeRecipe& recipe, std::span<const GeneChange> changes, std::shared_ptr<Held> parent,
        std::shared_ptr<Held> otherParent)
       : recipe_(recipe),
@@ -30,21 +31,22 @@ class Held {
         otherParent_(std::move(otherParent)) {
     recipe_.changes = changes_;
   }
+  ~Held();
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
 
-  std::span<const int> genes(const Network& network) {
-    std::call_once(made_, [&] {
-      genes_.resize(static_cast<std::size_t>(network.edgeCount()));
-      makeGenome(recipe_, parent_ ? parent_->genes(network) : std::span<const int>{},
-                 otherParent_ ? otherParent_->genes(network) : std::span<const int>{}, network, genes_);
-      parent_.reset();
-      otherParent_.reset();
-    });
-    return genes_;
-  }
+  // Makes this genome, and first every ancestor it still waits for, oldest
+  // first. Linear in the genomes made; safe from several threads at once.
+  std::span<const int> genes(const Network& network);
 
  private:
-  std::once_flag made_;
+  void makeFromMadeParents(const Network& network);
+  // Its parents while it is not made (empty ones once it is).
+  std::vector<std::shared_ptr<Held>> waitingParents();
+
+  std::mutex making_;
   std::vector<int> genes_;
+  std::atomic<bool> made_{false};
   GenomeRecipe recipe_;
   std::vector<GeneChange> changes_;
   std::shared_ptr<Held> parent_;

@@ -124,6 +124,57 @@ TEST(ParentStore, MakesAnnouncedParentsAndKeepsThemOneAnnouncementMore) {
   EXPECT_EQ(store.size(), 3u);  // 3 and 6 (the announcement before) and 5
 }
 
+// Generations of parents that no job here read: each is made from the one
+// before when the last is first needed, and the chain goes, without
+// recursion either way (10^5 links overflowed the stack when they did).
+TEST(ParentStore, ADeepChainOfParentsNotYetMadeIsMadeAndLetGo) {
+  std::mt19937 random(7);
+  const Network network = testing::randomNetwork(random, 12, 20);
+  Announcements search(network);
+  ParentStore store(network);
+  const auto noGenes = [](std::span<int>) { FAIL() << "no genes were to follow"; };
+  const GenomeRecipe first = drawn(1, 5);
+  const GenomeRecipe other = drawn(2, 6);
+  search.make(first);
+  search.make(other);
+  ASSERT_TRUE(store.take(Announcements::message({1, 2}, {{1, &first}, {2, &other}}), noGenes));
+  constexpr std::uint64_t kGenerations = 100'000;
+  std::vector<GeneChange> changes;
+  for (std::uint64_t id = 3; id < 3 + kGenerations; ++id) {
+    GenomeRecipe child;
+    // Mostly mutations, with a crossover with the drawn genome now and then.
+    child.kind = id % 7 == 0 ? GenomeRecipe::Kind::kCrossed : GenomeRecipe::Kind::kMutated;
+    child.id = id;
+    child.parent = {id - 1, {}};
+    if (child.kind == GenomeRecipe::Kind::kCrossed) {
+      child.otherParent = {2, {}};
+      child.streamState = static_cast<std::uint32_t>(id);
+    } else {
+      const int edge = static_cast<int>(id % static_cast<std::uint64_t>(network.edgeCount()));
+      changes = {{edge, network.adjacentCount(edge) > 0 ? network.adjacentEdge(edge, 0) : edge}};
+      child.changes = changes;
+    }
+    search.make(child);
+    ASSERT_TRUE(store.take(Announcements::message({id, 2}, {{id, &child}}), noGenes)) << id;
+  }
+  const HeldGenome last = store.find(2 + kGenerations);
+  ASSERT_TRUE(last);
+  const std::span<const int> genes = last->genes(network);
+  const std::span<const int> expected = search.genomeOf(2 + kGenerations);
+  EXPECT_TRUE(std::equal(genes.begin(), genes.end(), expected.begin(), expected.end()));
+  // A second chain, never made, is let go whole when the store goes.
+  ParentStore unread(network);
+  ASSERT_TRUE(unread.take(Announcements::message({1, 2}, {{1, &first}, {2, &other}}), noGenes));
+  GenomeRecipe child;
+  child.kind = GenomeRecipe::Kind::kMutated;
+  for (std::uint64_t id = 3; id < 3 + kGenerations; ++id) {
+    child.id = id;
+    child.parent = {id - 1, {}};
+    ASSERT_TRUE(unread.take(Announcements::message({id}, {{id, &child}}), noGenes));
+  }
+  EXPECT_LE(unread.size(), 3u);
+}
+
 TEST(ParentStore, RefusesWhatItCannotMake) {
   std::mt19937 random(6);
   const Network network = testing::randomNetwork(random, 20, 50);
