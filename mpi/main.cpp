@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
                                    [&remote](const varnok::Network& network, const varnok::Parameters& parameters) {
                                      return remote.start(network, parameters);
                                    }};
+      settings.offerResultWriter = [&remote](std::function<std::string()> write) {
+        remote.lastResults().offer(std::move(write));
+      };
       status = varnok::run(static_cast<int>(options.arguments.size()), options.arguments.data(), settings);
     }
     std::fflush(stdout);

@@ -47,7 +47,8 @@ struct Errand {
 // errand comes.
 class Courier {
  public:
-  Courier(int ranks, std::chrono::seconds patience) : ranks_(ranks), patience_(patience), thread_([this] { run(); }) {}
+  Courier(int ranks, std::chrono::seconds patience, LastResults& lastResults)
+      : ranks_(ranks), patience_(patience), lastResults_(lastResults), thread_([this] { run(); }) {}
   ~Courier() {
     {
       std::lock_guard lock(mutex_);
@@ -185,17 +186,17 @@ class Courier {
     }
   }
 
-  // A rank that was stopped (not killed) would be waited for for ever: past
-  // the patience, and a hundred times the slowest answer so far, the job
-  // ends with a line that names it.
+  // A rank that was stopped (not killed), or whose host is cut off, would
+  // be waited for for ever: past the patience, and a hundred times the
+  // slowest answer so far, the job writes the best of the last generation
+  // that finished and ends with a line that names the rank.
   void giveUpOnLateRank(const Errand& errand) const {
     const auto waited = std::chrono::steady_clock::now() - errand.sentAt;
     if (waited < patience_ || waited < 100 * slowest_) return;
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
-    std::fprintf(stderr,
-                 "varnok-mpi: rank %d has sent no answer for %lld s (stopped, or lost?); ending the job, the results "
-                 "as they were\n",
-                 errand.rank, seconds);
+    const std::string written = lastResults_.write();
+    std::fprintf(stderr, "varnok-mpi: rank %d has sent no answer for %lld s (stopped, or lost?); ending the job%s%s\n",
+                 errand.rank, seconds, written.empty() ? "" : "; ", written.c_str());
     std::fflush(stderr);
     removeResultTemporaries();
     MPI_Abort(MPI_COMM_WORLD, 1);
@@ -204,6 +205,7 @@ class Courier {
 
   const int ranks_;
   const std::chrono::steady_clock::duration patience_;
+  LastResults& lastResults_;
   std::chrono::steady_clock::duration slowest_{0};
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -265,7 +267,7 @@ class RemoteScorer : public GenomeScorer {
 }  // namespace
 
 RemoteWorkers::RemoteWorkers(int ranks, std::chrono::seconds patience)
-    : ranks_(ranks), patience_(patience), rollCall_(ranks) {}
+    : ranks_(ranks), patience_(patience), rollCall_(ranks, lastResults_) {}
 
 GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& parameters) {
   const std::int64_t header[4] = {1, network.edgeCount(), network.nodeCount(), parameters.fitnessMethod};
@@ -281,7 +283,7 @@ GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& par
   }
   GenomeScorers scorers;
   if (ranks_ < 2) return scorers;
-  const auto courier = std::make_shared<Courier>(ranks_, patience_);
+  const auto courier = std::make_shared<Courier>(ranks_, patience_, lastResults_);
   for (int rank = 1; rank < ranks_; ++rank) {
     const int threads = threadsOfRank(cpusOf(rank), network.edgeCount());
     for (int k = 0; k < kGenomesInFlightPerThread * threads; ++k)

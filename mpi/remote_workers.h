@@ -5,6 +5,7 @@
 
 #include "evolution/genome_scorer.h"
 #include "evolution/parameters.h"
+#include "last_results.h"
 #include "network/network.h"
 #include "roll_call.h"
 
@@ -31,6 +32,9 @@ class RemoteWorkers {
   GenomeScorers start(const Network& network, const Parameters& parameters);
   // Call once the scorers are gone.
   void stop();
+  // Where the driver offers the writing of its best results so far, for
+  // the job to write them before it ends on a lost rank.
+  LastResults& lastResults() { return lastResults_; }
 
  private:
   // What `rank` sent as it started: call once for each rank.
@@ -40,6 +44,7 @@ class RemoteWorkers {
   std::chrono::seconds patience_;
   bool started_ = false;
   bool stopped_ = false;
+  LastResults lastResults_;
   RollCall rollCall_;  // names a rank lost when the job is stopped
 };
 

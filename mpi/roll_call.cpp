@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "driver/stop_signals.h"
@@ -26,7 +27,7 @@ void RollCallAnswer::answerIfStopped() {
   MPI_Send(nullptr, 0, MPI_BYTE, 0, kPresentTag, MPI_COMM_WORLD);
 }
 
-RollCall::RollCall(int ranks) : ranks_(ranks) {
+RollCall::RollCall(int ranks, LastResults& lastResults) : ranks_(ranks), lastResults_(lastResults) {
   if (ranks_ > 1) thread_ = std::thread([this] { watch(); });
 }
 
@@ -58,7 +59,7 @@ void RollCall::watch() {
       --missing;
     }
   }
-  if (finishing_) return;
+  if (finishing_ || missing == 0) return;
   for (int rank = 1; rank < ranks_; ++rank)
     if (!present[rank])
       std::fprintf(stderr,
@@ -66,6 +67,10 @@ void RollCall::watch() {
                    "which ends the job\n",
                    rank, signalName(stopSignal()));
   std::fflush(stderr);
+  if (const std::string written = lastResults_.write(); !written.empty()) {
+    std::fprintf(stderr, "varnok-mpi: %s\n", written.c_str());
+    std::fflush(stderr);
+  }
 }
 
 }  // namespace varnok::mpi

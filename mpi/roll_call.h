@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "last_results.h"
+
 namespace varnok::mpi {
 
 // When a rank dies, mpirun ends the others with SIGTERM (and SIGKILL a
@@ -22,10 +24,11 @@ class RollCallAnswer {
 
 // On rank 0: a thread that, once a stop signal has come, waits a moment for
 // every other rank's answer and names on standard error those that send
-// none. A name is a report, not an act: the stop goes on as it would.
+// none. mpirun ends the job soon after: the best results so far are written
+// first, since the search cannot reach its boundary without the lost rank.
 class RollCall {
  public:
-  explicit RollCall(int ranks);
+  RollCall(int ranks, LastResults& lastResults);
   ~RollCall() { finish(); }
   RollCall(const RollCall&) = delete;
   RollCall& operator=(const RollCall&) = delete;
@@ -37,6 +40,7 @@ class RollCall {
   void watch();
 
   int ranks_;
+  LastResults& lastResults_;
   std::atomic<bool> finishing_{false};
   std::thread thread_;
 };

@@ -5,8 +5,9 @@
 # memory off. mpirun starts in h1 and reaches the other hosts through an
 # agent script that enters their namespace instead of logging in over ssh.
 # It then runs the MPI tests across the hosts (the golden cases byte for
-# byte among them), and cuts h3's link in the middle of a run: rank 0 must name the lost rank and the
-# job must end with a failure within a bounded time. No traffic leaves the
+# byte among them), and cuts h3's link in the middle of a run: rank 0 must
+# name the lost rank and write the best results so far, and the job must end
+# with a failure within a bounded time. No traffic leaves the
 # namespaces made here, and they are removed on exit.
 #
 # Needs root (to make namespaces), iproute2, util-linux's unshare, and the
@@ -120,6 +121,13 @@ sed 's/^/  /' "$run/err.log"
 expected="varnok-mpi: rank 2 has sent no answer for "
 if [ "$status" = 0 ] || [ "$status" = 124 ] || ! grep -qF "$expected" "$run/err.log" || [ "$took" -gt 60 ]; then
   echo "mpi-cluster: FAILED: expected a non-zero status (not the 120 s timeout) within 60 s and \"$expected...\"" >&2
+  exit 1
+fi
+# The best of the last finished generation is not lost with the host.
+if ! grep -qF "wrote the best of generation " "$run/err.log" ||
+  ! grep -qF "each of the size of clusters is as followed(Node):" "$run/net.txt_VARNOK_result.txt" ||
+  [ ! -s "$run/net.txt_community.txt" ]; then
+  echo "mpi-cluster: FAILED: the results of the lost run were not written" >&2
   exit 1
 fi
 echo "mpi-cluster: passed"

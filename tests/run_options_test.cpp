@@ -317,7 +317,9 @@ TEST(RunOptions, FirstSignalStopsCleanlyASecondAtOnce) {
   for (int round = 0; round < 12; ++round) {
     dir.write("net.txt_VARNOK_result.txt", oldReport);
     dir.write("net.txt_community.txt", oldCommunities);
-    const int signal = round % 2 == 0 ? SIGTERM : SIGINT;
+    // Each signal once alone and once twice over.
+    const int signals[] = {SIGTERM, SIGINT, SIGUSR1};
+    const int signal = signals[(round / 3) % 3];
     const auto delay = std::chrono::microseconds(random() % 150'000);
     const bool twice = round % 3 == 2;
     const Signalled run = twice ? runAndSignal(dir, delay, signal, std::chrono::microseconds(random() % 2'000))
@@ -329,7 +331,7 @@ TEST(RunOptions, FirstSignalStopsCleanlyASecondAtOnce) {
     const std::string report = readFile(dir.path() / "net.txt_VARNOK_result.txt");
     const std::string communities = readFile(dir.path() / "net.txt_community.txt");
     EXPECT_EQ(report == oldReport, communities == oldCommunities) << "round " << round;
-    const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGUSR1";
     if (report == oldReport) {
       // Stopped before the search: nothing to save, so at once (silently
       // when the signal came before the process could say so).

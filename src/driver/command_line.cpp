@@ -52,9 +52,10 @@ const std::string_view kCommandHelp =
     "                         names another\n"
     "  --                     ends the options\n"
     "\n"
-    "SIGINT or SIGTERM ends the search at the end of the generation running, writes\n"
-    "the results (and the checkpoint) and exits with 128 + the signal's number; a\n"
-    "second one stops at once.\n";
+    "SIGINT, SIGTERM or SIGUSR1 ends the search at the end of the generation\n"
+    "running, writes the results (and the checkpoint) and exits with 128 + the\n"
+    "signal's number; a second one stops at once. Before the search starts there is\n"
+    "nothing to write, and the first one ends the run at once.\n";
 
 namespace {
 

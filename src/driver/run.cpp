@@ -16,6 +16,7 @@
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/result_file.h"
+#include "driver/best_so_far.h"
 #include "driver/history_file.h"
 #include "driver/output_paths.h"
 #include "driver/report.h"
@@ -281,16 +282,32 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
     history.emplace(*options.historyPath, controls.resumeFrom ? std::optional<int>(firstGeneration) : std::nullopt,
                     seed, parameters);
   }
-  if (saveCheckpoint || history) {
+  std::optional<BestSoFar> bestSoFar;
+  if (settings.offerResultWriter) bestSoFar.emplace();
+  if (saveCheckpoint || history || bestSoFar) {
     controls.boundary = [&](const SearchBoundary& boundary) {
       if (history) history->record(boundary, parameters.populationSize);
       if (saveCheckpoint) saveCheckpoint(boundary);
+      if (bestSoFar) bestSoFar->record(boundary);
     };
+  }
+  // The writer is taken back when the search is over, however it ends, and
+  // before this run writes its own results.
+  struct Offer {
+    const RunSettings& settings;
+    ~Offer() { withdraw(); }
+    void withdraw() const {
+      if (settings.offerResultWriter) settings.offerResultWriter({});
+    }
+  } offer{settings};
+  if (bestSoFar) {
+    settings.offerResultWriter([&] { return bestSoFar->write(network, paths.report, paths.community); });
   }
   if (settings.remoteScorers) controls.remoteScorers = settings.remoteScorers(network, parameters);
   stopRule.start = Clock::now();
   searchStarts();
   GeneticSearch search(parameters, network, seed, std::move(controls), out);
+  offer.withdraw();
   progress.clear();
   writeReport({search.best(), search.elapsedTime(), search.generation()},
               decodeBest(search.evaluator(), search.best(), out), network, paths.report, paths.community, out);

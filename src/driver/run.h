@@ -43,6 +43,12 @@ struct RunSettings {
   // Asked at each generation boundary besides signals and the time limit:
   // true stops the run there as a signal would, but with status 0.
   StopCondition stopWhen = {};
+  // Given, as the search starts, a call that writes the best of the last
+  // generation boundary as the result files and says what it did, for a
+  // caller that may have to end the process from another thread (a lost
+  // MPI rank); given an empty call once the search is over, and waits then
+  // for a write under way.
+  std::function<void(std::function<std::string()>)> offerResultWriter = {};
 };
 
 // A whole job from the two file paths to its exit status: load, search,

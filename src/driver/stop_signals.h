@@ -2,7 +2,8 @@
 
 namespace varnok {
 
-// Until searchStarts() has been called, the first SIGINT or SIGTERM ends
+// SIGINT, SIGTERM and (where there is one) SIGUSR1 all stop a run.
+// Until searchStarts() has been called, the first of them ends
 // the process at once with a line on standard error and status 128 + the
 // signal's number: before the search there is nothing to save, and a
 // blocking open (a FIFO without a writer) must not hold the stop off.

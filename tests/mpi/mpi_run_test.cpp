@@ -180,9 +180,31 @@ TEST(MpiRun, StoppedOnTimeAndResumedOverRanksGivesTheGoldenRun) {
   }
 }
 
+// mpirun ends with status 1 after a SIGTERM of its own, whatever the ranks
+// return; it hands SIGUSR1 on and ends with rank 0's status, so that is the
+// stop a batch script can tell from a failure.
+TEST(MpiRun, SigusrToMpirunStopsCleanlyWithTheStopsStatus) {
+  const TempDir folder;
+  folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
+  folder.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
+  std::string script = "'";
+  script.append(mpirunCommand()).append("'");
+  script += " --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
+            "' --discard-output net.txt par.txt >out.log 2>err.log &\n"
+            "launcher=$!\nsleep 3\nkill -USR1 $launcher\nwait $launcher\necho $? >status\n";
+  folder.write("stop.sh", script);
+  ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && timeout 120 bash stop.sh").c_str()), 0);
+  EXPECT_EQ(readFile(folder.path() / "status"), "138\n");
+  const std::string err = readFile(folder.path() / "err.log");
+  EXPECT_NE(err.find("varnok: stopped by SIGUSR1 after generation "), std::string::npos) << err;
+  EXPECT_NE(readFile(folder.path() / "net.txt_VARNOK_result.txt").find("each of the size of clusters"),
+            std::string::npos);
+}
+
 // A rank that is lost is named: one that is stopped (not killed) is not
 // waited for for ever, and one that is killed, which makes mpirun end the
-// others, is named by rank 0 before it goes.
+// others, is named by rank 0 before it goes. Either way the best of the
+// last finished generation is written first, as a clean stop writes it.
 TEST(MpiRun, ALostRankIsNamedAndEndsTheJob) {
   const struct {
     const char* signal;
@@ -220,6 +242,10 @@ TEST(MpiRun, ALostRankIsNamedAndEndsTheJob) {
     const std::string err = readFile(folder.path() / "err.log");
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(countOf(err, c.message), 1u) << err;
+    EXPECT_NE(err.find("wrote the best of generation "), std::string::npos) << err;
+    const std::string report = readFile(folder.path() / "net.txt_VARNOK_result.txt");
+    EXPECT_NE(report.find("each of the size of clusters is as followed(Node):\n"), std::string::npos) << report;
+    EXPECT_FALSE(readFile(folder.path() / "net.txt_community.txt").empty());
   }
 }
 
