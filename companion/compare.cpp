@@ -1,18 +1,22 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "arguments.h"
 #include "commands.h"
+#include "common/input_text.h"
 #include "cover.h"
 #include "cover_measures.h"
 #include "input_source.h"
+#include "label.h"
 #include "tool_error.h"
 
 namespace varnok::tools {
 
 const std::string_view kCompareHelp =
-    "usage: varnok-tools compare FOUND TRUTH [--json] [--allow-disjoint]\n"
+    "usage: varnok-tools compare FOUND TRUTH [--json] [--allow-disjoint] [--labels LABELS]\n"
     "\n"
     "Scores the cover FOUND against the cover TRUTH. Each holds one community per\n"
     "line: node names or ids separated by TABs (when the line has one) or white\n"
@@ -36,9 +40,48 @@ const std::string_view kCompareHelp =
     "(label and ids convert between them).\n"
     "\n"
     "  --json            print the figures as one JSON object\n"
+    "  --labels LABELS   FOUND is in node ids (as varnok writes it): score it by the\n"
+    "                    names LABELS (prepare's .labels file) gives them, against a\n"
+    "                    TRUTH in names\n"
     "  --allow-disjoint  score covers that share few nodes all the same\n";
 
 namespace {
+
+// A cover in node ids, its nodes named as the labels name them: the ids
+// that varnok numbered never meet the ids of a file of one's own.
+Cover readCoverInNames(const std::string& path, const std::string& labelsPath, NameTable& names) {
+  const std::string labelsContent = readInput(labelsPath, "labels file");
+  const std::vector<std::string_view> labels = readLabels(labelsContent, displayName(labelsPath));
+  NameTable ids;
+  Cover cover = readCoverFile(path, "cover", ids);
+  std::vector<int> named(static_cast<std::size_t>(ids.size()));
+  for (int number = 0; number < ids.size(); ++number) {
+    const std::string_view token = ids.name(number);
+    int id = -1;
+    const auto [stop, error] = std::from_chars(token.data(), token.data() + token.size(), id);
+    if (error != std::errc() || stop != token.data() + token.size() || id < 0 ||
+        static_cast<std::size_t>(id) >= labels.size() || labels[id].data() == nullptr)
+      throw InputError(displayName(path) + ": the node " + quotedExcerpt(token) + " is not a node id named in " +
+                       displayName(labelsPath));
+    named[static_cast<std::size_t>(number)] = names.intern(labels[id]);
+  }
+  // Two ids of one name (a labels file with a name twice) count once, in
+  // file order as ever.
+  std::vector<std::size_t> lastCommunityOf;
+  for (std::size_t k = 0; k < cover.communities.size(); ++k) {
+    std::vector<int>& community = cover.communities[k];
+    std::size_t kept = 0;
+    for (const int node : community) {
+      const int name = named[static_cast<std::size_t>(node)];
+      if (static_cast<std::size_t>(name) >= lastCommunityOf.size()) lastCommunityOf.resize(name + 1, SIZE_MAX);
+      if (lastCommunityOf[static_cast<std::size_t>(name)] == k) continue;
+      lastCommunityOf[static_cast<std::size_t>(name)] = k;
+      community[kept++] = name;
+    }
+    community.resize(kept);
+  }
+  return cover;
+}
 
 void printJsonNumber(double value) {
   if (std::isfinite(value)) {
@@ -51,13 +94,14 @@ void printJsonNumber(double value) {
 }  // namespace
 
 int runCompare(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.flags = {"--json", "--allow-disjoint"}});
+  const Arguments arguments(words, {.valued = {"--labels"}, .flags = {"--json", "--allow-disjoint"}});
   arguments.expectPositional(2, "FOUND and TRUTH");
   const std::string& foundPath = arguments.positional()[0];
   const std::string& truthPath = arguments.positional()[1];
   if (foundPath == "-" && truthPath == "-") throw UsageError("only one input can be standard input");
   NameTable names;
-  const Cover found = readCoverFile(foundPath, "cover", names);
+  const Cover found = arguments.value("--labels") ? readCoverInNames(foundPath, *arguments.value("--labels"), names)
+                                                  : readCoverFile(foundPath, "cover", names);
   const Cover truth = readCoverFile(truthPath, "cover", names);
   for (const auto& [cover, path] : {std::pair{&found, &foundPath}, std::pair{&truth, &truthPath}})
     if (cover->communities.empty()) throw InputError(displayName(*path) + ": no communities found");

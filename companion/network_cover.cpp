@@ -1,6 +1,7 @@
 #include "network_cover.h"
 
 #include <charconv>
+#include <unordered_map>
 
 #include "common/fatal_error.h"
 #include "common/input_text.h"
@@ -20,21 +21,43 @@ void loadNetworkFile(const std::string& path, Network& network) {
   if (network.edgeCount() == 0) throw InputError(displayName(path) + ": the network has no edges");
 }
 
-std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int nodeCount,
-                                                 const std::string& networkPath) {
+std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int nodeCount, const std::string& networkPath,
+                                                 const std::vector<std::string_view>& labels) {
   NameTable names;
   const Cover cover = readCoverFile(path, "community file", names);
-  std::vector<int> idOf(names.size());
+  std::unordered_map<std::string_view, int> idOfName;
+  for (std::size_t v = 0; v < labels.size(); ++v)
+    if (labels[v].data() != nullptr) idOfName.emplace(labels[v], static_cast<int>(v));
+  // Each entry read both ways: as an id, and as a name of the labels.
+  std::vector<int> asId(static_cast<std::size_t>(names.size()), -1);
+  std::vector<int> asName(static_cast<std::size_t>(names.size()), -1);
+  int firstNotAnId = -1;
+  int firstNotAName = -1;
+  bool readingsDiffer = false;
   for (int number = 0; number < names.size(); ++number) {
     const std::string_view name = names.name(number);
     int id = -1;
     const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), id);
-    if (error != std::errc() || stop != name.data() + name.size() || id < 0 || id >= nodeCount)
-      throw InputError(displayName(path) + ": the node " + quotedExcerpt(name) + " is not a node id of " +
-                       displayName(networkPath) + " (0 to " + std::to_string(nodeCount - 1) +
-                       "); label the communities after drawing or scoring them");
-    idOf[number] = id;
+    if (error == std::errc() && stop == name.data() + name.size() && id >= 0 && id < nodeCount) asId[number] = id;
+    if (const auto found = idOfName.find(name); found != idOfName.end()) asName[number] = found->second;
+    if (asId[number] < 0 && firstNotAnId < 0) firstNotAnId = number;
+    if (asName[number] < 0 && firstNotAName < 0) firstNotAName = number;
+    readingsDiffer = readingsDiffer || asId[number] != asName[number];
   }
+  const bool inNames = !labels.empty() && firstNotAName < 0;
+  if (firstNotAnId >= 0 && !inNames) {
+    const std::string_view name = names.name(firstNotAnId);
+    throw InputError(
+        displayName(path) + ": the node " + quotedExcerpt(name) + " is not a node id of " + displayName(networkPath) +
+        " (0 to " + std::to_string(nodeCount - 1) + ")" +
+        (labels.empty() ? "; label the communities after drawing or scoring them" : " nor a name of the labels"));
+  }
+  if (firstNotAnId < 0 && inNames && readingsDiffer) {
+    throw InputError(displayName(path) +
+                     ": every entry is both a node id and a node name of the labels, naming other nodes each way; "
+                     "give the communities in ids (varnok-tools ids turns names into ids)");
+  }
+  const std::vector<int>& idOf = firstNotAnId < 0 ? asId : asName;
   std::vector<std::vector<int>> communities;
   communities.reserve(cover.communities.size());
   std::vector<int> lastCommunityOf(nodeCount, -1);  // "7" and "007" name one node

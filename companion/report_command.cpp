@@ -29,7 +29,8 @@ const std::string_view kReportHelp =
     "best and worst parent's fitness by generation. NET is in varnok's format and\n"
     "COMMUNITIES holds its node ids, as varnok's community file.\n"
     "\n"
-    "  --labels LABELS    the .labels file of prepare: nodes by their names\n"
+    "  --labels LABELS    the .labels file of prepare: nodes by their names, and\n"
+    "                     COMMUNITIES may then be in names too (as label writes them)\n"
     "  --truth TRUTH      known communities (node ids, or names with --labels): the\n"
     "                     scores of compare and each community's best match\n"
     "  --history HISTORY  what varnok --history wrote: the fitness chart, the seed\n"
@@ -97,12 +98,12 @@ int runReport(const std::vector<std::string>& words) {
   const std::size_t slash = page.title.find_last_of("/\\");
   if (slash != std::string::npos) page.title = page.title.substr(slash + 1);
   page.network = &network;
-  page.communities = readCoverOfNetwork(communitiesPath, network.nodeCount(), networkPath);
   std::string labelsContent;
   if (const auto labelsPath = arguments.value("--labels")) {
     labelsContent = readInput(*labelsPath, "labels file");
     page.labels = readLabels(labelsContent, displayName(*labelsPath));
   }
+  page.communities = readCoverOfNetwork(communitiesPath, network.nodeCount(), networkPath, page.labels);
   if (const auto truthPath = arguments.value("--truth"))
     page.truth = readTruth(*truthPath, network, page.labels, networkPath);
   if (const auto historyPath = arguments.value("--history")) page.historyText = readInput(*historyPath, "history file");

@@ -266,3 +266,47 @@ def test_what_the_search_leaves_aside_is_warned_about():
     with warnings.catch_warnings():
         warnings.simplefilter("error", UserWarning)
         varnok.find_communities(nx.Graph(edges), generations=1, population=4, seed=1)
+
+
+def test_write_gives_the_files_the_tool_and_its_companion_take(tmp_path):
+    """The network, its labels and the communities in ids are what prepare and
+    the command write for the same edges and seed; in names, what label
+    writes; the history, what --history writes."""
+    edges = read_edges("examples/karate.txt")
+    named = [(f"member {a + 1}", f"member {b + 1}") for a, b in edges]
+    result = varnok.find_communities(named, generations=5, population=8, seed=21)
+    paths = result.write(tmp_path / "karate")
+    assert paths["network"] == str(tmp_path / "karate.txt")
+    network = (tmp_path / "karate.txt").read_text().splitlines()
+    labels = dict(line.split("\t") for line in (tmp_path / "karate.txt.labels").read_text().splitlines())
+    assert len(network) == len(edges)
+    # Every edge written in ids is an edge of the input in names.
+    given = {frozenset(pair) for pair in named}
+    assert all(frozenset((labels[a], labels[b])) in given for a, b in (line.split("\t") for line in network))
+    # The command on the written network and the same seed writes the same communities.
+    tool = varnok.find_communities([tuple(map(int, line.split("\t"))) for line in network],
+                                   generations=5, population=8, seed=21)
+    ids = (tmp_path / "karate.txt_community.txt").read_text()
+    assert ids == "".join("".join(f"{v}\t" for v in sorted(c)) + "\n" for c in tool.communities)
+    in_names = [set(filter(None, line.split("\t")))
+                for line in (tmp_path / "karate.communities.txt").read_text().splitlines()]
+    assert in_names == result.communities
+    history = (tmp_path / "karate.history.csv").read_text().splitlines()
+    assert history[0].startswith(f"# varnok {varnok.__version__} seed 21 parameters 0 5 0.8 0.2 8 1")
+    assert history[1].startswith("generation,best_fitness")
+    assert len(history) == 2 + len(result.history)
+    bad = varnok.find_communities([("a\tb", "c"), ("c", "d")], generations=1, population=2, seed=1)
+    with pytest.raises(ValueError, match="TAB or a line end"):
+        bad.write(tmp_path / "bad")
+
+
+def test_igraph_from_networkx_keeps_the_names():
+    nx = pytest.importorskip("networkx")
+    ig = pytest.importorskip("igraph")
+    graph = nx.Graph([(f"n{a}", f"n{b}") for a, b in read_edges("examples/karate.txt")])
+    result = varnok.find_communities(graph, generations=3, population=6, seed=4)
+    converted = ig.Graph.from_networkx(graph)
+    assert varnok.find_communities(converted, generations=3, population=6, seed=4) == result
+    cover = result.to_igraph_cover(converted)
+    names = converted.vs["_nx_name"]
+    assert [{names[v] for v in cluster} for cluster in cover] == result.communities

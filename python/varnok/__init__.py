@@ -46,7 +46,10 @@ class Result:
         generation it resumed from.
 
     Results compare with ==; they are not hashable (they hold lists and
-    sets), so hash(result) raises TypeError.
+    sets), so hash(result) raises TypeError. result.write(prefix) writes the
+    files that varnok-tools takes (the network in ids, its labels, the
+    community file in ids and in names, the history), so that ids made here
+    never need to meet the ids of a file of one's own.
     """
 
     communities: List[Set[Hashable]]
@@ -60,6 +63,13 @@ class Result:
     stopped: bool = field(default=False, compare=False)
     history: List[Tuple[int, float, float, float, int, int]] = field(default_factory=list, compare=False)
     link_communities: List[List[Tuple[Hashable, Hashable]]] = field(default_factory=list)
+    # The network as the search numbered it, the listed communities in those
+    # ids and the six parameters: what write() needs.
+    _names: List[Hashable] = field(default_factory=list, compare=False, repr=False)
+    _edges: List[Tuple[int, int]] = field(default_factory=list, compare=False, repr=False)
+    _community_ids: List[List[int]] = field(default_factory=list, compare=False, repr=False)
+    _parameters: Tuple[int, int, float, float, int, int] = field(default=(0, 0, 0.0, 0.0, 0, 0), compare=False,
+                                                                repr=False)
 
     __hash__ = None  # type: ignore[assignment]  # mutable fields: not hashable, and saying so
 
@@ -72,14 +82,61 @@ class Result:
                 membership.setdefault(node, set()).add(index)
         return membership
 
+    def write(self, prefix: Any) -> Dict[str, str]:
+        """Writes what varnok-tools report and compare take, each file named
+        by `prefix` and a suffix:
+
+        PREFIX.txt               the network as varnok reads it (node ids)
+        PREFIX.txt.labels        each id with its node name, as prepare writes it
+        PREFIX.txt_community.txt the communities in ids, as varnok writes them
+        PREFIX.communities.txt   the same in node names, as label writes them
+        PREFIX.history.csv       the history, as varnok --history writes it
+
+        Returns {"network", "labels", "communities", "named_communities",
+        "history"}: the paths written. A name holding a TAB or a line end
+        cannot stand in these files and raises ValueError.
+        """
+        prefix = os.fspath(prefix)
+        for name in self._names:
+            text = str(name)
+            if any(c in text for c in "\t\n\r"):
+                raise ValueError(f"write: the node name {text!r} holds a TAB or a line end")
+        paths = {
+            "network": prefix + ".txt",
+            "labels": prefix + ".txt.labels",
+            "communities": prefix + ".txt_community.txt",
+            "named_communities": prefix + ".communities.txt",
+            "history": prefix + ".history.csv",
+        }
+        mode, generations, crossover, mutation, population, method = self._parameters
+        history = [f"# varnok {__version__} seed {self.seed if self.seed is not None else 0} parameters "
+                   f"{mode} {generations} {crossover:.15g} {mutation:.15g} {population} {method}\n",
+                   "generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms\n"]
+        history += ["%d,%.17g,%.17g,%.17g,%d,%d\n" % row for row in self.history]
+        contents = {
+            "network": "".join(f"{a}\t{b}\n" for a, b in self._edges),
+            "labels": "".join(f"{v}\t{name}\n" for v, name in enumerate(self._names)),
+            "communities": "".join("".join(f"{v}\t" for v in ids) + "\n" for ids in self._community_ids),
+            "named_communities": "".join("".join(f"{self._names[v]}\t" for v in ids) + "\n"
+                                         for ids in self._community_ids),
+            "history": "".join(history),
+        }
+        for key, text in contents.items():
+            with open(paths[key], "w", encoding="utf-8", newline="\n") as out:
+                out.write(text)
+        return paths
+
     def to_igraph_cover(self, graph: Any) -> Any:
         """The communities as an igraph VertexCover of `graph`, the igraph
         graph they were found in: nodes are matched by the "name" attribute
-        when the graph has one, else by vertex index."""
+        when the graph has one (or "_nx_name", where
+        igraph.Graph.from_networkx keeps the networkx names), else by vertex
+        index."""
         import igraph  # only needed here
 
-        if "name" in graph.vs.attributes():
-            index = {name: vertex for vertex, name in enumerate(graph.vs["name"])}
+        names = _igraph_names(graph)
+        if names is not None:
+            index = {name: vertex for vertex, name in enumerate(names)}
         else:
             index = {vertex: vertex for vertex in range(graph.vcount())}
         try:
@@ -87,6 +144,15 @@ class Result:
         except KeyError as missing:
             raise ValueError(f"graph: node {missing.args[0]!r} of the result is not a vertex of this graph") from None
         return igraph.VertexCover(graph, clusters)
+
+
+def _igraph_names(graph: Any) -> Optional[List[Hashable]]:
+    """An igraph graph's node names: its "name" attribute, or "_nx_name"
+    for a graph made by igraph.Graph.from_networkx; None without either."""
+    for attribute in ("name", "_nx_name"):
+        if attribute in graph.vs.attributes():
+            return graph.vs[attribute]
+    return None
 
 
 def _is_integer_name(name: Any) -> bool:
@@ -108,7 +174,9 @@ def _edge_pairs(graph: Any) -> Iterable[Tuple[Hashable, Hashable]]:
             _warn("the edges' weights are not used")
         if graph.has_multiple():
             _warn("parallel edges are merged into one, as varnok-tools prepare merges them")
-        names = graph.vs["name"] if "name" in graph.vs.attributes() else range(graph.vcount())
+        names = _igraph_names(graph)
+        if names is None:
+            names = range(graph.vcount())
         return [(names[a], names[b]) for a, b in graph.get_edgelist()]
     if hasattr(graph, "edges") and hasattr(graph, "nodes") and callable(graph.edges):  # networkx
         if getattr(graph, "is_directed", lambda: False)():
@@ -202,7 +270,8 @@ def find_communities(
     """Finds overlapping communities in an undirected graph.
 
     graph: a networkx graph, an igraph graph (nodes named by their "name"
-        attribute when it has one, else by their index) or an iterable of
+        attribute when it has one, or "_nx_name" as igraph.Graph.from_networkx
+        leaves them, else by their index) or an iterable of
         (u, v) pairs of hashable node names. The edge order is the iteration
         order. Nodes are numbered, and self-loops and repeated edges handled,
         exactly as ``varnok-tools prepare`` does: ids follow ascending numeric
@@ -216,8 +285,8 @@ def find_communities(
     crossover, mutation: the probabilities of the two kinds of trial.
     method: 1 partition density, 2 link density times node balance, 3
         partition density times node balance.
-    until_converged: run until the best and the worst parent score the same,
-        instead of for a fixed number of generations.
+    until_converged: run until the best individual is at most 0.001 above
+        the worst parent, instead of for a fixed number of generations.
     seed: plays the part of the tool's clock reading in seconds (0 to
         2**32 - 1): with seed=S the result is exactly what ``varnok`` finds on
         the same network and parameters when its clock reads S. None reads
@@ -265,4 +334,8 @@ def find_communities(
         seed=found["seed"],
         stopped=found["stopped"],
         history=[tuple(row) for row in found["history"]],
+        _names=names,
+        _edges=list(zip(sources, targets)),
+        _community_ids=[list(community) for community in found["communities"]],
+        _parameters=(1 if until_converged else 0, generations, float(crossover), float(mutation), population, method),
     )

@@ -76,6 +76,49 @@ TEST(Tools, PrepareRunLabelGivesCommunitiesInTheOriginalNames) {
   const auto compared = tools({"compare", "named.txt", "named.txt", "--json"}, folder.path());
   EXPECT_EQ(compared.status, 0) << compared.err;
   EXPECT_NE(compared.out.find("\"onmi_max\": 1,"), std::string::npos) << compared.out;
+
+  // Ids never need to meet: the cover in ids compares by the names the
+  // labels give it, and the page takes the cover in names.
+  const auto byLabels =
+      tools({"compare", "club.txt_community.txt", "named.txt", "--json", "--labels", "club.txt.labels"}, folder.path());
+  EXPECT_EQ(byLabels.status, 0) << byLabels.err;
+  EXPECT_EQ(byLabels.out, compared.out);
+  const auto page =
+      tools({"report", "club.txt", "named.txt", "--labels", "club.txt.labels", "-o", "named.html"}, folder.path());
+  ASSERT_EQ(page.status, 0) << page.err;
+  const auto fromIds = tools(
+      {"report", "club.txt", "club.txt_community.txt", "--labels", "club.txt.labels", "-o", "ids.html"}, folder.path());
+  ASSERT_EQ(fromIds.status, 0) << fromIds.err;
+  EXPECT_EQ(readFile(folder.path() / "named.html"), readFile(folder.path() / "ids.html"));
+}
+
+// With labels, a cover is read in ids or in names, whichever it is; one that
+// reads both ways with other nodes (integer names that are not their ids)
+// is refused rather than read one way at random.
+TEST(Tools, CoversInIdsOrNamesAreReadWhicheverTheyAre) {
+  const TempDir folder;
+  folder.write("net.txt", "0\t1\n1\t2\n2\t3\n");
+  folder.write("shifted.labels", "0\t1\n1\t2\n2\t3\n3\t4\n");
+  folder.write("same.labels", "0\t0\n1\t1\n2\t2\n3\t3\n");
+  folder.write("ids.txt", "1\t2\t3\n");
+  folder.write("names.txt", "4\t3\t2\n");
+  struct Case {
+    const char* cover;
+    const char* labels;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ids.txt", "same.labels", 0, ""},       // both readings agree
+      {"names.txt", "shifted.labels", 0, ""},  // "4" is no id: names
+      {"ids.txt", "shifted.labels", 1, "every entry is both a node id and a node name of the labels"},
+      {"names.txt", "same.labels", 1, "the node '4' is not a node id of net.txt (0 to 3) nor a name of the labels"},
+  };
+  for (const Case& c : cases) {
+    const auto result = tools({"report", "net.txt", c.cover, "--labels", c.labels, "-o", "page.html"}, folder.path());
+    EXPECT_EQ(result.status, c.status) << c.cover << " " << c.labels << ": " << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
 }
 
 TEST(Tools, GzipFromStandardInputGivesTheSameFiles) {
