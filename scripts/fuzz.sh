@@ -22,7 +22,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
-for target in edge_list parameters prepare compare; do
+targets=(edge_list parameters checkpoint history command_line prepare compare labels cover node_list page gzip)
+for target in "${targets[@]}"; do
   # New inputs go to a scratch folder; the committed seeds stay as they are.
   work=build/fuzz/corpus-$target
   mkdir -p "$work"

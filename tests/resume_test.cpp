@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,6 +205,22 @@ TEST(Resume, RefusesCheckpointsThatDoNotFit) {
     EXPECT_EQ(refused.report, "") << c.name;
     EXPECT_EQ(readFile(checkpoint), c.checkpoint) << c.name;
   }
+#if defined(__linux__)
+  // A refused file is closed: a process that keeps trying (Python, say)
+  // does not run out of descriptors.
+  const auto openDescriptors = [] {
+    const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
+    return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+  };
+  dir.write("run.ckpt", saved.substr(0, 40));
+  const auto before = openDescriptors();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    RunSettings resuming;
+    resuming.options.resumePath = checkpoint;
+    runIn(dir, resuming);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+#endif
   RunSettings missing;
   missing.options.resumePath = (dir.path() / "none.ckpt").string();
   dir.write("net.txt", karate);

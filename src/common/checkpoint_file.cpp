@@ -114,14 +114,14 @@ void CheckpointWriter::commit() {
 }
 
 CheckpointReader::CheckpointReader(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "rb");
+  file_.reset(std::fopen(path.c_str(), "rb"));
   if (file_ == nullptr) refuse(path, std::strerror(errno));
   struct stat info {};
-  if (::fstat(::fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) refuse(path, "not a regular file");
+  if (::fstat(::fileno(file_.get()), &info) != 0 || !S_ISREG(info.st_mode)) refuse(path, "not a regular file");
   const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
 
   unsigned char head[kHeaderBytes] = {};
-  const std::size_t got = std::fread(head, 1, kHeaderBytes, file_);
+  const std::size_t got = std::fread(head, 1, kHeaderBytes, file_.get());
   if (got < sizeof kMagic || std::memcmp(head, kMagic, sizeof kMagic) != 0) refuse(path, "not a varnok checkpoint");
   if (got < kHeaderBytes || size < kHeaderBytes + kDigestBytes)
     refuse(path, "the file is truncated (" + std::to_string(size) + " bytes)");
@@ -156,23 +156,21 @@ CheckpointReader::CheckpointReader(const std::string& path) : path_(path) {
   std::uint64_t left = expected - kHeaderBytes - kDigestBytes;
   while (left > 0) {
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-    if (std::fread(buffer.data(), 1, take, file_) != take)
+    if (std::fread(buffer.data(), 1, take, file_.get()) != take)
       refuse(path, std::string("cannot read: ") + std::strerror(errno));
     digest.add({buffer.data(), take});
     left -= take;
   }
   unsigned char stored[kDigestBytes];
-  if (std::fread(stored, 1, kDigestBytes, file_) != kDigestBytes) refuse(path, "the file is truncated");
+  if (std::fread(stored, 1, kDigestBytes, file_.get()) != kDigestBytes) refuse(path, "the file is truncated");
   if (loadU64(stored) != digest.value()) refuse(path, "the file is corrupt (its checksum does not match its content)");
-  if (std::fseek(file_, static_cast<long>(kHeaderBytes), SEEK_SET) != 0) refuse(path, std::strerror(errno));
+  if (std::fseek(file_.get(), static_cast<long>(kHeaderBytes), SEEK_SET) != 0) refuse(path, std::strerror(errno));
 }
 
-CheckpointReader::~CheckpointReader() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+CheckpointReader::~CheckpointReader() = default;
 
 void CheckpointReader::get(unsigned char* bytes, std::size_t count) {
-  if (std::fread(bytes, 1, count, file_) != count) refuse(path_, "the file changed while it was read");
+  if (std::fread(bytes, 1, count, file_.get()) != count) refuse(path_, "the file changed while it was read");
 }
 
 double CheckpointReader::readIndividual(std::vector<int>& genes) {

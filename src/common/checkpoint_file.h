@@ -79,8 +79,12 @@ class CheckpointReader {
  private:
   void get(unsigned char* bytes, std::size_t count);
 
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
   std::string path_;
-  std::FILE* file_ = nullptr;
+  // Owned so that a refusal thrown from the constructor closes it too.
+  std::unique_ptr<std::FILE, Closer> file_;
   CheckpointHeader header_;
 };
 
