@@ -57,7 +57,8 @@ TEST(OutputPaths, AnOutputOverAnInputOrAnotherOutputIsRefused) {
        clash("--history out/../a.ckpt", "--checkpoint a.ckpt")},
       {"results over the parameters",
        {"--output-dir", ".", "net.txt", "net.txt_community.txt"},
-       clash("the community file ./net.txt_community.txt", "the parameter file net.txt_community.txt")},
+       clash("the community file " + (std::filesystem::path(".") / "net.txt_community.txt").string(),
+             "the parameter file net.txt_community.txt")},
   };
   for (const Case& c : cases) {
     TempDir dir;
