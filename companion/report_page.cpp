@@ -199,7 +199,7 @@ std::string historyJson(const std::string& history, std::string& run) {
     if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
     std::vector<double> fields;
     std::size_t from = 0;
-    while (fields.size() < 7) {
+    while (fields.size() < 8) {
       const std::size_t comma = std::min(line.find(',', from), line.size());
       const std::optional<double> value = finiteNumber(std::string_view(line).substr(from, comma - from));
       if (!value) break;
@@ -207,6 +207,8 @@ std::string historyJson(const std::string& history, std::string& run) {
       if (comma == line.size()) break;
       from = comma + 1;
     }
+    // Six fields, and the threads a later varnok adds: charted are the six.
+    if (fields.size() == 7) fields.pop_back();
     if (fields.size() != 6) continue;
     rows += rows.empty() ? "[" : ",[";
     for (std::size_t k = 0; k < fields.size(); ++k)

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/output.h"
@@ -127,6 +131,88 @@ TEST(EvaluationPool, LargeBatchIsScoredWholeAndInOrder) {
     pool.finishOldest();
     console.flush();
     EXPECT_TRUE(text == expected) << workers << " workers: the trace differs";
+  }
+}
+
+// Every thread takes jobs from the first batch on: none waits to be let in.
+TEST(EvaluationPool, EveryThreadScoresFromTheStart) {
+  const Fixture f;
+  for (int round = 0; round < 40; ++round) {
+    Evaluator evaluator(f.network);
+    EvaluationPool pool(evaluator, kMethod, 4);
+    std::mutex mutex;
+    std::set<std::thread::id> scorers;
+    std::vector<std::vector<int>> genomes;
+    for (int copy = 0; copy < 4; ++copy) genomes.insert(genomes.end(), f.first.begin(), f.first.end());
+    std::vector<EvaluationJob> jobs = jobsFor(genomes, "j");
+    for (EvaluationJob& job : jobs) {
+      job.prepare = [genes = job.prepare, &mutex, &scorers] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // long enough for every thread to take some
+        const std::lock_guard lock(mutex);
+        scorers.insert(std::this_thread::get_id());
+        genes();
+      };
+    }
+    Output nowhere(nullptr);
+    pool.run(jobs, nowhere);
+    EXPECT_EQ(scorers.size(), 4u) << "round " << round;
+  }
+}
+
+// Workers that are all slow (their CPUs taken by others, here a sleep in
+// each job they take) hold up every batch; the pool settles on fewer of
+// them and still writes every batch whole and in order.
+TEST(EvaluationPool, SlowWorkersAreLeftOutAndEveryBatchIsStillWritten) {
+  const Fixture f;
+  Evaluator evaluator(f.network);
+  EvaluationPool pool(evaluator, kMethod, 4);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::string text;
+  Output console(text);
+  std::string expected;
+  for (int batch = 0; batch < 120; ++batch) {
+    std::string tag = "b";
+    tag.append(std::to_string(batch)).append("-");
+    std::vector<EvaluationJob> jobs = jobsFor(f.first, tag);
+    for (EvaluationJob& job : jobs) {
+      job.prepare = [genes = job.prepare, caller] {
+        if (std::this_thread::get_id() != caller) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        genes();
+      };
+    }
+    pool.submit(jobs, reversed(jobs.size()), console);
+    pool.finishOldest();
+    expected += writtenInOrder(f.network, f.first, tag, jobs.size());
+  }
+  console.flush();
+  EXPECT_TRUE(text == expected) << "the batches were not written in order";
+  EXPECT_LE(pool.workersInUse(), 2);
+}
+
+// Whatever number of threads each batch gets, and however it changes from
+// one batch to the next, the bytes are those of one thread.
+TEST(EvaluationPool, ChangingTheThreadCountChangesNoByte) {
+  const Fixture f;
+  const std::string expected =
+      writtenInOrder(f.network, f.first, "a", 12) + writtenInOrder(f.network, f.second, "b", 12);
+  for (int round = 0; round < 8; ++round) {
+    Evaluator evaluator(f.network);
+    EvaluationPool pool(evaluator, kMethod, 4);
+    pool.forceWorkers([round](long long batch) { return 1 + static_cast<int>((batch * 5 + round) % 4); });
+    std::string text;
+    Output console(text);
+    for (int repeat = 0; repeat < 20; ++repeat) {
+      text.clear();
+      std::vector<EvaluationJob> a = jobsFor(f.first, "a");
+      std::vector<EvaluationJob> b = jobsFor(f.second, "b");
+      pool.submit(a, reversed(a.size()), console);
+      pool.submit(b, reversed(b.size()), console);
+      pool.finishOldest();
+      pool.finishOldest();
+      console.flush();
+      ASSERT_EQ(text, expected) << "round " << round << ", repeat " << repeat;
+    }
+    EXPECT_EQ(pool.workersInUse(), 1 + (39 * 5 + round) % 4) << "the forced count of the last batch";
   }
 }
 

@@ -83,6 +83,21 @@ TEST_P(GoldenRun, SameBytesAsTheGoldenFiles) {
       << outputs.err;
 }
 
+// The pool changes how many threads score as the machine allows; forced to
+// change it at every batch, the bytes are still the golden ones.
+TEST(GoldenRuns, SameBytesWhenTheThreadCountChangesMidRun) {
+  if (std::getenv("VARNOK_WRITE_GOLDEN") != nullptr) GTEST_SKIP() << "writing the golden files";
+  constexpr int kWorkers = 4;
+  for (const GoldenCase& c : goldenCases()) {
+    TempDir dir;
+    dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
+    dir.write("par.txt", c.parameters);
+    RunSettings settings{c.seed, kWorkers};
+    settings.forcedWorkers = [](long long batch) { return 1 + static_cast<int>((batch * 3 + 1) % kWorkers); };
+    expectGolden(c, testing::runJobIn(dir.path(), settings), "with the threads changing at every batch");
+  }
+}
+
 // The command's --seed is the clock reading the golden runs were made with.
 TEST_P(GoldenRun, CommandWithTheSeedOptionGivesTheSameBytes) {
   const auto& [c, workers] = GetParam();

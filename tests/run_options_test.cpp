@@ -202,14 +202,16 @@ TEST(RunOptions, TimeLimitEndsAtAGenerationBoundaryWithTheBestSoFar) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "run.ckpt"));
 }
 
-// The rows of a history, each without its last field (the milliseconds).
+// The rows of a history, each without its last two fields (the
+// milliseconds and the threads, which depend on the machine).
 std::vector<std::string> historyRows(const std::string& csv) {
   std::vector<std::string> rows;
   std::size_t start = 0;
   while (start < csv.size()) {
     const std::size_t end = csv.find('\n', start);
     const std::string line = csv.substr(start, end - start);
-    rows.push_back(line.substr(0, line.rfind(',')));
+    const bool comment = line.rfind("#", 0) == 0;
+    rows.push_back(comment ? line.substr(0, line.rfind(',')) : line.substr(0, line.rfind(',', line.rfind(',') - 1)));
     start = end + 1;
   }
   return rows;

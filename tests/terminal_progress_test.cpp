@@ -39,12 +39,16 @@ std::string contentOf(std::FILE* file) {
 TEST(TerminalProgress, LineShowsTheRunAndFitsTheWidth) {
   const Parameters limited{0, 20000, 0.8, 0.2, 50, 1};
   const Parameters converging{1, 0, 0.8, 0.2, 50, 1};
-  const SearchProgress progress{8028, 0.410867, 0.25, 361000};
+  const SearchProgress progress{8028, 0.410867, 0.25, 361000, 3};
   TerminalProgress wide(nullptr, 200, Clock::now, limited, 1797855701);
   EXPECT_EQ(wide.lineFor(progress, 2.0, 200),
             "varnok: generation 8028/20000  best 0.410867  180500 evaluations/s  0:02 elapsed, 0:02 left  "
+            "3 threads  seed 1797855701");
+  // Narrower terminals lose the threads, the seed, then the rate; the last
+  // column stays free.
+  EXPECT_EQ(wide.lineFor(progress, 2.0, 118),
+            "varnok: generation 8028/20000  best 0.410867  180500 evaluations/s  0:02 elapsed, 0:02 left  "
             "seed 1797855701");
-  // Narrower terminals lose the seed, then the rate; the last column stays free.
   EXPECT_EQ(wide.lineFor(progress, 2.0, 80), "varnok: generation 8028/20000  best 0.410867  0:02 elapsed, 0:02 left");
   EXPECT_EQ(wide.lineFor(progress, 2.0, 20), "varnok: generation ");
   for (const int columns : {1, 20, 40, 60, 80, 100, 120}) {
@@ -53,7 +57,7 @@ TEST(TerminalProgress, LineShowsTheRunAndFitsTheWidth) {
   TerminalProgress gap(nullptr, 200, Clock::now, converging, 7);
   EXPECT_EQ(gap.lineFor(progress, 3725.0, 200),
             "varnok: generation 8028  gap 0.250000 (stops at 0.001)  best 0.410867  97 evaluations/s  1:02:05 elapsed  "
-            "seed 7");
+            "3 threads  seed 7");
   // A resumed run counts its rate and time left from where it resumed.
   TerminalProgress resumed(nullptr, 200, Clock::now, limited, 1);
   resumed.startFrom(8000, 360000);

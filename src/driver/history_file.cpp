@@ -13,7 +13,7 @@ namespace varnok {
 namespace {
 
 constexpr const char* kHeader =
-    "generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms\n";
+    "generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms,workers\n";
 
 [[noreturn]] void cannotWrite(const std::string& path, int error) {
   throw FatalError("cannot write the history " + escapedPath(path) + ": " + std::strerror(error != 0 ? error : EIO));
@@ -66,9 +66,9 @@ void HistoryFile::record(const SearchBoundary& boundary, int parents) {
   if (failure_ != 0) return;
   const std::vector<Individual>& population = boundary.population;
   char row[256];
-  std::snprintf(row, sizeof row, "%d,%.17g,%.17g,%.17g,%lld,%lld\n", boundary.generation, population[0].getFitness(),
+  std::snprintf(row, sizeof row, "%d,%.17g,%.17g,%.17g,%lld,%lld,%d\n", boundary.generation, population[0].getFitness(),
                 population[static_cast<std::size_t>(parents - 1)].getFitness(),
-                medianParentFitness(population, parents), boundary.evaluations, boundary.elapsedMs);
+                medianParentFitness(population, parents), boundary.evaluations, boundary.elapsedMs, boundary.workers);
   errno = 0;
   if (std::fputs(row, file_) == EOF || std::fflush(file_) != 0) failure_ = errno != 0 ? errno : EIO;
 }

@@ -15,8 +15,10 @@ namespace varnok {
 // it can be watched or plotted while it runs. A comment line before the
 // header says what run it is:
 //   # varnok 0.3.0 seed 1797855701 parameters 0 100 0.8 0.2 50 1
-//   generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms
-// The fitness values are written exactly (17 significant digits). A resumed
+//   generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms,workers
+// The fitness values are written exactly (17 significant digits); workers
+// is the number of this machine's threads scoring at that boundary, which
+// the pool lowers on a busy machine and raises again when it pays. A resumed
 // run keeps the rows up to the generation it resumes from and goes on after
 // it, so that no row is repeated or lost. Costs a row a generation.
 class HistoryFile {

@@ -234,6 +234,7 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
 
   SearchControls controls;
   controls.workers = workers;
+  controls.forcedWorkers = settings.forcedWorkers;
   std::uint32_t seed = 0;
   if (options.resumePath) {
     SavedSearch saved = loadSearchCheckpoint(*options.resumePath, network, parameters);

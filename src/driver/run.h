@@ -49,6 +49,9 @@ struct RunSettings {
   // MPI rank); given an empty call once the search is over, and waits then
   // for a write under way.
   std::function<void(std::function<std::string()>)> offerResultWriter = {};
+  // For tests: the threads that score each batch, in place of the pool's
+  // own choice (it changes no byte either way).
+  std::function<int(long long batch)> forcedWorkers = {};
 };
 
 // A whole job from the two file paths to its exit status: load, search,

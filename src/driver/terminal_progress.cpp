@@ -11,6 +11,8 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 constexpr int kAssumedColumns = 80;
 
+std::string threadsText(int workers) { return workers == 1 ? "1 thread" : std::to_string(workers) + " threads"; }
+
 std::string clockText(double seconds) {
   const long long whole = static_cast<long long>(seconds);
   char text[32];
@@ -64,6 +66,7 @@ std::string TerminalProgress::lineFor(const SearchProgress& progress, double ela
               {1, formatted("best %.6f", progress.best)},
               {3, rate},
               {2, clockText(elapsed) + " elapsed, " + clockText(left) + " left"},
+              {5, threadsText(progress.workers)},
               {4, "seed " + std::to_string(seed_)}};
   } else {
     pieces = {{0, formatted("varnok: generation %d", progress.generation)},
@@ -71,6 +74,7 @@ std::string TerminalProgress::lineFor(const SearchProgress& progress, double ela
               {2, formatted("best %.6f", progress.best)},
               {4, rate},
               {3, clockText(elapsed) + " elapsed"},
+              {6, threadsText(progress.workers)},
               {5, "seed " + std::to_string(seed_)}};
   }
   // The last column stays free: writing there wraps on some terminals.

@@ -14,9 +14,10 @@ namespace varnok {
 // One status line on a terminal, redrawn in place at most four times a
 // second: the generation (of the limit, or the gap still to close when the
 // run converges), the best fitness, evaluations per second, the time so far
-// and, with a limit, the time left, and the seed. It fits the terminal's
-// width, dropping the seed and then the rate where the line would not fit,
-// so that no redraw leaves a wrapped row behind. Nothing is written unless
+// and, with a limit, the time left, the threads scoring and the seed. It
+// fits the terminal's width, dropping the threads, the seed and then the
+// rate where the line would not fit, so that no redraw leaves a wrapped row
+// behind. Nothing is written unless
 // the stream is a terminal, so logs and pipes see none of it.
 class TerminalProgress {
  public:

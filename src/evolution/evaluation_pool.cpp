@@ -59,16 +59,49 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, Genome
   // for their answers: only local threads count against the CPUs.
   constexpr std::chrono::microseconds kSpin{200};
   if (static_cast<int>(local) + 1 <= availableCpus()) spin_ = kSpin;
+  // Every local thread may score from its start (set before any starts,
+  // so that none waits to be let in); fewer if fewer start.
+  localActive_ = static_cast<int>(local);
   try {
-    for (std::size_t slot = 0; slot < local; ++slot) threads_.emplace_back([this, slot] { startWorker(slot); });
+    for (std::size_t slot = 0; slot < local; ++slot) {
+      threads_.emplace_back([this, slot] { startWorker(slot); });
+      localThreads_ = slot + 1;
+    }
     for (std::size_t slot = local; slot < scorers_.size(); ++slot) {
-      threads_.emplace_back([this, slot] { work(*scorers_[slot]); });
+      threads_.emplace_back([this, slot] { work(*scorers_[slot], slot); });
     }
   } catch (const std::system_error&) {
     // The system would start no more threads (a limit, no memory for a
     // stack): carry on with those that did start, or on this thread alone.
   }
   if (threads_.empty()) ownEvaluators_.clear();
+  localActive_ = static_cast<int>(localThreads_);
+  {
+    std::lock_guard lock(mutex_);  // a thread between its check and its wait sees this
+  }
+  letIn_.notify_all();
+  if (localThreads_ > 0) governor_.emplace(1 + static_cast<int>(localThreads_), std::chrono::steady_clock::now());
+}
+
+// Slots of local threads beyond the number in use wait; scorers elsewhere
+// (slots from localThreads_ on) always take jobs.
+bool EvaluationPool::mayScore(std::size_t slot) const {
+  return slot >= localThreads_ || slot < static_cast<std::size_t>(localActive_.load(std::memory_order_relaxed));
+}
+
+// Under the lock, once a batch is finished: how many local threads score
+// from here, as the governor finds (or a test forces). Threads let back in
+// are woken; the others finish the job they hold and then sleep.
+void EvaluationPool::chooseWorkers(std::size_t jobs) {
+  if (!governor_) return;
+  const int chosen = forcedWorkers_ ? forcedWorkers_(batchesFinished_)
+                                    : governor_->batchFinished(jobs, std::chrono::steady_clock::now());
+  ++batchesFinished_;
+  const int local = std::clamp(chosen - 1, 0, static_cast<int>(localThreads_));
+  const int before = localActive_.load(std::memory_order_relaxed);
+  if (local == before) return;
+  localActive_.store(local, std::memory_order_relaxed);
+  if (local > before) letIn_.notify_all();
 }
 
 // Each worker builds its evaluator on its own thread, which only reserves
@@ -81,7 +114,7 @@ void EvaluationPool::startWorker(std::size_t slot) {
     return;  // one worker fewer; the others take its share
   }
   static_cast<EvaluatorScorer&>(*scorers_[slot]).attach(*ownEvaluators_[slot]);
-  work(*scorers_[slot]);
+  work(*scorers_[slot], slot);
 }
 
 EvaluationPool::~EvaluationPool() { stopThreads(); }
@@ -93,6 +126,7 @@ void EvaluationPool::stopThreads() {
     stoppingSeen_ = true;
   }
   workReady_.notify_all();
+  letIn_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
 }
@@ -127,7 +161,11 @@ void EvaluationPool::announceWork() {
 
 // Watches `counter` for a change for at most spin_; true when it changed.
 bool EvaluationPool::spinUntilChanged(const std::atomic<std::size_t>& counter, std::size_t seen) const {
-  if (spin_.count() == 0) return false;
+  // With fewer threads in use than started the CPUs are wanted elsewhere:
+  // watching would take them from whoever has work.
+  if (spin_.count() == 0 || localActive_.load(std::memory_order_relaxed) < static_cast<int>(localThreads_)) {
+    return false;
+  }
   const auto until = std::chrono::steady_clock::now() + spin_;
   while (counter.load(std::memory_order_acquire) == seen) {
     if (stoppingSeen_.load(std::memory_order_relaxed)) return true;
@@ -195,6 +233,7 @@ void EvaluationPool::finishOldest() {
   written_ = std::max(written_, end);
   scoredHere_ = std::max(scoredHere_, end);
   batches_.pop_front();
+  chooseWorkers(batch.size());
   announceWork();
 }
 
@@ -382,13 +421,20 @@ void EvaluationPool::parentsAre(std::span<const std::uint64_t> ids, std::span<co
   for (auto& scorer : scorers_) scorer->parentsAre(ids, newParents);
 }
 
-void EvaluationPool::work(GenomeScorer& scorer) {
+void EvaluationPool::work(GenomeScorer& scorer, std::size_t slot) {
   // One writer a worker, pointed at each job's buffer in turn, so that its
   // own buffer is not taken anew for every evaluation.
   std::string unused;
   Output trace(unused);
   std::unique_lock lock(mutex_);
   while (true) {
+    if (!mayScore(slot)) {
+      // Left out for now: sleep until let back in, undisturbed by the
+      // announcements that wake the threads in use.
+      if (stopping_) return;
+      letIn_.wait(lock, [&] { return stopping_ || mayScore(slot); });
+      continue;
+    }
     EvaluationJob* next = takeStartable();
     if (next == nullptr) {
       if (stopping_) return;

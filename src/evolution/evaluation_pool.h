@@ -18,6 +18,7 @@
 #include "common/output.h"
 #include "evolution/genome_scorer.h"
 #include "evolution/individual.h"
+#include "evolution/worker_governor.h"
 #include "fitness/evaluator.h"
 #include "network/network.h"
 
@@ -125,6 +126,13 @@ class EvaluationPool {
   // How long an idle thread watches for work before it sleeps (zero when
   // there are more threads than CPUs).
   std::chrono::microseconds spinBeforeSleep() const { return spin_; }
+  // The threads of this machine that score now, the calling thread
+  // included: as many as pay, which on a busy machine can be fewer than
+  // were started (see WorkerGovernor). Remote scorers are not counted.
+  int workersInUse() const { return 1 + localActive_.load(std::memory_order_relaxed); }
+  // For tests: the threads that score each batch from the one after the
+  // `batch`th finished (counted from 0), in place of the governor's choice.
+  void forceWorkers(std::function<int(long long batch)> workers) { forcedWorkers_ = std::move(workers); }
   // The most traces held at once so far (scored, not yet written).
   std::size_t mostTracesHeld() const { return mostHeld_; }
   // Whether a batch of these jobs is queued and not finished (for checks).
@@ -138,7 +146,9 @@ class EvaluationPool {
   };
 
   void startWorker(std::size_t slot);
-  void work(GenomeScorer& scorer);
+  void work(GenomeScorer& scorer, std::size_t slot);
+  bool mayScore(std::size_t slot) const;
+  void chooseWorkers(std::size_t jobs);
   void stopThreads();
   EvaluationJob* takeStartable();
   void scoreNextHere(std::unique_lock<std::mutex>& lock);
@@ -166,6 +176,7 @@ class EvaluationPool {
   std::mutex mutex_;
   std::condition_variable workReady_;  // a job, a free place in the window, or the end
   std::condition_variable jobDone_;
+  std::condition_variable letIn_;         // more local threads may score
   std::deque<Batch> batches_;             // queued and not finished, oldest first
   std::deque<EvaluationJob*> toStart_;    // in the order workers take them
   std::deque<EvaluationJob*> toWrite_;    // every queued job not yet written, in order
@@ -184,6 +195,13 @@ class EvaluationPool {
   bool stopping_ = false;
   std::chrono::microseconds spin_{0};
   bool makers_ = false;  // some scorer makes genomes from their recipes
+  // Local worker threads that may take jobs (slots 0 to localActive_ - 1);
+  // the others sleep. Scorers elsewhere always may.
+  std::size_t localThreads_ = 0;
+  std::atomic<int> localActive_{0};
+  std::optional<WorkerGovernor> governor_;
+  std::function<int(long long)> forcedWorkers_;
+  long long batchesFinished_ = 0;
   // Counters that spinning threads watch: work announced, jobs finished.
   std::atomic<std::size_t> announced_{0};
   std::atomic<std::size_t> finished_{0};

@@ -92,6 +92,7 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   const int workers = std::max(1, std::min(controls_.workers, 2 * parameters_.populationSize));
   pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers,
                                            std::move(controls_.remoteScorers), controls_.interruption);
+  if (controls_.forcedWorkers) pool_->forceWorkers(controls_.forcedWorkers);
   // Room for each generation's offspring; the second set takes genomes only
   // when generations overlap.
   for (Generation& generation : generations_) {
@@ -223,7 +224,7 @@ SearchProgress GeneticSearch::progressNow() const {
   const int parents = parameters_.populationSize;
   return {generation_, population_[0].getFitness(),
           population_[0].getFitness() - population_[static_cast<std::size_t>(parents - 1)].getFitness(),
-          evaluationCount_};
+          evaluationCount_, pool_->workersInUse()};
 }
 
 long long GeneticSearch::loopMilliseconds() const {
@@ -239,8 +240,8 @@ bool GeneticSearch::stopAsked() {
 
 void GeneticSearch::reportBoundary(const RandomStream& atBoundary, bool last) {
   if (!controls_.boundary) return;
-  controls_.boundary(
-      SearchBoundary{generation_, evaluationCount_, loopMilliseconds(), atBoundary.state(), population_, last});
+  controls_.boundary(SearchBoundary{generation_, evaluationCount_, loopMilliseconds(), atBoundary.state(), population_,
+                                    last, pool_->workersInUse()});
 }
 
 // The stop rule, read after a generation's sort; records why it stops.

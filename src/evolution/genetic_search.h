@@ -27,6 +27,7 @@ struct SearchProgress {
   double best = 0.0;  // fitness at place 0
   double gap = 0.0;   // best minus the worst parent's fitness
   long long evaluations = 0;
+  int workers = 1;  // threads of this machine scoring now (the pool's choice)
 };
 using ProgressObserver = std::function<void(const SearchProgress&)>;
 // Asked at every generation boundary where the stop rule lets the search go
@@ -51,6 +52,7 @@ struct SearchBoundary {
   std::uint32_t randomState = 0;
   const std::vector<Individual>& population;
   bool last = false;  // the search ends here
+  int workers = 1;    // threads of this machine scoring now
 };
 using BoundaryObserver = std::function<void(const SearchBoundary&)>;
 
@@ -66,7 +68,10 @@ struct SearchControls {
   // Called while the search waits for scores (at least every 100 ms or so,
   // and between evaluations on one thread); what it throws ends the search.
   std::function<void()> interruption = {};
-  GenomeScorers remoteScorers = {};            // scorers elsewhere, beside the local workers
+  GenomeScorers remoteScorers = {};  // scorers elsewhere, beside the local workers
+  // For tests: the threads that score each batch (see
+  // EvaluationPool::forceWorkers), in place of the pool's own choice.
+  std::function<int(long long batch)> forcedWorkers = {};
   std::optional<SearchState> resumeFrom = {};  // go on from here instead of drawing a population
 };
 
