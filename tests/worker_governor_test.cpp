@@ -16,23 +16,31 @@ namespace {
 using Clock = WorkerGovernor::Clock;
 using std::chrono::milliseconds;
 
-// Runs batches of 50 jobs at the rate that `machine` gives the current count
-// (it may change with the time) for `duration`, and returns how long each
-// count was in use.
+// A machine: the jobs a second that a thread count finishes, and the share
+// of their wall time that those threads get as CPU time.
+struct Machine {
+  std::function<double(int)> jobsPerSecond;
+  double cpuShare = 1.0;
+};
+
+// Runs batches of 50 jobs on `machine` for `duration`, counting how long
+// each thread count was in use.
 struct Simulation {
+  double cpu = 0.0;
   WorkerGovernor governor;
   Clock::time_point now;
   std::map<int, Clock::duration> timeAt;
 
-  explicit Simulation(int most) : governor(most, Clock::time_point{}), now{} {}
+  explicit Simulation(int most) : governor(most, Clock::time_point{}, [this] { return cpu; }), now{} {}
 
-  void run(Clock::duration duration, const std::function<double(int, Clock::time_point)>& jobsPerSecond) {
+  void run(Clock::duration duration, const Machine& machine) {
     const Clock::time_point end = now + duration;
     int workers = governor.workers();
     while (now < end) {
-      const auto batch = std::chrono::duration_cast<Clock::duration>(
-          std::chrono::duration<double>(50.0 / jobsPerSecond(workers, now)));
+      const double seconds = 50.0 / machine.jobsPerSecond(workers);
+      const auto batch = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
       now += batch;
+      cpu += seconds * workers * machine.cpuShare;
       timeAt[workers] += batch;
       workers = governor.batchFinished(50, now);
     }
@@ -43,17 +51,22 @@ struct Simulation {
   }
 };
 
-// A quiet machine: more threads finish more, with less gain each.
-double quiet(int workers, Clock::time_point) { return 20'000.0 * workers / (1.0 + 0.1 * workers); }
+// A quiet machine: more threads finish more, with less gain each, and they
+// get all the CPU time they run.
+const Machine quiet{[](int workers) { return 20'000.0 * workers / (1.0 + 0.1 * workers); }, 1.0};
 // A busy one: every thread beyond the first waits on others' time slices.
-double busy(int workers, Clock::time_point) { return 20'000.0 / (1.0 + 0.8 * (workers - 1)); }
+const Machine busy{[](int workers) { return 20'000.0 / (1.0 + 0.8 * (workers - 1)); }, 0.5};
 
 TEST(WorkerGovernor, KeepsEveryThreadOnAQuietMachine) {
   Simulation simulation(8);
   simulation.run(std::chrono::seconds(10), quiet);
-  EXPECT_EQ(simulation.governor.workers(), 8);
-  // Tries of fewer cost little of the run.
-  EXPECT_GT(simulation.shareAt(8, std::chrono::seconds(10)), 0.95);
+  // Threads that get all their CPU time are not kept waiting: fewer are
+  // never tried.
+  EXPECT_EQ(simulation.timeAt.size(), 1u) << "a count other than 8 was tried";
+  // Even where fewer would do as well, while the CPUs are all theirs.
+  Simulation flat(8);
+  flat.run(std::chrono::seconds(2), Machine{[](int) { return 30'000.0; }, 1.0});
+  EXPECT_EQ(flat.timeAt.size(), 1u) << "a count other than 8 was tried";
 }
 
 TEST(WorkerGovernor, SettlesOnOneThreadOnABusyMachineAndComesBack) {
@@ -69,10 +82,11 @@ TEST(WorkerGovernor, SettlesOnOneThreadOnABusyMachineAndComesBack) {
 
 TEST(WorkerGovernor, FindsTheBestCountBetween) {
   // Four threads finish the most; eight are slower than one.
-  const auto peaked = [](int workers, Clock::time_point) {
-    const std::map<int, double> rates{{1, 10'000}, {2, 17'000}, {4, 25'000}, {8, 8'000}};
-    return rates.at(workers);
-  };
+  const Machine peaked{[](int workers) {
+                         const std::map<int, double> rates{{1, 10'000}, {2, 17'000}, {4, 25'000}, {8, 8'000}};
+                         return rates.at(workers);
+                       },
+                       0.6};
   Simulation simulation(8);
   simulation.run(std::chrono::seconds(5), peaked);
   // Most of the run at four; the rest is the tries around it.
@@ -80,7 +94,7 @@ TEST(WorkerGovernor, FindsTheBestCountBetween) {
 }
 
 TEST(WorkerGovernor, OneThreadHasNothingToChoose) {
-  WorkerGovernor alone(1, Clock::time_point{});
+  WorkerGovernor alone(1, Clock::time_point{}, [] { return 0.0; });
   for (int batch = 1; batch < 100; ++batch)
     EXPECT_EQ(alone.batchFinished(50, Clock::time_point{} + milliseconds(batch)), 1);
 }

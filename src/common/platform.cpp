@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -86,6 +87,15 @@ std::FILE* createNewFile(const std::string& path) {
 }
 
 bool syncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
+
+double processCpuSeconds() {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0.0;
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;  // 100 ns ticks
+}
 
 // Windows files have no POSIX mode or owner to take over.
 void takeModeAndOwner(std::FILE*, const std::string&) {}
@@ -189,6 +199,12 @@ std::FILE* createNewFile(const std::string& path) {
 }
 
 bool syncToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
+
+double processCpuSeconds() {
+  timespec time{};
+  if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time) != 0) return 0.0;
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
 
 void takeModeAndOwner(std::FILE* file, const std::string& original) {
   struct stat info;

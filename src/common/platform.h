@@ -64,6 +64,9 @@ bool replaceFile(const std::string& from, const std::string& to);
 // Whether this process may write to the existing file `path`.
 bool mayWrite(const std::string& path);
 
+// The CPU time this process has had, in seconds, all its threads together.
+double processCpuSeconds();
+
 // Removes a file; safe in a signal handler.
 void removeFile(const char* path) noexcept;
 

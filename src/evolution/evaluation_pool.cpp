@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/platform.h"
+
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -80,7 +82,8 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, Genome
     std::lock_guard lock(mutex_);  // a thread between its check and its wait sees this
   }
   letIn_.notify_all();
-  if (localThreads_ > 0) governor_.emplace(1 + static_cast<int>(localThreads_), std::chrono::steady_clock::now());
+  if (localThreads_ > 0)
+    governor_.emplace(1 + static_cast<int>(localThreads_), std::chrono::steady_clock::now(), processCpuSeconds);
 }
 
 // Slots of local threads beyond the number in use wait; scorers elsewhere

@@ -4,8 +4,9 @@
 
 namespace varnok {
 
-WorkerGovernor::WorkerGovernor(int most, Clock::time_point now)
+WorkerGovernor::WorkerGovernor(int most, Clock::time_point now, std::function<double()> cpuSeconds)
     : most_(std::max(1, most)),
+      cpuSeconds_(std::move(cpuSeconds)),
       workers_(most_),
       windowStart_(now),
       up_{now + kFirstWait, kFirstWait},
@@ -39,15 +40,20 @@ int WorkerGovernor::batchFinished(std::size_t jobs, Clock::time_point now) {
   if (settling_) {
     settling_ = false;
     windowStart_ = now;
+    windowCpu_ = cpuSeconds_();
     windowJobs_ = 0;
     return workers_;
   }
   windowJobs_ += jobs;
   const Clock::duration span = now - windowStart_;
   if (span < kWindow || windowJobs_ < kWindowJobs) return workers_;
-  const double rate = static_cast<double>(windowJobs_) / std::chrono::duration<double>(span).count();
+  const double seconds = std::chrono::duration<double>(span).count();
+  const double rate = static_cast<double>(windowJobs_) / seconds;
+  const double cpu = cpuSeconds_();
+  const bool keptWaiting = cpu - windowCpu_ < kBusyShare * seconds * workers_;
   lastWindow_ = span;
   windowStart_ = now;
+  windowCpu_ = cpu;
   windowJobs_ = 0;
 
   if (before_ != 0) {
@@ -66,7 +72,7 @@ int WorkerGovernor::batchFinished(std::size_t jobs, Clock::time_point now) {
   if (workers_ < most_ && now >= up_.next) {
     before_ = workers_;
     change(std::min(most_, 2 * workers_), now);
-  } else if (workers_ > 1 && now >= down_.next) {
+  } else if (workers_ > 1 && keptWaiting && now >= down_.next) {
     before_ = workers_;
     change(std::max(1, workers_ / 2), now);
   }
