@@ -15,6 +15,7 @@ int runSummary(const std::vector<std::string>& words);
 int runDraw(const std::vector<std::string>& words);
 int runReport(const std::vector<std::string>& words);
 int runIds(const std::vector<std::string>& words);
+int runConsensus(const std::vector<std::string>& words);
 
 extern const std::string_view kPrepareHelp;
 extern const std::string_view kLabelHelp;
@@ -23,6 +24,7 @@ extern const std::string_view kSummaryHelp;
 extern const std::string_view kDrawHelp;
 extern const std::string_view kReportHelp;
 extern const std::string_view kIdsHelp;
+extern const std::string_view kConsensusHelp;
 
 // The whole command line; returns the exit status.
 int runTools(int argc, char** argv);

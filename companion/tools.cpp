@@ -30,6 +30,7 @@ constexpr Subcommand kSubcommands[] = {
     {"summary", runSummary, &kSummaryHelp, "describe a cover: sizes, coverage, overlap, partition density"},
     {"draw", runDraw, &kDrawHelp, "draw a network and its communities as an SVG picture"},
     {"report", runReport, &kReportHelp, "one HTML page of a run: drawing, table, charts, scores"},
+    {"consensus", runConsensus, &kConsensusHelp, "the communities that recur across covers, and how sure each is"},
 };
 
 void printOverview(std::FILE* to) {

@@ -235,6 +235,57 @@ TEST(Tools, FileNamesInMessagesCannotSteerTheTerminal) {
 #endif
 }
 
+// The consensus command: the cover, its table and the nodes' shares; the
+// same bytes whatever the order of the covers; refusals.
+TEST(Tools, ConsensusOfRunsGivesTheSameBytesInAnyOrder) {
+  const TempDir folder;
+  folder.write("a.txt", "0\t1\t2\t3\t4\t\n6\t7\t8\t9\t\n");
+  folder.write("b.txt", "0\t1\t2\t3\t4\t5\t\n5\t6\t\n");
+  folder.write("c.txt", "4\t3\t2\t1\t0\t\n9\t8\t7\t6\t\n");
+  folder.write("names.txt", "a b c d e\nf g h\n");
+  const auto run =
+      tools({"consensus", "a.txt", "b.txt", "c.txt", "-o", "out.txt", "--table", "t.tsv", "--nodes", "n.tsv", "--all"},
+            folder.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(folder.path() / "out.txt"), "0\t1\t2\t3\t4\t\n6\t7\t8\t9\t\n");
+  EXPECT_EQ(readFile(folder.path() / "t.tsv"),
+            "community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge\tkept\tmembers\n"
+            "0\t5\t3\t1.0000\t1.0000\t1.0000\t0.5000\t0\t1\t0 1 2 3 4\n"
+            "1\t4\t2\t0.6667\t0.6667\t0.6667\t0.4000\t0\t1\t6 7 8 9\n"
+            "2\t2\t1\t0.3333\t0.3333\t0.3333\t0.2000\t0\t0\t5 6\n");
+  const std::string nodes = readFile(folder.path() / "n.tsv");
+  EXPECT_NE(nodes.find("6\t1\t0.6667\n"), std::string::npos) << nodes;
+  EXPECT_NE(nodes.find("5\t-\t0.0000\n"), std::string::npos) << nodes;
+  for (const std::vector<std::string>& order :
+       std::vector<std::vector<std::string>>{{"c.txt", "a.txt", "b.txt"}, {"b.txt", "c.txt", "a.txt"}}) {
+    std::vector<std::string> words{"consensus"};
+    words.insert(words.end(), order.begin(), order.end());
+    const auto again = tools(words, folder.path());
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, readFile(folder.path() / "out.txt"));
+  }
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    const char* message;
+  } refusals[] = {
+      {{"consensus", "a.txt"}, 2, "consensus needs two covers or more"},
+      {{"consensus", "a.txt", "names.txt"}, 1, "a.txt shares only 0 of its 9 nodes with the other covers"},
+      {{"consensus", "a.txt", "b.txt", "--jaccard", "0"}, 2, "--jaccard takes a number above 0 and at most 1"},
+  };
+  for (const auto& refusal : refusals) {
+    const auto result = tools(refusal.words, folder.path());
+    EXPECT_EQ(result.status, refusal.status) << result.err;
+    EXPECT_NE(result.err.find(refusal.message), std::string::npos) << result.err;
+  }
+  // Most runs made the same block of nearly everything: said so.
+  folder.write("x.txt", "0\t1\t2\t3\t4\t5\t6\t\n7\t8\t\n");
+  folder.write("y.txt", "0\t1\t2\t3\t4\t5\t6\t7\t\n");
+  const auto block = tools({"consensus", "x.txt", "y.txt"}, folder.path());
+  EXPECT_EQ(block.status, 0);
+  EXPECT_NE(block.err.find("more than half"), std::string::npos) << block.err;
+}
+
 TEST(Tools, SummaryWithTheNetworkGivesThePartitionDensity) {
   const TempDir folder;
   // Triangle 0-1-2 and the pendant edge 2-3 (M = 4), covered by {0,1,2} and {2,3}:

@@ -1,0 +1,214 @@
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "commands.h"
+#include "common/input_text.h"
+#include "cover.h"
+#include "covers/consensus.h"
+#include "input_source.h"
+#include "output_files.h"
+#include "tool_error.h"
+
+namespace varnok::tools {
+
+const std::string_view kConsensusHelp =
+    "usage: varnok-tools consensus COVER COVER... [-o OUT] [--table TABLE] [--nodes NODES]\n"
+    "                              [--jaccard 0.5] [--min-share 0.5] [--all]\n"
+    "\n"
+    "The communities that recur across covers of one network (runs with other\n"
+    "seeds, from anywhere), and how sure each is. Every community of every cover\n"
+    "is pooled, largest first, and joins the group whose first community it is\n"
+    "most alike (Jaccard similarity at least --jaccard), unless that group holds a\n"
+    "community of its cover already. A group found in at least --min-share of the\n"
+    "covers is kept; its members are the nodes in at least half of its\n"
+    "communities. The same covers in any order give the same bytes: communities by\n"
+    "share, then size, then smallest member (ids by number, names by text).\n"
+    "\n"
+    "  -o OUT          the consensus cover, one community a line as varnok writes\n"
+    "                  them (compare, summary, label, draw and report take it);\n"
+    "                  standard output without it\n"
+    "  --table TABLE   a TSV row per community: its number (its line in OUT), nodes,\n"
+    "                  the covers it was found in, its share of them, the smallest\n"
+    "                  and the median share of its members (the share of the covers\n"
+    "                  that put the node there), its size as a share of all nodes,\n"
+    "                  large (1 above one half), the members\n"
+    "  --nodes NODES   a TSV row per node and kept community with the node's share,\n"
+    "                  then the nodes in no kept community (community -)\n"
+    "  --all           the table lists the groups below --min-share too (after the\n"
+    "                  kept ones, kept 0)\n"
+    "\n"
+    "A community holding more than half of the nodes, or a consensus that keeps\n"
+    "nothing, gets a warning on standard error: most runs made the same mistake, or\n"
+    "agree on nothing. Covers that share fewer than half of their nodes with the\n"
+    "others (one in names, another in ids?) are refused, as compare refuses them.\n";
+
+namespace {
+
+double numberOption(const Arguments& arguments, const std::string& name, double fallback) {
+  const auto text = arguments.value(name);
+  if (!text) return fallback;
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || stop != text->data() + text->size() || !(value > 0.0) || value > 1.0)
+    throw UsageError(name + " takes a number above 0 and at most 1, not " + quotedExcerpt(*text));
+  return value;
+}
+
+// Node names in an order that does not depend on the files' order: ids by
+// number first, then other names by their text.
+std::vector<int> canonicalRanks(const NameTable& names) {
+  struct Key {
+    bool isId;
+    long long id;
+    std::string_view name;
+    int number;
+  };
+  std::vector<Key> keys;
+  for (int number = 0; number < names.size(); ++number) {
+    const std::string_view name = names.name(number);
+    long long id = -1;
+    const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+    const bool isId = error == std::errc() && stop == name.data() + name.size() && id >= 0;
+    keys.push_back({isId, id, name, number});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.isId != b.isId) return a.isId;
+    if (a.isId && a.id != b.id) return a.id < b.id;
+    return a.name < b.name;
+  });
+  std::vector<int> rank(static_cast<std::size_t>(names.size()));
+  for (std::size_t r = 0; r < keys.size(); ++r) rank[static_cast<std::size_t>(keys[r].number)] = static_cast<int>(r);
+  return rank;
+}
+
+std::string share(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
+}  // namespace
+
+int runConsensus(const std::vector<std::string>& words) {
+  const Arguments arguments(words, {.valued = {"-o", "--output", "--table", "--nodes", "--jaccard", "--min-share"},
+                                    .flags = {"--all"},
+                                    .aliases = {{"-o", "--output"}}});
+  const std::vector<std::string>& paths = arguments.positional();
+  if (paths.size() < 2) throw UsageError("consensus needs two covers or more");
+  ConsensusOptions options;
+  options.jaccard = numberOption(arguments, "--jaccard", options.jaccard);
+  options.minShare = numberOption(arguments, "--min-share", options.minShare);
+  if (std::count(paths.begin(), paths.end(), "-") > 1) throw UsageError("only one input can be standard input");
+
+  NameTable names;
+  std::vector<Cover> read;
+  for (const std::string& path : paths) {
+    read.push_back(readCoverFile(path, "cover", names));
+    if (read.back().communities.empty()) throw InputError(displayName(path) + ": no communities found");
+  }
+  const int universe = names.size();
+  // Ids against names share nothing: refused rather than agreed on nothing.
+  std::vector<int> coversOf(static_cast<std::size_t>(universe), 0);
+  std::vector<std::vector<char>> holds(read.size(), std::vector<char>(static_cast<std::size_t>(universe), 0));
+  for (std::size_t k = 0; k < read.size(); ++k)
+    for (const auto& community : read[k].communities)
+      for (const int node : community)
+        if (!holds[k][static_cast<std::size_t>(node)]) {
+          holds[k][static_cast<std::size_t>(node)] = 1;
+          ++coversOf[static_cast<std::size_t>(node)];
+        }
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    int own = 0;
+    int shared = 0;
+    for (int v = 0; v < universe; ++v) {
+      if (!holds[k][static_cast<std::size_t>(v)]) continue;
+      ++own;
+      shared += coversOf[static_cast<std::size_t>(v)] > 1;
+    }
+    if (2 * shared < own)
+      throw InputError(displayName(paths[k]) + " shares only " + std::to_string(shared) + " of its " +
+                       std::to_string(own) +
+                       " nodes with the other covers: is one in names and another in ids? (label and ids convert)");
+  }
+
+  const std::vector<int> rank = canonicalRanks(names);
+  std::vector<int> nameOfRank(static_cast<std::size_t>(universe));
+  for (int number = 0; number < universe; ++number) nameOfRank[static_cast<std::size_t>(rank[number])] = number;
+  std::vector<std::vector<std::vector<int>>> covers(read.size());
+  for (std::size_t k = 0; k < read.size(); ++k)
+    for (const auto& community : read[k].communities) {
+      auto& ranked = covers[k].emplace_back();
+      for (const int node : community) ranked.push_back(rank[static_cast<std::size_t>(node)]);
+    }
+  const Consensus consensus = consensusOf(covers, universe, options);
+  const auto nameOf = [&](int ranked) { return names.name(nameOfRank[static_cast<std::size_t>(ranked)]); };
+
+  std::string cover;
+  std::string table = "community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge";
+  if (arguments.has("--all")) table += "\tkept";
+  table += "\tmembers\n";
+  std::string nodes = "node\tcommunity\tshare\n";
+  std::vector<char> inKept(static_cast<std::size_t>(universe), 0);
+  const double runs = static_cast<double>(consensus.coverCount);
+  std::size_t kept = 0;
+  for (std::size_t g = 0; g < consensus.groups.size(); ++g) {
+    const ConsensusGroup& group = consensus.groups[g];
+    if (group.kept) ++kept;
+    if (!group.kept && !arguments.has("--all")) continue;
+    std::string members;
+    for (std::size_t m = 0; m < group.members.size(); ++m) {
+      if (m > 0) members += ' ';
+      members.append(nameOf(group.members[m]));
+    }
+    std::vector<int> counts = group.memberCounts;
+    std::sort(counts.begin(), counts.end());
+    const double smallest = counts.empty() ? 0.0 : counts.front() / runs;
+    const double median =
+        counts.empty() ? 0.0 : (counts[(counts.size() - 1) / 2] + counts[counts.size() / 2]) / (2.0 * runs);
+    const double sizeShare = static_cast<double>(group.members.size()) / universe;
+    std::vector<std::string> fields{std::to_string(g),
+                                    std::to_string(group.members.size()),
+                                    std::to_string(group.covers),
+                                    share(group.share),
+                                    share(smallest),
+                                    share(median),
+                                    share(sizeShare),
+                                    2 * group.members.size() > static_cast<std::size_t>(universe) ? "1" : "0"};
+    if (arguments.has("--all")) fields.emplace_back(group.kept ? "1" : "0");
+    fields.push_back(members);
+    for (std::size_t f = 0; f < fields.size(); ++f) table.append(f == 0 ? "" : "\t").append(fields[f]);
+    table.push_back('\n');
+    if (!group.kept) continue;
+    for (std::size_t m = 0; m < group.members.size(); ++m) {
+      cover.append(nameOf(group.members[m])).push_back('\t');
+      inKept[static_cast<std::size_t>(group.members[m])] = 1;
+      nodes.append(nameOf(group.members[m])).append("\t").append(std::to_string(g)).append("\t");
+      nodes.append(share(group.memberCounts[m] / runs)).append("\n");
+    }
+    cover.push_back('\n');
+    if (2 * group.members.size() > static_cast<std::size_t>(universe))
+      std::fprintf(stderr,
+                   "varnok-tools consensus: warning: community %zu holds %zu of the %d nodes, more than half: most "
+                   "runs may have merged true communities into one\n",
+                   g, group.members.size(), universe);
+  }
+  for (int r = 0; r < universe; ++r)
+    if (!inKept[static_cast<std::size_t>(r)]) nodes.append(nameOf(r)).append("\t-\t0.0000\n");
+  if (kept == 0)
+    std::fprintf(stderr,
+                 "varnok-tools consensus: warning: no community was found in %s of the covers or more: they agree "
+                 "on nothing\n",
+                 share(options.minShare).c_str());
+
+  std::vector<std::pair<std::string, std::string>> files{{arguments.value("--output").value_or("-"), cover}};
+  if (const auto path = arguments.value("--table")) files.emplace_back(*path, table);
+  if (const auto path = arguments.value("--nodes")) files.emplace_back(*path, nodes);
+  writeOutputFiles(files);
+  return 0;
+}
+
+}  // namespace varnok::tools
