@@ -6,8 +6,12 @@
 #include <filesystem>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "common/input_text.h"
-#include "common/platform.h"
 
 namespace varnok {
 
@@ -70,13 +74,17 @@ std::string outputClash(const CommandLine& line, const std::string& reportPath, 
 }
 
 std::string folderWriteProblem(const std::string& folder) {
-  std::string probe = (fs::path(folder.empty() ? "." : folder) / ".varnok-write-test-XXXXXX").string();
-  errno = 0;
-  std::FILE* file = createTemporaryFile(probe);
-  if (file == nullptr) return std::strerror(errno != 0 ? errno : EACCES);
-  std::fclose(file);
-  removeFile(probe.c_str());
+  const std::string place = folder.empty() ? "." : folder;
+#if defined(_WIN32)
+  // A folder's read-only mark does not stop files being made in it there.
+  (void)place;
   return "";
+#else
+  // Asked of the system, not tried with a file: nothing is left behind,
+  // whenever a signal comes.
+  if (::faccessat(AT_FDCWD, place.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return "";
+  return std::strerror(errno);
+#endif
 }
 
 }  // namespace varnok

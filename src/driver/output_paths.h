@@ -17,8 +17,9 @@ inline constexpr const char* kStandardInputName = "-";
 // Linear in the number of paths; looks each up once.
 std::string outputClash(const CommandLine& line, const std::string& reportPath, const std::string& communityPath);
 
-// Why no file can be written into `folder` (made and removed again to find
-// out), or "" when one can.
+// Why no file can be made in `folder` (by the system's account of this
+// process's rights there: a read-only mount, the folder's mode or its ACL),
+// or "" when one can.
 std::string folderWriteProblem(const std::string& folder);
 
 }  // namespace varnok
