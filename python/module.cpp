@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "covers/consensus.h"
 #include "decoding/listed_communities.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
@@ -215,6 +216,25 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   return result;
 }
 
+// The library's consensus of covers given as lists of node numbers: a
+// (members, member counts, covers, kept) tuple per group, in its order.
+py::list consensus(const std::vector<std::vector<std::vector<int>>>& covers, int nodeCount, double jaccard,
+                   double minShare) {
+  for (const auto& cover : covers)
+    for (const auto& community : cover)
+      for (const int node : community)
+        if (node < 0 || node >= nodeCount) throw py::value_error("consensus: a node number outside the nodes");
+  Consensus made;
+  {
+    py::gil_scoped_release others;
+    made = consensusOf(covers, nodeCount, {jaccard, minShare});
+  }
+  py::list groups;
+  for (const ConsensusGroup& group : made.groups)
+    groups.append(py::make_tuple(group.members, group.memberCounts, group.covers, group.kept));
+  return groups;
+}
+
 }  // namespace
 }  // namespace varnok
 
@@ -225,5 +245,7 @@ PYBIND11_MODULE(_varnok, module) {
              py::arg("method"), py::arg("until_converged"), py::arg("seed"), py::arg("threads"), py::arg("progress"),
              py::arg("time_limit"), py::arg("checkpoint"), py::arg("checkpoint_every"), py::arg("resume"),
              "Runs the search on a network of node ids 0..node_count-1 given as two lists of edge ends.");
+  module.def("consensus", &varnok::consensus, py::arg("covers"), py::arg("node_count"), py::arg("jaccard"),
+             py::arg("min_share"), "The consensus of covers of node numbers 0..node_count-1, as varnok-tools gives it.");
   module.attr("__version__") = VARNOK_VERSION;
 }

@@ -310,3 +310,35 @@ def test_igraph_from_networkx_keeps_the_names():
     cover = result.to_igraph_cover(converted)
     names = converted.vs["_nx_name"]
     assert [{names[v] for v in cluster} for cluster in cover] == result.communities
+
+
+def test_consensus_keeps_what_recurs_in_any_order():
+    runs = [
+        [{"a", "b", "c", "d", "e"}, {"g", "h", "i", "j"}],
+        [{"a", "b", "c", "d", "e", "f"}, {"f", "g"}],
+        [{"e", "d", "c", "b", "a"}, {"j", "i", "h", "g"}],
+    ]
+    found = varnok.consensus(runs)
+    assert found.communities == [{"a", "b", "c", "d", "e"}, {"g", "h", "i", "j"}]
+    assert found.share == [1.0, 2 / 3]
+    assert found.node_share["g"] == {1: 2 / 3}
+    assert found.left_out == {"f"}
+    table = found.table()
+    assert [row["kept"] for row in table] == [True, True, False]
+    assert table[2]["members"] == ["f", "g"]
+    for order in ([2, 0, 1], [1, 2, 0]):
+        assert varnok.consensus([runs[k] for k in order]) == found
+    with pytest.raises(ValueError, match="two covers or more"):
+        varnok.consensus(runs[:1])
+
+
+def test_runs_give_the_consensus_of_searches_with_consecutive_seeds():
+    edges = read_edges("examples/karate.txt")
+    parameters = dict(generations=5, population=10)
+    together = varnok.find_communities(edges, runs=3, seed=40, **parameters)
+    assert isinstance(together, varnok.Consensus)
+    assert [run.seed for run in together.runs] == [40, 41, 42]
+    assert together.runs[1] == varnok.find_communities(edges, seed=41, **parameters)
+    assert together == varnok.consensus([varnok.find_communities(edges, seed=40 + k, **parameters) for k in range(3)])
+    with pytest.raises(ValueError, match="runs"):
+        varnok.find_communities(edges, runs=1, **parameters)

@@ -8,12 +8,13 @@ own node names. See ``help(varnok.find_communities)``.
 from dataclasses import dataclass, field
 import numbers
 import os
+import time
 from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Sequence, Set, Tuple
 import warnings
 
 from . import _varnok
 
-__all__ = ["find_communities", "Result", "number_nodes"]
+__all__ = ["find_communities", "Result", "number_nodes", "consensus", "Consensus"]
 __version__ = _varnok.__version__
 
 
@@ -146,6 +147,78 @@ class Result:
         return igraph.VertexCover(graph, clusters)
 
 
+@dataclass(frozen=True)
+class Consensus:
+    """The communities that recur across several covers of one network.
+
+    communities: the kept communities as sets of node names, by share, then
+        size, then smallest member (ints by value, other names by text).
+    share: for each, the share of the covers it was found in.
+    node_share: {node: {community index: share}}, a node's share being the
+        share of the covers that put it in that community.
+    left_out: the nodes of the covers in no kept community.
+    runs: the Results the covers came from, when results were given.
+    Each row of table() is a dict as varnok-tools consensus --table writes it.
+    """
+
+    communities: List[Set[Hashable]]
+    share: List[float]
+    node_share: Dict[Hashable, Dict[int, float]]
+    left_out: Set[Hashable]
+    runs: List["Result"] = field(default_factory=list)
+    _rows: List[Dict[str, Any]] = field(default_factory=list, repr=False)
+
+    def table(self) -> List[Dict[str, Any]]:
+        return [dict(row) for row in self._rows]
+
+
+def _canonical_key(name: Hashable) -> Tuple[int, Any]:
+    if _is_integer_name(name) and name >= 0:
+        return (0, name)
+    return (1, str(name))
+
+
+def consensus(results_or_covers: Sequence[Any], *, jaccard: float = 0.5, min_share: float = 0.5) -> Consensus:
+    """The communities that recur across covers, exactly as ``varnok-tools
+    consensus`` finds them: alike communities (Jaccard similarity at least
+    `jaccard`) are grouped, one community of a cover a group; the groups
+    found in at least `min_share` of the covers are kept, with the nodes in
+    at least half of a group's communities. Give Results (of runs with other
+    seeds) or covers as lists of node sets; at least two. The same covers in
+    any order give the same consensus."""
+    covers = [list(item.communities) if isinstance(item, Result) else [set(c) for c in item]
+              for item in results_or_covers]
+    if len(covers) < 2:
+        raise ValueError("consensus: two covers or more are needed")
+    for value, name in ((jaccard, "jaccard"), (min_share, "min_share")):
+        if not 0.0 < float(value) <= 1.0:
+            raise ValueError(f"consensus: {name} takes a number above 0 and at most 1, not {value!r}")
+    nodes = sorted({node for cover in covers for community in cover for node in community}, key=_canonical_key)
+    rank = {node: r for r, node in enumerate(nodes)}
+    numbered = [[sorted(rank[node] for node in community) for community in cover] for cover in covers]
+    groups = _varnok.consensus(numbered, len(nodes), float(jaccard), float(min_share))
+    runs = len(covers)
+    communities, shares, rows = [], [], []
+    node_share: Dict[Hashable, Dict[int, float]] = {}
+    for index, (members, counts, found_in, kept) in enumerate(groups):
+        member_shares = sorted(count / runs for count in counts)
+        middle = (member_shares[(len(member_shares) - 1) // 2] + member_shares[len(member_shares) // 2]) / 2
+        rows.append({"community": index, "nodes": len(members), "runs": found_in, "share": found_in / runs,
+                     "min_member_share": member_shares[0], "median_member_share": middle,
+                     "size_share": len(members) / len(nodes), "large": 2 * len(members) > len(nodes),
+                     "kept": kept, "members": [nodes[m] for m in members]})
+        if not kept:
+            continue
+        communities.append({nodes[m] for m in members})
+        shares.append(found_in / runs)
+        for m, count in zip(members, counts):
+            node_share.setdefault(nodes[m], {})[index] = count / runs
+    left_out = set(nodes) - set(node_share)
+    used = [item for item in results_or_covers if isinstance(item, Result)]
+    return Consensus(communities=communities, share=shares, node_share=node_share, left_out=left_out,
+                     runs=used if len(used) == len(covers) else [], _rows=rows)
+
+
 def _igraph_names(graph: Any) -> Optional[List[Hashable]]:
     """An igraph graph's node names: its "name" attribute, or "_nx_name"
     for a graph made by igraph.Graph.from_networkx; None without either."""
@@ -266,7 +339,8 @@ def find_communities(
     checkpoint: Optional[str] = None,
     checkpoint_every: float = 600.0,
     resume: Optional[str] = None,
-) -> Result:
+    runs: Optional[int] = None,
+) -> Any:
     """Finds overlapping communities in an undirected graph.
 
     graph: a networkx graph, an igraph graph (nodes named by their "name"
@@ -308,11 +382,29 @@ def find_communities(
         then exactly that of the search that was never stopped. The seed
         comes from the file.
 
+    runs: with runs=K (2 or more), K searches with the seeds S, S+1, ...,
+        S+K-1 (S the seed given, or the clock's reading) run one after
+        another on the threads, and what comes back is their consensus
+        (see consensus()), with the K Results in its .runs.
+
     No decoding trace is produced, and other Python threads run while the
     search does. Bad parameters raise ValueError naming the parameter, with
     the tool's texts. Returns a Result; its communities hold the graph's own
     node names.
     """
+    if runs is not None:
+        if not _is_integer_name(runs) or runs < 2:
+            raise ValueError(f"runs: takes a whole number from 2 up, not {runs!r}")
+        if checkpoint is not None or resume is not None:
+            raise ValueError("runs: checkpoint and resume take one search, not several")
+        start = int(time.time()) & 0xFFFFFFFF if seed is None else seed
+        if not _is_integer_name(start) or start < 0 or start + runs - 1 > 0xFFFFFFFF:
+            raise ValueError(f"seed: the seeds {start}..{start}+{runs - 1} do not all fit 0 to 2**32 - 1")
+        edges = list(_edge_pairs(graph))
+        each = [find_communities(edges, generations=generations, population=population, crossover=crossover,
+                                 mutation=mutation, method=method, until_converged=until_converged, seed=start + k,
+                                 threads=threads, progress=progress, time_limit=time_limit) for k in range(runs)]
+        return consensus(each)
     names, sources, targets = number_nodes(_edge_pairs(graph))
     found = _varnok.search(
         sources, targets, len(names), generations, population, float(crossover), float(mutation), method,
