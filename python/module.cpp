@@ -246,6 +246,7 @@ PYBIND11_MODULE(_varnok, module) {
              py::arg("time_limit"), py::arg("checkpoint"), py::arg("checkpoint_every"), py::arg("resume"),
              "Runs the search on a network of node ids 0..node_count-1 given as two lists of edge ends.");
   module.def("consensus", &varnok::consensus, py::arg("covers"), py::arg("node_count"), py::arg("jaccard"),
-             py::arg("min_share"), "The consensus of covers of node numbers 0..node_count-1, as varnok-tools gives it.");
+             py::arg("min_share"),
+             "The consensus of covers of node numbers 0..node_count-1, as varnok-tools gives it.");
   module.attr("__version__") = VARNOK_VERSION;
 }
