@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tools that are missing (Debian; needs root). With
 # "tool", only what the command itself needs: a compiler and CMake; without
-# it, the test and benchmark libraries and zlib (for varnok-tools) too.
+# it, the test and benchmark libraries, zlib (for varnok-tools) and Node.js
+# (to check the report page's script) too.
 set -euo pipefail
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
@@ -10,6 +11,7 @@ if [ "${1:-all}" != tool ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   [ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)  # the page script's syntax check
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
