@@ -1,6 +1,7 @@
 #include "report_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -177,10 +178,16 @@ std::string runFacts(const std::string& report) {
   return "{" + json + "}";
 }
 
+// The most history rows a page charts besides those where the best
+// changed, so that the page's size does not grow with the generations.
+constexpr std::size_t kChartedRows = 2000;
+
 // The history: its rows, and the seed and parameters of its comment line.
-// A row whose six fields are not all finite numbers is left out.
+// A row whose six fields are not all finite numbers is left out. Of a long
+// history, the first and last rows, every row where the best fitness
+// changed and about kChartedRows others spread evenly are kept.
 std::string historyJson(const std::string& history, std::string& run) {
-  std::string rows;
+  std::vector<std::array<double, 6>> parsed;
   std::size_t start = 0;
   while (start < history.size()) {
     std::size_t end = history.find('\n', start);
@@ -210,9 +217,17 @@ std::string historyJson(const std::string& history, std::string& run) {
     // Six fields, and the threads a later varnok adds: charted are the six.
     if (fields.size() == 7) fields.pop_back();
     if (fields.size() != 6) continue;
+    std::array<double, 6>& row = parsed.emplace_back();
+    std::copy(fields.begin(), fields.end(), row.begin());
+  }
+  const std::size_t stride = std::max<std::size_t>(1, (parsed.size() + kChartedRows - 1) / kChartedRows);
+  std::string rows;
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const bool kept = i % stride == 0 || i + 1 == parsed.size() || parsed[i][1] != parsed[i - 1][1];
+    if (!kept) continue;
     rows += rows.empty() ? "[" : ",[";
-    for (std::size_t k = 0; k < fields.size(); ++k)
-      appendItem(rows, k, number(fields[k], k == 0 || k >= 4 ? "%.0f" : "%.17g"));
+    for (std::size_t k = 0; k < parsed[i].size(); ++k)
+      appendItem(rows, k, number(parsed[i][k], k == 0 || k >= 4 ? "%.0f" : "%.17g"));
     rows += "]";
   }
   return rows.empty() ? "null" : "[" + rows + "]";

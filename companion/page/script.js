@@ -42,7 +42,14 @@
   if (run.q !== undefined) fact('q ' + fixed(run.q, 6));
   if (run.time_ms !== undefined) fact('search ' + (run.time_ms / 1000).toFixed(1) + ' s');
   if (run.seed !== undefined) fact('seed ' + run.seed);
-  if (run.parameters !== undefined) fact('parameters ' + run.parameters);
+  if (run.parameters !== undefined) {
+    // The six values of the parameter file, by name.
+    const [mode, limit, crossover, mutation, population, method] = String(run.parameters).split(/\s+/);
+    const methods = {'1': 'partition density', '2': 'link-density balance', '3': 'partition-density balance'};
+    fact((mode === '0' ? 'generation limit ' + limit : 'until converged') + ', population ' + population +
+         ', crossover ' + crossover + ', mutation ' + mutation + ', method ' + method +
+         (methods[method] ? ' (' + methods[method] + ')' : ''));
+  }
   document.getElementById('footer').textContent =
       'Made by varnok-tools report ' + data.version + ' from ' + data.title + '.';
 
@@ -318,8 +325,11 @@
     const values = history.flatMap(row => [row[1], row[2]]);
     const low = minOf(values), high = maxOf(values);
     const yOf = f => height - 45 - (height - 80) * (high > low ? (f - low) / (high - low) : 0.5);
-    for (let p = 1; p <= lastGeneration + 1; p *= 10) {
-      element('text', {x: xOf(p - 1).toFixed(1), y: height - 27, 'text-anchor': 'middle'}, svg).textContent = p - 1;
+    // Ticks at the initial population, then generations 1, 10, 100, ...
+    for (const g of [0].concat(Array.from({length: Math.floor(Math.log10(Math.max(1, lastGeneration))) + 1},
+                                          (_, k) => 10 ** k).filter(g => g <= lastGeneration))) {
+      element('text', {class: 'tick', x: xOf(g).toFixed(1), y: height - 27, 'text-anchor': 'middle'}, svg)
+          .textContent = g;
     }
     element('text', {x: 46, y: yOf(high) + 4, 'text-anchor': 'end'}, svg).textContent = high.toFixed(4);
     element('text', {x: 46, y: yOf(low) + 4, 'text-anchor': 'end'}, svg).textContent = low.toFixed(4);

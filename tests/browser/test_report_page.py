@@ -115,7 +115,13 @@ def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     # The scores of compare, and the run's seed from the history.
     scores = browser.find_element(By.ID, "scores").text
     assert "ONMI (max)" in scores and "Omega index" in scores
-    assert "seed 7" in browser.find_element(By.ID, "facts").text
+    facts = browser.find_element(By.ID, "facts").text
+    assert "seed 7" in facts
+    # The six parameters by name, the log axis at 0, 1, 10, and what a pie is.
+    assert "generation limit 60, population 20, crossover 0.8, mutation 0.2, method 1 (partition density)" in facts
+    ticks = [e.text for e in browser.find_elements(By.CSS_SELECTOR, "#history-chart text.tick")]
+    assert ticks == ["0", "1", "10"]
+    assert "several communities" in browser.find_element(By.ID, "pie-note").text
     browser.find_element(By.CSS_SELECTOR, f"#communities tbody tr[data-community='{largest}']").click()  # and back
     browser.find_element(By.CSS_SELECTOR, "#communities th[data-key='index']").click()
     assert count(browser, "#nodes > .node.hl") == 0

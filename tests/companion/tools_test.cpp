@@ -511,6 +511,37 @@ std::string pageData(const std::string& page) {
   return page.substr(start + open.size(), page.find("</script>", start) - start - open.size());
 }
 
+// A page charts every change of the best and a bounded number of other
+// generations, so that a history of a million rows gives a small page.
+TEST(Tools, PageOfALongHistoryStaysSmall) {
+  const TempDir folder;
+  folder.write("net.txt", "0\t1\n1\t2\n2\t0\n2\t3\n");
+  folder.write("cover.txt", "0\t1\t2\t\n2\t3\t\n");
+  std::string history = "# varnok 0.3.0 seed 1 parameters 0 999999 0.8 0.2 50 1\n";
+  history += "generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms,workers\n";
+  constexpr int kRows = 1'000'000;
+  for (int g = 0; g < kRows; ++g) {
+    // The best changes every 5 000 generations: 199 changes.
+    history += std::to_string(g) + "," + std::to_string(0.1 + 0.001 * (g / 5000)) + ",0.1,0.2," +
+               std::to_string(50LL * g) + "," + std::to_string(g) + ",8\n";
+  }
+  folder.write("h.csv", history);
+  const auto page = tools({"report", "net.txt", "cover.txt", "--history", "h.csv", "-o", "page.html"}, folder.path());
+  ASSERT_EQ(page.status, 0) << page.err;
+  const std::string html = readFile(folder.path() / "page.html");
+  EXPECT_LT(html.size(), 300'000u);
+  // The generations charted: the first field of each row of the history.
+  const std::size_t at = html.find("\"history\":[[");
+  ASSERT_NE(at, std::string::npos);
+  std::set<long long> charted;
+  for (std::size_t row = at + 11; row < html.size() && html[row] == '['; row = html.find(']', row) + 2)
+    charted.insert(std::stoll(html.substr(row + 1)));
+  EXPECT_GE(charted.size(), 2000u);
+  EXPECT_LE(charted.size(), 2000u + 199u + 1u);
+  EXPECT_TRUE(charted.count(0) && charted.count(kRows - 1)) << "the first and the last generation";
+  for (int change = 1; change < 200; ++change) EXPECT_TRUE(charted.count(change * 5000LL)) << change * 5000;
+}
+
 TEST(Tools, ReportIsOnePageWithItsDataAndNothingToFetch) {
   const TempDir folder;
   folder.write("net.txt", "0\t1\n1\t2\n2\t0\n2\t3\n3\t4\n4\t5\n5\t3\n");
