@@ -281,6 +281,9 @@ std::string reportPage(const RunPage& page) {
     }
     json += "]";
   }
+  json += ",\"degree\":[";
+  for (int v = 0; v < n; ++v) appendItem(json, static_cast<std::size_t>(v), std::to_string(network.node(v).degree));
+  json += "]";
   json += ",\"member\":[";
   for (int v = 0; v < n; ++v) {
     json += v > 0 ? ",[" : "[";

@@ -272,6 +272,101 @@
   }
   renderTable();
 
+  // The nodes' table: name, degree and communities, sortable, a page at a time.
+  const nodeColumns = [
+    {key: 'name', title: 'node', value: v => nameOf(v), text: true},
+    {key: 'degree', title: 'degree', value: v => data.degree[v]},
+    {key: 'count', title: 'communities', value: v => data.member[v].length},
+    {key: 'list', title: 'its communities', value: v => v, sortable: false},
+  ];
+  let nodeSort = 'degree', nodeDown = true, nodePage = 0;
+  const nodeHead = document.querySelector('#nodes-table thead tr');
+  const nodeHeadCells = nodeColumns.map(column => {
+    const cell = html('th', column.title, nodeHead);
+    cell.dataset.key = column.key;
+    if (column.sortable !== false) cell.addEventListener('click', () => {
+      nodeDown = nodeSort === column.key ? !nodeDown : !column.text;
+      nodeSort = column.key;
+      nodePage = 0;
+      renderNodes();
+    });
+    return cell;
+  });
+  const nodeBody = document.querySelector('#nodes-table tbody');
+  const nodePager = document.getElementById('node-pager');
+  function renderNodes() {
+    const column = nodeColumns.find(c => c.key === nodeSort);
+    const compare = column.text ? (a, b) => String(column.value(a)).localeCompare(String(column.value(b)))
+                                : (a, b) => column.value(a) - column.value(b);
+    const nodeOrder = Array.from({length: data.nodeCount}, (_, v) => v)
+        .sort((a, b) => (nodeDown ? compare(b, a) : compare(a, b)) || a - b);
+    nodeHeadCells.forEach(cell => {
+      cell.classList.toggle('sorted-down', cell.dataset.key === nodeSort && nodeDown);
+      cell.classList.toggle('sorted-up', cell.dataset.key === nodeSort && !nodeDown);
+    });
+    const pages = Math.max(1, Math.ceil(data.nodeCount / pageRows));
+    nodePage = Math.min(nodePage, pages - 1);
+    nodeBody.textContent = '';
+    for (const v of nodeOrder.slice(nodePage * pageRows, (nodePage + 1) * pageRows)) {
+      const row = html('tr', undefined, nodeBody);
+      row.dataset.node = v;
+      html('td', nameOf(v), row);
+      html('td', String(data.degree[v]), row);
+      html('td', String(data.member[v].length), row);
+      html('td', data.member[v].map(k => k + 1).join(', ') || '–', row).className = 'members';
+      row.addEventListener('click', () => find(v));
+    }
+    nodePager.textContent = '';
+    const previous = html('button', '◀', nodePager);
+    previous.disabled = nodePage === 0;
+    previous.addEventListener('click', () => { nodePage -= 1; renderNodes(); });
+    const next = html('button', '▶', nodePager);
+    next.disabled = nodePage + 1 >= pages;
+    next.addEventListener('click', () => { nodePage += 1; renderNodes(); });
+    nodePager.appendChild(document.createTextNode('nodes ' + (data.nodeCount ? nodePage * pageRows + 1 : 0) + '–' +
+        Math.min(data.nodeCount, (nodePage + 1) * pageRows) + ' of ' + data.nodeCount +
+        ' (click a heading to sort, a row to find the node)'));
+  }
+
+  renderNodes();
+
+  // Finding a node by name (or a community by its number) and picking it out.
+  const searchResult = document.getElementById('search-result');
+  const nodeOfName = new Map();
+  for (let v = 0; v < data.nodeCount; ++v) if (!nodeOfName.has(nameOf(v))) nodeOfName.set(nameOf(v), v);
+  function find(v) {
+    nodeElements.forEach(shape => shape.classList.toggle('found', Number(shape.dataset.id) === v));
+    const shown = nodeElements.some(shape => Number(shape.dataset.id) === v);
+    searchResult.textContent = describe(v) + (shown ? '' : ' (not in the drawing)');
+    info.textContent = describe(v);
+  }
+  document.getElementById('search').addEventListener('change', event => {
+    const text = event.target.value.trim();
+    const number = /^#\s*(\d+)$/.exec(text);
+    if (number) {
+      const k = Number(number[1]) - 1;
+      if (k >= 0 && k < communityCount) {
+        if (chosen !== k) choose(k);
+        searchResult.textContent = 'community ' + (k + 1) + ': ' + members[k].length + ' nodes';
+      } else {
+        searchResult.textContent = 'no community ' + number[1];
+      }
+      return;
+    }
+    let v = nodeOfName.get(text);
+    if (v === undefined && text) {
+      const lower = text.toLowerCase();
+      for (let u = 0; u < data.nodeCount && v === undefined; ++u)
+        if (nameOf(u).toLowerCase().startsWith(lower)) v = u;
+    }
+    if (v === undefined) {
+      searchResult.textContent = text ? 'no node named ' + text : '';
+      nodeElements.forEach(shape => shape.classList.remove('found'));
+    } else {
+      find(v);
+    }
+  });
+
   // Charts.
   const axes = (svg, width, height, title, xLabel, yLabel) => {
     element('text', {x: width / 2, y: 16, 'text-anchor': 'middle', 'font-weight': 'bold'}, svg).textContent = title;

@@ -122,6 +122,23 @@ def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     ticks = [e.text for e in browser.find_elements(By.CSS_SELECTOR, "#history-chart text.tick")]
     assert ticks == ["0", "1", "10"]
     assert "several communities" in browser.find_element(By.ID, "pie-note").text
+    # The nodes' table: a row per node, by degree; the search finds a node
+    # by name and a community by number.
+    assert count(browser, "#nodes-table tbody tr") == 34
+    degrees = [int(row.find_elements(By.TAG_NAME, "td")[1].text)
+               for row in browser.find_elements(By.CSS_SELECTOR, "#nodes-table tbody tr")]
+    assert degrees == sorted(degrees, reverse=True) and degrees[0] == 17
+    search = browser.find_element(By.ID, "search")
+    search.send_keys("33\n")
+    found = browser.find_elements(By.CSS_SELECTOR, "#nodes > .node.found")
+    assert [e.get_attribute("data-id") for e in found] == ["33"]
+    assert browser.find_element(By.ID, "search-result").text.startswith("33 (node 33)")
+    search.clear()
+    search.send_keys(f"#{largest + 1}\n")
+    assert count(browser, "#nodes > .node.hl") == len(communities[largest])
+    search.clear()
+    search.send_keys(f"#{largest + 1}\n")  # the same number again keeps it picked out
+    assert count(browser, "#nodes > .node.hl") == len(communities[largest])
     browser.find_element(By.CSS_SELECTOR, f"#communities tbody tr[data-community='{largest}']").click()  # and back
     browser.find_element(By.CSS_SELECTOR, "#communities th[data-key='index']").click()
     assert count(browser, "#nodes > .node.hl") == 0
