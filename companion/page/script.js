@@ -367,6 +367,42 @@
     }
   });
 
+  // Exports, made in the page: nothing is fetched or sent.
+  const save = (name, type, text) => {
+    const link = document.createElement('a');
+    link.download = name;
+    link.href = URL.createObjectURL(new Blob([text], {type}));
+    document.body.appendChild(link);
+    link.click();
+    setTimeout(() => { URL.revokeObjectURL(link.href); link.remove(); }, 1000);
+  };
+  // A CSV field: quoted where it must be, and kept from reading as a
+  // spreadsheet formula (a name from a file may start with = or @).
+  const csv = value => {
+    let text = String(value);
+    if (/^[=+@\t\r]/.test(text) || /^-[^0-9]/.test(text)) text = "'" + text;
+    return /[",\n\r]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
+  };
+  const base = String(data.title).replace(/[^A-Za-z0-9._-]+/g, '_');
+  document.getElementById('export-svg').addEventListener('click', () => {
+    const copy = drawing.cloneNode(true);
+    copy.setAttribute('xmlns', 'http://www.w3.org/2000/svg');
+    save(base + '.svg', 'image/svg+xml', '<?xml version="1.0" encoding="UTF-8"?>\n' +
+         new XMLSerializer().serializeToString(copy) + '\n');
+  });
+  document.getElementById('export-communities').addEventListener('click', () => {
+    const rows = ['community,nodes,internal_edges,members'];
+    for (let k = 0; k < communityCount; ++k)
+      rows.push([k + 1, members[k].length, data.communities[k][0], members[k].map(nameOf).join(' ')].map(csv).join(','));
+    save(base + '_communities.csv', 'text/csv', rows.join('\n') + '\n');
+  });
+  document.getElementById('export-nodes').addEventListener('click', () => {
+    const rows = ['node,degree,communities'];
+    for (let v = 0; v < data.nodeCount; ++v)
+      rows.push([nameOf(v), data.degree[v], data.member[v].map(k => k + 1).join(' ')].map(csv).join(','));
+    save(base + '_nodes.csv', 'text/csv', rows.join('\n') + '\n');
+  });
+
   // Charts.
   const axes = (svg, width, height, title, xLabel, yLabel) => {
     element('text', {x: width / 2, y: 16, 'text-anchor': 'middle', 'font-weight': 'bold'}, svg).textContent = title;

@@ -171,6 +171,33 @@ def planted(folder, groups, size, inside, outside_edges, seed):
     return n, len(edges)
 
 
+def test_exports_are_made_in_the_page(browser, karate, tmp_path):
+    """The drawing as SVG and both tables as CSV, saved from the buttons,
+    read back: the SVG is well-formed with a shape per node, the CSVs have a
+    row per community and per node."""
+    import xml.etree.ElementTree as ElementTree
+    browser.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(tmp_path)})
+    open_page(browser, karate / "karate.html")
+    for button, name in (("export-svg", "karate.txt.svg"), ("export-communities", "karate.txt_communities.csv"),
+                         ("export-nodes", "karate.txt_nodes.csv")):
+        browser.find_element(By.ID, button).click()
+        deadline = time.time() + 20
+        while not (tmp_path / name).exists() and time.time() < deadline:
+            time.sleep(0.1)
+        assert (tmp_path / name).exists(), name
+    time.sleep(0.5)  # the last bytes land
+    svg = ElementTree.parse(tmp_path / "karate.txt.svg").getroot()
+    shapes = [e for e in svg.iter() if e.get("class", "").split()[:1] == ["node"]]
+    assert len(shapes) == 34
+    communities = (tmp_path / "karate.txt_communities.csv").read_text().splitlines()
+    found = (karate / "karate.txt_community.txt").read_text().splitlines()
+    assert communities[0] == "community,nodes,internal_edges,members" and len(communities) == 1 + len(found)
+    nodes = (tmp_path / "karate.txt_nodes.csv").read_text().splitlines()
+    assert nodes[0] == "node,degree,communities" and len(nodes) == 35
+    assert nodes[34].startswith("33,17,")
+    no_errors_and_nothing_fetched(browser)
+
+
 def test_a_network_of_some_thousand_nodes_with_a_truth(browser, tmp_path):
     nodes, edges = planted(tmp_path, groups=40, size=100, inside=0.05, outside_edges=800, seed=3)
     (tmp_path / "run.par").write_text("0\n5\n0.8\n0.2\n10\n1\n")
