@@ -203,6 +203,18 @@
   }
   columns.push({key: 'members', title: 'members', value: k => k, sortable: false});
   const pageRows = 50;
+  // A table's pager: back, on, and which rows are shown.
+  const drawPager = (pager, current, pages, rows, noun, hint, go) => {
+    pager.textContent = '';
+    const previous = html('button', '◀', pager);
+    previous.disabled = current === 0;
+    previous.addEventListener('click', () => go(current - 1));
+    const next = html('button', '▶', pager);
+    next.disabled = current + 1 >= pages;
+    next.addEventListener('click', () => go(current + 1));
+    pager.appendChild(document.createTextNode(noun + ' ' + (rows ? current * pageRows + 1 : 0) + '–' +
+        Math.min(rows, (current + 1) * pageRows) + ' of ' + rows + ' (click a heading to sort, ' + hint + ')'));
+  };
   let sortKey = 'index', sortDown = false, page = 0;
   const expanded = new Set();
   const headRow = document.querySelector('#communities thead tr');
@@ -259,16 +271,8 @@
       }
       row.addEventListener('click', () => choose(k));
     }
-    pager.textContent = '';
-    const previous = html('button', '◀', pager);
-    previous.disabled = page === 0;
-    previous.addEventListener('click', () => { page -= 1; renderTable(); });
-    const next = html('button', '▶', pager);
-    next.disabled = page + 1 >= pages;
-    next.addEventListener('click', () => { page += 1; renderTable(); });
-    pager.appendChild(document.createTextNode('communities ' + (communityCount ? page * pageRows + 1 : 0) + '–' +
-        Math.min(communityCount, (page + 1) * pageRows) + ' of ' + communityCount + ' (click a heading to sort, ' +
-        'a row to pick the community out)'));
+    drawPager(pager, page, pages, communityCount, 'communities', 'a row to pick the community out',
+              to => { page = to; renderTable(); });
   }
   renderTable();
 
@@ -316,16 +320,8 @@
       html('td', data.member[v].map(k => k + 1).join(', ') || '–', row).className = 'members';
       row.addEventListener('click', () => find(v));
     }
-    nodePager.textContent = '';
-    const previous = html('button', '◀', nodePager);
-    previous.disabled = nodePage === 0;
-    previous.addEventListener('click', () => { nodePage -= 1; renderNodes(); });
-    const next = html('button', '▶', nodePager);
-    next.disabled = nodePage + 1 >= pages;
-    next.addEventListener('click', () => { nodePage += 1; renderNodes(); });
-    nodePager.appendChild(document.createTextNode('nodes ' + (data.nodeCount ? nodePage * pageRows + 1 : 0) + '–' +
-        Math.min(data.nodeCount, (nodePage + 1) * pageRows) + ' of ' + data.nodeCount +
-        ' (click a heading to sort, a row to find the node)'));
+    drawPager(nodePager, nodePage, pages, data.nodeCount, 'nodes', 'a row to find the node',
+              to => { nodePage = to; renderNodes(); });
   }
 
   renderNodes();

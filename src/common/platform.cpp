@@ -52,29 +52,6 @@ bool standardOutputIsNullDevice() {
 
 void writeToStandardError(const char* text) noexcept { _write(2, text, static_cast<unsigned>(std::strlen(text))); }
 
-std::FILE* createTemporaryFile(std::string& pattern) {
-  const std::size_t suffix = pattern.size() - 6;
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned value = static_cast<unsigned>(GetTickCount()) ^ static_cast<unsigned>(GetCurrentProcessId() << 16);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    for (std::size_t k = 0; k < 6; ++k) {
-      value = value * 1103515245u + 12345u;
-      pattern[suffix + k] = kLetters[(value >> 16) % 36];
-    }
-    const int descriptor = _open(pattern.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (descriptor >= 0) {
-      std::FILE* file = _fdopen(descriptor, "wb");
-      if (file == nullptr) {
-        _close(descriptor);
-        _unlink(pattern.c_str());
-      }
-      return file;
-    }
-    if (errno != EEXIST) return nullptr;
-  }
-  return nullptr;
-}
-
 std::FILE* createNewFile(const std::string& path) {
   const int descriptor = _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (descriptor < 0) return nullptr;
@@ -84,6 +61,21 @@ std::FILE* createNewFile(const std::string& path) {
     _unlink(path.c_str());
   }
   return file;
+}
+
+std::FILE* createTemporaryFile(std::string& pattern) {
+  const std::size_t suffix = pattern.size() - 6;
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned value = static_cast<unsigned>(GetTickCount()) ^ static_cast<unsigned>(GetCurrentProcessId() << 16);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t k = 0; k < 6; ++k) {
+      value = value * 1103515245u + 12345u;
+      pattern[suffix + k] = kLetters[(value >> 16) % 36];
+    }
+    if (std::FILE* file = createNewFile(pattern)) return file;
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
 }
 
 bool syncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
@@ -157,34 +149,6 @@ void writeToStandardError(const char* text) noexcept {
   (void)ignored;
 }
 
-std::FILE* createTemporaryFile(std::string& pattern) {
-  // Not mkstemp: its 0600 would have to be widened through the umask, which
-  // is the whole process's, while other threads may be creating files.
-  // Opening with 0666 lets the kernel apply the umask, as fopen does.
-  const std::size_t suffix = pattern.size() - 6;
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  static std::atomic<unsigned> counter{0};
-  unsigned value = static_cast<unsigned>(::getpid()) * 2654435761u ^
-                   static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-  int descriptor = -1;
-  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-    value = (value ^ counter.fetch_add(1)) * 1103515245u + 12345u;
-    unsigned letters = value;
-    for (std::size_t k = 0; k < 6; ++k, letters /= 36) pattern[suffix + k] = kLetters[letters % 36];
-    descriptor = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST) return nullptr;
-  }
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = ::fdopen(descriptor, "w");
-  if (file == nullptr) {
-    const int error = errno;
-    ::close(descriptor);
-    ::unlink(pattern.c_str());
-    errno = error;
-  }
-  return file;
-}
-
 std::FILE* createNewFile(const std::string& path) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
@@ -196,6 +160,25 @@ std::FILE* createNewFile(const std::string& path) {
     errno = error;
   }
   return file;
+}
+
+std::FILE* createTemporaryFile(std::string& pattern) {
+  // Not mkstemp: its 0600 would have to be widened through the umask, which
+  // is the whole process's, while other threads may be creating files.
+  // Opening with 0666 lets the kernel apply the umask, as fopen does.
+  const std::size_t suffix = pattern.size() - 6;
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<unsigned> counter{0};
+  unsigned value = static_cast<unsigned>(::getpid()) * 2654435761u ^
+                   static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    value = (value ^ counter.fetch_add(1)) * 1103515245u + 12345u;
+    unsigned letters = value;
+    for (std::size_t k = 0; k < 6; ++k, letters /= 36) pattern[suffix + k] = kLetters[letters % 36];
+    if (std::FILE* file = createNewFile(pattern)) return file;
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
 }
 
 bool syncToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
