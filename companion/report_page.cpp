@@ -4,10 +4,12 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 #include "common/input_text.h"
 #include "cover.h"
@@ -33,6 +35,44 @@ std::string number(double value, const char* format = "%.17g") {
   char text[40];
   std::snprintf(text, sizeof text, format, value);
   return text;
+}
+
+// The community map: a disc per community and a link between two that
+// share nodes (with how many), laid out as a network of communities so
+// that overlapping ones sit together. A node in m communities links each
+// pair of them; one in more than kMapPairsPerNode links only its first so
+// many, so that a hub cannot make the map quadratic.
+constexpr std::size_t kMapPairsPerNode = 64;
+
+struct CommunityMap {
+  std::vector<Point> places;
+  std::vector<std::array<int, 3>> links;  // two communities, their shared nodes; in order
+};
+
+CommunityMap communityMap(const std::vector<std::vector<int>>& memberships, std::size_t communityCount) {
+  std::unordered_map<std::uint64_t, int> shared;
+  for (const std::vector<int>& list : memberships) {
+    const std::size_t m = std::min(list.size(), kMapPairsPerNode);
+    for (std::size_t i = 0; i < m; ++i)
+      for (std::size_t j = i + 1; j < m; ++j) {
+        const auto a = static_cast<std::uint64_t>(std::min(list[i], list[j]));
+        const auto b = static_cast<std::uint64_t>(std::max(list[i], list[j]));
+        ++shared[(a << 32) | b];
+      }
+  }
+  std::vector<std::pair<std::uint64_t, int>> pairs(shared.begin(), shared.end());
+  std::sort(pairs.begin(), pairs.end());
+  CommunityMap map;
+  std::vector<EdgeEnds> ends;
+  for (const auto& [key, count] : pairs) {
+    const int a = static_cast<int>(key >> 32), b = static_cast<int>(key & 0xffffffffu);
+    map.links.push_back({a, b, count});
+    ends.push_back({a, b});
+  }
+  Network graph;
+  graph.build(static_cast<int>(communityCount), ends);
+  map.places = forceLayout(graph);
+  return map;
 }
 
 // The nodes to draw: all of them, or the largest communities (whole) while
@@ -291,6 +331,16 @@ std::string reportPage(const RunPage& page) {
     json += "]";
   }
   json += "]";
+
+  const CommunityMap map = communityMap(memberships, page.communities.size());
+  json += ",\"map\":{\"x\":[";
+  for (std::size_t k = 0; k < map.places.size(); ++k) appendItem(json, k, number(map.places[k].x, "%.4f"));
+  json += "],\"y\":[";
+  for (std::size_t k = 0; k < map.places.size(); ++k) appendItem(json, k, number(map.places[k].y, "%.4f"));
+  json += "],\"links\":[";
+  for (std::size_t l = 0; l < map.links.size(); ++l)
+    for (std::size_t i = 0; i < 3; ++i) appendItem(json, 3 * l + i, std::to_string(map.links[l][i]));
+  json += "]}";
 
   // The drawing: the part's nodes with their places, and its edges.
   const DrawnPart part = drawnPart(network, page.communities);

@@ -133,6 +133,7 @@
       line.classList.toggle('dim', !keep);
     });
     legendItems.forEach(item => item.classList.toggle('chosen', Number(item.dataset.community) === chosen));
+    discs.forEach(disc => disc.classList.toggle('chosen', Number(disc.dataset.community) === chosen));
     renderTable();
     info.textContent = chosen < 0 ? 'Click a community to pick it out.'
         : 'Community ' + (chosen + 1) + ': ' + members[chosen].length + ' nodes.';
@@ -152,6 +153,69 @@
   });
   if (communityCount > byLegendSize.length) html('li', 'and ' + (communityCount - byLegendSize.length) +
       ' smaller ones (see the table)', legend).className = 'hint';
+
+  // The community map: a disc per community (its area by its nodes), a link
+  // where two share nodes (its width by how many). Networks of more than
+  // kMapAbove nodes open on it; a disc opens its community in the drawing.
+  const kMapAbove = 500;
+  const mapLayer = document.getElementById('map');
+  const discs = [];
+  {
+    const map = data.map;
+    const [mxLow, mxHigh] = map.x.length ? spanOf(map.x) : [0, 1];
+    const [myLow, myHigh] = map.y.length ? spanOf(map.y) : [0, 1];
+    const mapExtent = Math.max(mxHigh - mxLow, myHigh - myLow, 1e-9);
+    const at = k => [80 + (map.x[k] - mxLow) / mapExtent * 840, 80 + (map.y[k] - myLow) / mapExtent * 840];
+    const biggest = Math.max(1, maxOf(members.map(m => m.length)));
+    const discRadius = k => Math.max(2.5, 70 * Math.sqrt(members[k].length / biggest) /
+                                          Math.max(1, Math.sqrt(communityCount / 40)));
+    let mostShared = 1;
+    for (let l = 2; l < map.links.length; l += 3) mostShared = Math.max(mostShared, map.links[l]);
+    for (let l = 0; l < map.links.length; l += 3) {
+      const [x1, y1] = at(map.links[l]), [x2, y2] = at(map.links[l + 1]);
+      element('line', {class: 'link', x1: x1.toFixed(1), y1: y1.toFixed(1), x2: x2.toFixed(1), y2: y2.toFixed(1),
+          'stroke-width': (0.5 + 5 * map.links[l + 2] / mostShared).toFixed(2)}, mapLayer);
+    }
+    const bySize = Array.from({length: communityCount}, (_, k) => k).sort((a, b) => members[b].length - members[a].length);
+    for (const k of bySize) {  // the small ones on top, so that each can be clicked
+      const [x, y] = at(k);
+      const disc = element('circle', {class: 'disc', cx: x.toFixed(1), cy: y.toFixed(1),
+          r: discRadius(k).toFixed(1), fill: colour(k)}, mapLayer);
+      disc.dataset.community = k;
+      element('title', {}, disc).textContent = 'community ' + (k + 1) + ': ' + members[k].length + ' nodes';
+      disc.addEventListener('click', event => { event.stopPropagation(); openCommunity(k); });
+      discs.push(disc);
+    }
+  }
+  const viewNote = document.getElementById('view-note');
+  let showingMap = false;
+  const showMap = onMap => {
+    showingMap = onMap;
+    mapLayer.style.display = onMap ? '' : 'none';
+    edgeLayer.style.display = nodeLayer.style.display = onMap ? 'none' : '';
+    document.getElementById('show-map').disabled = onMap;
+    document.getElementById('show-nodes').disabled = !onMap;
+    viewNote.textContent = onMap ? 'a disc a community; click one to open it in the drawing' : '';
+    box = [0, 0, 1000, 1000];
+    setBox();
+  };
+  function openCommunity(k) {
+    showMap(false);
+    if (chosen !== k) choose(k);
+    // Zoomed to the community's drawn nodes; the others stay, faded.
+    const inside = drawn.nodes.map((v, i) => [v, i]).filter(([v]) => data.member[v].includes(k)).map(([, i]) => place(i));
+    if (inside.length === 0) {
+      viewNote.textContent = 'community ' + (k + 1) + ' is not among the communities drawn';
+      return;
+    }
+    const xs = inside.map(p => p[0]), ys = inside.map(p => p[1]);
+    const side = Math.max(60, maxOf(xs) - minOf(xs), maxOf(ys) - minOf(ys)) * 1.3;
+    box = [(minOf(xs) + maxOf(xs)) / 2 - side / 2, (minOf(ys) + maxOf(ys)) / 2 - side / 2, side, side];
+    setBox();
+    viewNote.textContent = 'community ' + (k + 1) + ': ' + members[k].length + ' nodes (back with the map button)';
+  }
+  document.getElementById('show-map').addEventListener('click', () => showMap(true));
+  document.getElementById('show-nodes').addEventListener('click', () => showMap(false));
 
   // Zoom and pan, by the view box.
   let box = [0, 0, 1000, 1000];
@@ -184,6 +248,7 @@
   });
   window.addEventListener('pointerup', () => { dragFrom = null; drawing.classList.remove('panning'); });
   drawing.addEventListener('dblclick', () => { box = [0, 0, 1000, 1000]; setBox(); });
+  showMap(data.nodeCount > kMapAbove);
 
   // The table: sortable by any column, a page at a time.
   const hasTruth = data.scores !== null;
@@ -331,6 +396,7 @@
   const nodeOfName = new Map();
   for (let v = 0; v < data.nodeCount; ++v) if (!nodeOfName.has(nameOf(v))) nodeOfName.set(nameOf(v), v);
   function find(v) {
+    if (showingMap) showMap(false);
     nodeElements.forEach(shape => shape.classList.toggle('found', Number(shape.dataset.id) === v));
     const shown = nodeElements.some(shape => Number(shape.dataset.id) === v);
     searchResult.textContent = describe(v) + (shown ? '' : ' (not in the drawing)');

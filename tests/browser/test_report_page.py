@@ -86,6 +86,9 @@ def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     no_errors_and_nothing_fetched(browser)
     communities = [[int(v) for v in line.split("\t") if v]
                    for line in (karate / "karate.txt_community.txt").read_text().splitlines()]
+    # A small network opens on its drawing; the map is one click away.
+    assert browser.find_element(By.ID, "nodes").is_displayed()
+    assert not browser.find_element(By.ID, "map").is_displayed()
     # One shape per node and per edge.
     assert count(browser, "#nodes > .node") == 34
     assert count(browser, "#edges > .edge") == 78
@@ -213,6 +216,22 @@ def test_a_network_of_some_thousand_nodes_with_a_truth(browser, tmp_path):
     assert count(browser, "#edges > .edge") == edges
     assert count(browser, "#communities tbody tr") == min(50, len(communities))  # a page at a time
     assert count(browser, "#history-chart circle.best-point") == 6
+    # Above 500 nodes the page opens on the community map, a disc each;
+    # a disc opens its community in the drawing, and the map is a click away.
+    assert browser.find_element(By.ID, "map").is_displayed()
+    assert not browser.find_element(By.ID, "nodes").is_displayed()
+    assert count(browser, "#map circle.disc") == len(communities)
+    sizes = [len([v for v in line.split("\t") if v]) for line in communities]
+    largest = max(range(len(communities)), key=lambda k: (sizes[k], -k))
+    browser.execute_script(
+        f"document.querySelector(\"#map circle.disc[data-community='{largest}']\")"
+        ".dispatchEvent(new MouseEvent('click', {bubbles: true}))")
+    assert browser.find_element(By.ID, "nodes").is_displayed()
+    assert count(browser, "#nodes > .node.hl") == sizes[largest]
+    browser.save_screenshot(str(SHOTS / "thousands-community.png"))
+    browser.find_element(By.ID, "show-map").click()
+    assert browser.find_element(By.ID, "map").is_displayed()
+    browser.save_screenshot(str(SHOTS / "thousands-map.png"))
     browser.find_element(By.CSS_SELECTOR, "#communities th[data-key='f1']").click()
     f1 = [float(row.find_elements(By.TAG_NAME, "td")[5].text)
           for row in browser.find_elements(By.CSS_SELECTOR, "#communities tbody tr")]
