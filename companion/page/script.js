@@ -113,6 +113,21 @@
     shape.addEventListener('mouseenter', () => { info.textContent = describe(v); });
     nodeElements.push(shape);
   });
+  // Names where they fit: those of the largest hubs always, the others once
+  // zoomed in far enough for them not to cover each other.
+  const kHubNames = 30;
+  const nameElements = [];
+  const nameLayer = document.getElementById('names');
+  const byDegree = drawn.nodes.map((v, i) => i).sort((a, b) => data.degree[drawn.nodes[b]] - data.degree[drawn.nodes[a]] || a - b);
+  byDegree.forEach((i, rank) => {
+    const [x, y] = place(i);
+    const label = element('text', {x: (x + radius + 1).toFixed(1), y: (y + 3).toFixed(1),
+        'font-size': Math.max(6, radius * 1.6).toFixed(1)}, nameLayer);
+    label.textContent = nameOf(drawn.nodes[i]);
+    label.dataset.id = drawn.nodes[i];
+    if (rank >= kHubNames) label.classList.add('minor');
+    nameElements.push(label);
+  });
   const note = document.getElementById('drawn-note');
   note.textContent = drawn.whole ? '' : 'The network has ' + data.nodeCount + ' nodes: shown are the ' +
       drawn.communitiesShown + ' largest communities (' + drawn.nodes.length + ' nodes) and the edges among them.';
@@ -134,6 +149,8 @@
     });
     legendItems.forEach(item => item.classList.toggle('chosen', Number(item.dataset.community) === chosen));
     discs.forEach(disc => disc.classList.toggle('chosen', Number(disc.dataset.community) === chosen));
+    // A community picked out shows its members' names.
+    nameElements.forEach(label => label.classList.toggle('member', chosen >= 0 && inChosen(Number(label.dataset.id))));
     renderTable();
     info.textContent = chosen < 0 ? 'Click a community to pick it out.'
         : 'Community ' + (chosen + 1) + ': ' + members[chosen].length + ' nodes.';
@@ -192,7 +209,7 @@
   const showMap = onMap => {
     showingMap = onMap;
     mapLayer.style.display = onMap ? '' : 'none';
-    edgeLayer.style.display = nodeLayer.style.display = onMap ? 'none' : '';
+    edgeLayer.style.display = nodeLayer.style.display = nameLayer.style.display = onMap ? 'none' : '';
     document.getElementById('show-map').disabled = onMap;
     document.getElementById('show-nodes').disabled = !onMap;
     viewNote.textContent = onMap ? 'a disc a community; click one to open it in the drawing' : '';
@@ -219,7 +236,11 @@
 
   // Zoom and pan, by the view box.
   let box = [0, 0, 1000, 1000];
-  const setBox = () => drawing.setAttribute('viewBox', box.map(x => x.toFixed(2)).join(' '));
+  // All names show once the view holds some 150 nodes or fewer.
+  const setBox = () => {
+    drawing.setAttribute('viewBox', box.map(x => x.toFixed(2)).join(' '));
+    nameLayer.classList.toggle('zoomed', box[2] < 1000 * Math.sqrt(150 / Math.max(150, drawn.nodes.length)));
+  };
   const toDrawing = event => {
     const rect = drawing.getBoundingClientRect();
     return [box[0] + (event.clientX - rect.left) / rect.width * box[2],

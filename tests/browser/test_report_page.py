@@ -89,8 +89,12 @@ def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     # A small network opens on its drawing; the map is one click away.
     assert browser.find_element(By.ID, "nodes").is_displayed()
     assert not browser.find_element(By.ID, "map").is_displayed()
-    # One shape per node and per edge.
+    # One shape per node and per edge; a name per node, of which the 30
+    # largest hubs' show (karate's 34 all fit, but the rule is the same).
     assert count(browser, "#nodes > .node") == 34
+    assert count(browser, "#names text") == 34
+    shown = [e.text for e in browser.find_elements(By.CSS_SELECTOR, "#names text") if e.is_displayed()]
+    assert len(shown) == 30 and "33" in shown and "0" in shown
     assert count(browser, "#edges > .edge") == 78
     # Clicking a community in the legend picks out exactly its members.
     largest = max(range(len(communities)), key=lambda k: (len(communities[k]), -k))
@@ -228,6 +232,10 @@ def test_a_network_of_some_thousand_nodes_with_a_truth(browser, tmp_path):
         ".dispatchEvent(new MouseEvent('click', {bubbles: true}))")
     assert browser.find_element(By.ID, "nodes").is_displayed()
     assert count(browser, "#nodes > .node.hl") == sizes[largest]
+    # An opened community shows its members' names.
+    members = {v for v in communities[largest].split("\t") if v}
+    named = {e.text for e in browser.find_elements(By.CSS_SELECTOR, "#names text.member")}
+    assert named == members
     browser.save_screenshot(str(SHOTS / "thousands-community.png"))
     browser.find_element(By.ID, "show-map").click()
     assert browser.find_element(By.ID, "map").is_displayed()
