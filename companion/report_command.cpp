@@ -37,11 +37,14 @@ const std::string_view kReportHelp =
     "                     and the parameters\n"
     "  --report REPORT    varnok's report file: generations, time, fitness, q value\n"
     "\n"
-    "Above 5000 nodes the drawing shows the largest communities that fit, with the\n"
-    "edges among them; the table shows 50 communities a page. The page is about\n"
-    "30 kB of its own plus some 12 bytes per drawn edge, 20 per drawn node and 8\n"
-    "per membership: about 30 kB for the karate club, 0.4 MB for 4 000 nodes and\n"
-    "23 000 edges, 0.9 MB for 10^5 nodes and 4 x 10^5 edges (5 000 nodes drawn).\n";
+    "Above 500 nodes the page opens on a map of the communities (a disc each, a\n"
+    "link where two share nodes); a disc opens its community in the drawing. Above\n"
+    "5000 nodes the drawing shows the largest communities that fit, with the edges\n"
+    "among them; the tables show 50 rows a page. The fitness chart keeps every\n"
+    "change of the best and about 2 000 other generations. Pages measured: the\n"
+    "karate club, football and polbooks with a history of 1 000 generations about\n"
+    "115 kB each, 10^5 nodes and 4 x 10^5 edges 1.2 MB (5 000 nodes drawn); a\n"
+    "history of 10^6 generations adds under 300 kB.\n";
 
 namespace {
 
