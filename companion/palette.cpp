@@ -7,10 +7,12 @@ namespace varnok::tools {
 
 namespace {
 
+// Every two at least 20 apart in CIELAB (CIE76), as people see colours, not
+// only in RGB.
 constexpr const char* kPicked[kPickedColours] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b",
-                                                 "#e377c2", "#17becf", "#bcbd22", "#6a3d9a", "#393b79", "#637939",
+                                                 "#e377c2", "#17becf", "#bcbd22", "#995500", "#393b79", "#637939",
                                                  "#9edae5", "#dbdb8d", "#e7298a", "#52b788", "#93003a", "#f7b6d2",
-                                                 "#005f73", "#98df8a", "#e7ba52", "#8ca252", "#1b9e77", "#c49c94"};
+                                                 "#005f73", "#98df8a", "#e7ba52", "#ff8877", "#992277", "#c49c94"};
 
 // HSL to RGB, as CSS defines it.
 std::array<int, 3> fromHsl(double hue, double saturation, double lightness) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -495,6 +496,27 @@ TEST(Tools, PaletteKeepsNeighbouringCommunitiesApart) {
     for (std::size_t b = a + 1; b < kPickedColours; ++b) EXPECT_GT(distance(a, b), 55.0) << a << " " << b;
   EXPECT_EQ(communityColour(0), "#1f77b4");
   EXPECT_EQ(communityColour(30).size(), 7u);
+  // As people see them: CIE76 distance in CIELAB (D65) between every two
+  // hand-picked colours.
+  const auto lab = [](std::size_t k) {
+    const auto rgb = communityRgb(k);
+    double linear[3];
+    for (int c = 0; c < 3; ++c) {
+      const double v = rgb[c] / 255.0;
+      linear[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    const double x = (0.4124 * linear[0] + 0.3576 * linear[1] + 0.1805 * linear[2]) / 0.95047;
+    const double y = 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
+    const double z = (0.0193 * linear[0] + 0.1192 * linear[1] + 0.9505 * linear[2]) / 1.08883;
+    const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+    return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+  };
+  for (std::size_t a = 0; a < kPickedColours; ++a)
+    for (std::size_t b = a + 1; b < kPickedColours; ++b) {
+      const auto p = lab(a), q = lab(b);
+      EXPECT_GT(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), 20.0)
+          << communityColour(a) << " " << communityColour(b);
+    }
 }
 
 }  // namespace
