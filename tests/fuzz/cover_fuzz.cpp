@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as the community file of a small network, as
-// summary, draw and report read it (in ids, or in names with the labels).
+// summary, draw and report read it (in ids, or in names with the labels),
+// and as one of the covers of a consensus.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string cover = fuzz::writeInput("fuzzed.cover", data, size);
   const std::string net = fuzz::inScratch("net.txt");
   fuzz::runTool(tools::runSummary, {cover, "--network", net, "--json"});
+  fuzz::runTool(tools::runConsensus, {cover, fuzz::inScratch("cover.txt"), "--table", fuzz::inScratch("out.tsv"),
+                                      "--nodes", fuzz::inScratch("out.nodes"), "--all"});
   if (fuzz::runTool(tools::runDraw, {net, cover, "-o", fuzz::inScratch("out.svg")}) == 0) fuzz::checkDrawing("out.svg");
   if (fuzz::runTool(tools::runReport,
                     {net, cover, "--labels", fuzz::inScratch("labels.txt"), "-o", fuzz::inScratch("out.html")}) == 0)
