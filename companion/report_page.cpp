@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "common/input_text.h"
+#include "common/version.h"
 #include "cover.h"
 #include "cover_measures.h"
 #include "force_layout.h"

@@ -9,6 +9,7 @@
 #include "common/fatal_error.h"
 #include "common/input_text.h"
 #include "common/result_file.h"
+#include "common/version.h"
 #include "tool_error.h"
 
 namespace varnok::tools {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "common/version.h"
 #include "driver/run.h"
 #include "driver/stop_signals.h"
 #include "evolution/evaluation_pool.h"
@@ -111,10 +112,10 @@ int main(int argc, char** argv) {
       status = *usage;
     } else {
       if (options.discardOutput) varnok::console().discard();
-      varnok::RunSettings settings{std::nullopt, varnok::availableCpus(), true,
-                                   [&remote](const varnok::Network& network, const varnok::Parameters& parameters) {
-                                     return remote.start(network, parameters);
-                                   }};
+      varnok::RunSettings settings;
+      settings.remoteScorers = [&remote](const varnok::Network& network, const varnok::Parameters& parameters) {
+        return remote.start(network, parameters);
+      };
       settings.offerResultWriter = [&remote](std::function<std::string()> write) {
         remote.lastResults().offer(std::move(write));
       };

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
@@ -15,12 +14,13 @@
 #include <vector>
 
 #include "common/output.h"
+#include "common/version.h"
 #include "covers/consensus.h"
 #include "decoding/listed_communities.h"
 #include "evolution/evaluation_pool.h"
-#include "evolution/genetic_search.h"
+#include "evolution/history_file.h"
 #include "evolution/parameters.h"
-#include "evolution/search_checkpoint.h"
+#include "evolution/run_plan.h"
 #include "fitness/q_value.h"
 #include "network/edge_list_reader.h"
 #include "network/network.h"
@@ -121,27 +121,26 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   if (!(checkpointEvery >= 0.0)) refuse("checkpoint_every", "must be a number of seconds, at least 0");
   const Network network = checkedNetwork(sources, targets, nodeCount);
 
-  SearchControls controls;
-  controls.workers = threads ? static_cast<int>(*threads) : usefulWorkers(availableCpus(), network.edgeCount());
-  std::uint32_t start = 0;
-  if (resume) {
-    try {
-      SavedSearch saved = loadSearchCheckpoint(*resume, network, parameters);
-      start = saved.seed;
-      controls.resumeFrom = std::move(saved.state);
-    } catch (const FatalError& error) {
-      refuse("resume", error.what());
-    }
-  } else {
-    start = seed ? static_cast<std::uint32_t>(*seed) : static_cast<std::uint32_t>(std::time(nullptr));
+  RunRequest request;
+  if (!resume) request.seed = seed ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*seed)) : std::nullopt;
+  if (threads) request.threads = static_cast<int>(*threads);
+  request.timeLimitSeconds = timeLimit;
+  request.checkpointPath = checkpoint;
+  request.checkpointEverySeconds = checkpointEvery;
+  request.resumePath = resume;
+  RunPlan plan;
+  try {
+    plan = resolveRunPlan(request, availableCpus(), network, parameters);
+  } catch (const FatalError& error) {
+    refuse("resume", error.what());
   }
-  const int firstGeneration = controls.resumeFrom ? controls.resumeFrom->generation : 0;
+  const int firstGeneration = plan.firstGeneration;
+  const bool resumed = plan.resumeFrom.has_value();
 
   // `progress` runs once per generation, in order. Where the search could
   // go on it runs as the stop condition, so that returning False ends the
   // search right after that generation; after the last one, as the observer.
   int reported = firstGeneration;
-  const auto clockStart = std::chrono::steady_clock::now();
   const auto callProgress = [&progress, &reported](const SearchProgress& step) {
     py::gil_scoped_acquire interpreter;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -150,46 +149,34 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
     const py::object answer = progress(step.generation, step.best);
     return !(py::isinstance<py::bool_>(answer) && !answer.cast<bool>());
   };
-  controls.stop = [&](const SearchProgress& step) {
-    if (step.generation > reported && !callProgress(step)) return true;
-    return timeLimit && step.generation > firstGeneration &&
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart).count() >= *timeLimit;
-  };
-  controls.observer = [&](const SearchProgress& step) {
+  RunHooks hooks;
+  hooks.stop = [&](const SearchProgress& step) { return step.generation > reported && !callProgress(step); };
+  hooks.observer = [&](const SearchProgress& step) {
     if (step.generation > reported) callProgress(step);
   };
-  controls.interruption = SignalCheck();
+  hooks.interruption = SignalCheck();
   std::string checkpointFailure;
-  BoundaryObserver saveCheckpoint;
-  if (checkpoint) {
-    saveCheckpoint = periodicCheckpoints(*checkpoint, checkpointEvery, start, network, parameters,
-                                         [&](const FatalError& error) { checkpointFailure = error.what(); });
-  }
+  hooks.checkpointFailed = [&](const FatalError& error) { checkpointFailure = error.what(); };
   // A row per boundary, as the command's --history writes them; a resumed
   // search's rows start after the one it resumed from.
   std::vector<std::tuple<int, double, double, double, long long, long long>> history;
-  const bool resumed = controls.resumeFrom.has_value();
-  controls.boundary = [&, resumed](const SearchBoundary& boundary) {
-    if (!resumed || boundary.generation > firstGeneration) {
-      const int parents = parameters.populationSize;
-      history.emplace_back(boundary.generation, boundary.population[0].getFitness(),
-                           boundary.population[static_cast<std::size_t>(parents - 1)].getFitness(),
-                           medianParentFitness(boundary.population, parents), boundary.evaluations, boundary.elapsedMs);
-    }
-    if (saveCheckpoint) saveCheckpoint(boundary);
+  hooks.boundary = [&](const SearchBoundary& boundary) {
+    if (resumed && boundary.generation <= firstGeneration) return;
+    const HistoryRow row = historyRow(boundary, parameters.populationSize);
+    history.emplace_back(row.generation, row.best, row.worstParent, row.medianParent, row.evaluations, row.searchMs);
   };
   Output nobody(nullptr);
-  py::dict result;
-  std::optional<GeneticSearch> run;
+  std::optional<RunOutcome> run;
   {
     py::gil_scoped_release others;
-    run.emplace(parameters, network, start, std::move(controls), nobody);
+    run.emplace(runPlan(std::move(plan), network, parameters, hooks, nobody));
   }
   if (!checkpointFailure.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, checkpointFailure.c_str(), 1) != 0)
     throw py::error_already_set();
-  GeneticSearch& done = *run;
-  const Individual& best = done.best();
-  const CommunityList& communities = done.evaluator().decodeCommunities(best.genes(), nobody);
+  const RunOutcome& done = *run;
+  const Individual& best = done.best;
+  const CommunityList& communities = done.decoded->communities;
+  py::dict result;
   const std::vector<char> covered = nodesOutsidePairs(communities, network.nodeCount());
   py::list listed;
   py::list listedEdges;
@@ -206,13 +193,13 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   result["edges"] = listedEdges;
   result["fitness"] = best.getFitness();
   result["q"] = qValue(communities, network);
-  result["generations"] = done.generation();
+  result["generations"] = done.generation;
   result["genome"] = std::vector<int>(best.genes().begin(), best.genes().end());
-  result["elapsed_ms"] = done.elapsedTime();
+  result["elapsed_ms"] = done.elapsedMs;
   result["community_count"] = communities.size();
-  result["seed"] = start;
+  result["seed"] = done.seed;
   result["history"] = history;
-  result["stopped"] = done.ending() == SearchEnding::kStopped;
+  result["stopped"] = done.ending == SearchEnding::kStopped;
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "driver/run.h"
 #include "test_support.h"
 

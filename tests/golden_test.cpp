@@ -36,7 +36,7 @@ using RunOutputs = testing::JobOutputs;
 RunOutputs runCase(const TempDir& dir, const GoldenCase& c, int workers) {
   dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
   dir.write("par.txt", c.parameters);
-  return testing::runJobIn(dir.path(), RunSettings{c.seed, workers});
+  return testing::runJobIn(dir.path(), testing::seededRun(c.seed, workers));
 }
 
 void expectGolden(const GoldenCase& c, const RunOutputs& outputs, const std::string& how) {
@@ -92,7 +92,7 @@ TEST(GoldenRuns, SameBytesWhenTheThreadCountChangesMidRun) {
     TempDir dir;
     dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
     dir.write("par.txt", c.parameters);
-    RunSettings settings{c.seed, kWorkers};
+    RunSettings settings = testing::seededRun(c.seed, kWorkers);
     settings.forcedWorkers = [](long long batch) { return 1 + static_cast<int>((batch * 3 + 1) % kWorkers); };
     expectGolden(c, testing::runJobIn(dir.path(), settings), "with the threads changing at every batch");
   }

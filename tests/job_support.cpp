@@ -34,4 +34,11 @@ JobOutputs runJobIn(const std::filesystem::path& folder, const RunSettings& sett
   return outputs;
 }
 
+RunSettings seededRun(std::optional<std::uint32_t> seed, int threads) {
+  RunSettings settings;
+  settings.options.seed = seed;
+  settings.options.threads = threads;
+  return settings;
+}
+
 }  // namespace varnok::testing

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "driver/run.h"
@@ -17,5 +19,9 @@ struct JobOutputs {
 // Runs the job in-process on FOLDER/net.txt and FOLDER/par.txt, then
 // removes the result files it wrote, so that the next run starts afresh.
 JobOutputs runJobIn(const std::filesystem::path& folder, const RunSettings& settings);
+
+// Settings for a run with this seed (none: the clock, or a resumed run's
+// own) on exactly this many threads.
+RunSettings seededRun(std::optional<std::uint32_t> seed, int threads);
 
 }  // namespace varnok::testing

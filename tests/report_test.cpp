@@ -33,8 +33,8 @@ Individual withGenes(const std::vector<int>& genes, double fitness) {
 // The report as the driver writes it: the best individual decoded once.
 void reportWith(const SearchOutcome& outcome, Evaluator& evaluator, const std::string& reportPath,
                 const std::string& communityPath, Output& console) {
-  writeReport(outcome, decodeBest(evaluator, outcome.best, console), evaluator.network(), reportPath, communityPath,
-              console);
+  writeReport(outcome, decodeBest(evaluator, outcome.best.genes(), console), evaluator.network(), reportPath,
+              communityPath, console);
 }
 
 struct Written {

@@ -36,7 +36,7 @@ std::string edgeLines(const Network& network) {
   return text;
 }
 
-RunSettings seeded(std::uint32_t seed, int workers) { return RunSettings{seed, workers}; }
+RunSettings seeded(std::optional<std::uint32_t> seed, int workers) { return testing::seededRun(seed, workers); }
 
 TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
   std::mt19937 random(2027);
@@ -77,8 +77,7 @@ TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
           << stopped.err;
     }
 
-    RunSettings resuming = seeded(0, workers[2]);
-    resuming.seed.reset();
+    RunSettings resuming = seeded(std::nullopt, workers[2]);
     resuming.options.resumePath = checkpoint;
     const JobOutputs resumed = runIn(dir, resuming);
     EXPECT_EQ(resumed.status, uninterrupted.status) << resumed.err;
@@ -143,8 +142,7 @@ TEST(Resume, GoldenRunsResumeFromEveryGeneration) {
       stopping.options.checkpointPath = checkpoint;
       stopping.stopWhen = [stopAt](const SearchProgress& p) { return p.generation >= stopAt; };
       runIn(dir, stopping);
-      RunSettings resuming;
-      resuming.workers = 1;
+      RunSettings resuming = seeded(std::nullopt, 1);
       resuming.options.resumePath = checkpoint;
       const JobOutputs resumed = runIn(dir, resuming);
       EXPECT_EQ(resumed.report, expected) << c.name << " stopped at " << stopAt;

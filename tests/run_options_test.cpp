@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/version.h"
 #include "golden_support.h"
 #include "test_support.h"
 

@@ -23,8 +23,8 @@ std::string BestSoFar::write(const Network& network, const std::string& reportPa
   try {
     Evaluator evaluator(network);
     Output nowhere(nullptr);
-    writeReport({best_, static_cast<int>(elapsedMs_), generation_}, decodeBest(evaluator, best_, nowhere), network,
-                reportPath, communityPath, nowhere);
+    writeReport({best_, static_cast<int>(elapsedMs_), generation_}, decodeBest(evaluator, best_.genes(), nowhere),
+                network, reportPath, communityPath, nowhere);
   } catch (const std::exception& error) {
     return std::string("the results could not be written: ") + error.what();
   }

@@ -6,20 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "evolution/run_plan.h"
+
 namespace varnok {
 
 // What the options before the two files ask for; each is absent (or off)
-// unless given, and then the run is the same as without options.
-struct RunOptions {
-  std::optional<std::uint32_t> seed;          // --seed: the clock reading to start the stream from
-  std::optional<int> threads;                 // --threads: evaluation workers
-  std::optional<std::string> outputDir;       // --output-dir: where the two result files go
-  bool quiet = false;                         // --quiet: nothing on standard output
-  std::optional<double> timeLimitSeconds;     // --time-limit
-  std::optional<std::string> checkpointPath;  // --checkpoint
-  double checkpointEverySeconds = 600;        // --checkpoint-every
-  std::optional<std::string> resumePath;      // --resume
-  std::optional<std::string> historyPath;     // --history: a CSV row per generation
+// unless given, and then the run is the same as without options. The run's
+// own (--seed, --threads, --time-limit, --checkpoint, --checkpoint-every,
+// --resume, --history) are those any front end may ask for.
+struct RunOptions : RunRequest {
+  std::optional<std::string> outputDir;  // --output-dir: where the two result files go
+  bool quiet = false;                    // --quiet: nothing on standard output
 };
 
 // The command line taken apart.

@@ -83,18 +83,6 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
 
 }  // namespace
 
-DecodedBest decodeBest(Evaluator& evaluator, const Individual& best, const Output& console) {
-  if (console.discards()) {
-    Output nowhere(nullptr);
-    return {evaluator.decodeCommunities(best.genes(), nowhere), ""};
-  }
-  std::string trace;
-  Output collected(trace);
-  const CommunityList& communities = evaluator.decodeCommunities(best.genes(), collected);
-  collected.flush();
-  return {communities, std::move(trace)};
-}
-
 void writeReport(const SearchOutcome& outcome, const DecodedBest& decoded, const Network& network,
                  const std::string& reportPath, const std::string& communityPath, Output& console) {
   // Both are opened before either is tested.

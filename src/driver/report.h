@@ -5,7 +5,7 @@
 #include "common/output.h"
 #include "decoding/community_list.h"
 #include "evolution/individual.h"
-#include "fitness/evaluator.h"
+#include "fitness/decoded_best.h"
 #include "network/network.h"
 
 namespace varnok {
@@ -16,17 +16,6 @@ struct SearchOutcome {
   int elapsedTime = 0;  // milliseconds
   int generation = 0;
 };
-
-// The best individual decoded once: its communities, and the trace that
-// decoding writes, which the report replays wherever the format decodes the
-// genome again (decoding is deterministic).
-struct DecodedBest {
-  const CommunityList& communities;  // valid until the evaluator decodes again
-  std::string trace;                 // empty when the console discards
-};
-
-// Decodes `best` for the report. Linear in the network plus the trace.
-DecodedBest decodeBest(Evaluator& evaluator, const Individual& best, const Output& console);
 
 // Writes the two result files of a run. The report is for people: the run's
 // figures, the best genome and each community with its edges and nodes, then

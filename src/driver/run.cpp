@@ -16,15 +16,14 @@
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/result_file.h"
+#include "common/version.h"
 #include "driver/best_so_far.h"
-#include "driver/history_file.h"
 #include "driver/output_paths.h"
 #include "driver/report.h"
 #include "driver/stop_signals.h"
 #include "driver/terminal_progress.h"
 #include "evolution/evaluation_pool.h"
-#include "evolution/genetic_search.h"
-#include "evolution/search_checkpoint.h"
+#include "evolution/run_plan.h"
 #include "network/edge_list_reader.h"
 #include "network/network.h"
 
@@ -55,14 +54,13 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
   std::_Exit(1);
 }
 
-std::string describeEnding(const GeneticSearch& search, const std::string& parameterPath) {
-  switch (search.ending()) {
+std::string describeEnding(const RunOutcome& outcome, const Parameters& parameters, const std::string& parameterPath) {
+  switch (outcome.ending) {
     case SearchEnding::kCannotConverge:
-      return escapedPath(parameterPath) + ": no trial can ever change the population (" +
-             trialFigures(search.parameters()) + "), so it cannot converge; stopped after generation " +
-             std::to_string(search.generation());
+      return escapedPath(parameterPath) + ": no trial can ever change the population (" + trialFigures(parameters) +
+             "), so it cannot converge; stopped after generation " + std::to_string(outcome.generation);
     case SearchEnding::kCounterFull:
-      return "the population did not converge in " + std::to_string(search.generation()) +
+      return "the population did not converge in " + std::to_string(outcome.generation) +
              " generations, the most that can be counted; stopped there";
     case SearchEnding::kFinished:
     case SearchEnding::kStopped:
@@ -149,54 +147,30 @@ void warnAboutParameters(std::FILE* errors, const std::string& path, const Param
   }
 }
 
-enum class StopReason { kNone, kTime, kSignal, kAsked };
-
-// The driver's stop condition: a signal, the time limit, or the caller's.
-struct StopRule {
-  std::optional<double> limitSeconds;
-  StopCondition asked;
-  int firstGeneration = 0;
-  Clock::time_point start = Clock::now();
-  StopReason reason = StopReason::kNone;
-
-  bool operator()(const SearchProgress& progress) {
-    if (stopSignal() != 0) {
-      reason = StopReason::kSignal;
-    } else if (limitSeconds && progress.generation > firstGeneration && secondsSince(start) >= *limitSeconds) {
-      reason = StopReason::kTime;
-    } else if (asked && asked(progress)) {
-      reason = StopReason::kAsked;
-    }
-    return reason != StopReason::kNone;
-  }
-};
-
-std::string describeStop(const StopRule& rule, int generation, const std::optional<std::string>& checkpoint) {
+std::string describeStop(const RunOutcome& outcome, bool bySignal, const std::optional<std::string>& checkpoint) {
+  const std::string after = " after generation " + std::to_string(outcome.generation);
   std::string text;
-  switch (rule.reason) {
-    case StopReason::kTime:
-      text = "stopped on time after generation " + std::to_string(generation);
+  switch (outcome.stop) {
+    case RunStop::kTimeLimit:
+      text = "stopped on time" + after;
       break;
-    case StopReason::kSignal:
-      text = std::string("stopped by ") + signalName(stopSignal()) + " after generation " + std::to_string(generation);
+    case RunStop::kCaller:
+      text = bySignal ? std::string("stopped by ") + signalName(stopSignal()) + after : "stopped as asked" + after;
       break;
-    case StopReason::kAsked:
-      text = "stopped as asked after generation " + std::to_string(generation);
-      break;
-    case StopReason::kNone:
+    case RunStop::kNone:
       return "";
   }
   if (checkpoint) text += "; go on with --resume " + escapedPath(*checkpoint);
   return text;
 }
 
-std::string summary(const GeneticSearch& search, std::uint32_t seed, const ResultPaths& paths, double seconds) {
+std::string summary(const RunOutcome& outcome, const ResultPaths& paths, double seconds) {
   char figures[96];
-  std::snprintf(figures, sizeof figures, "best fitness %.6f, seed %u", search.best().getFitness(),
-                static_cast<unsigned>(seed));
+  std::snprintf(figures, sizeof figures, "best fitness %.6f, seed %u", outcome.best.getFitness(),
+                static_cast<unsigned>(outcome.seed));
   char time[32];
   std::snprintf(time, sizeof time, "%.1f s", seconds);
-  const int generations = search.generation();
+  const int generations = outcome.generation;
   return std::to_string(generations) + (generations == 1 ? " generation, " : " generations, ") + figures + "; wrote " +
          escapedPath(paths.report) + " and " + escapedPath(paths.community) + " in " + time;
 }
@@ -226,72 +200,33 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
                     std::to_string(facts.linesWithMoreColumns) + " lines, the first line " +
                     std::to_string(facts.firstLineWithMoreColumns));
   }
-  const int workers =
-      settings.fitWorkersToNetwork ? usefulWorkers(settings.workers, network.edgeCount()) : settings.workers;
   const ParameterFile parameterFile = readParameters(parameterPath, beforeSearch);
   const Parameters& parameters = parameterFile.parameters;
   warnAboutParameters(errors, parameterPath, parameterFile);
 
-  SearchControls controls;
-  controls.workers = workers;
-  controls.forcedWorkers = settings.forcedWorkers;
-  std::uint32_t seed = 0;
-  if (options.resumePath) {
-    SavedSearch saved = loadSearchCheckpoint(*options.resumePath, network, parameters);
-    if (options.seed && *options.seed != saved.seed) {
-      throw FatalError("--seed " + std::to_string(*options.seed) + " is not the seed of " +
-                       escapedPath(*options.resumePath) + " (" + std::to_string(saved.seed) +
-                       "): a resumed run keeps the seed it started with");
-    }
-    seed = saved.seed;
-    controls.resumeFrom = std::move(saved.state);
-  } else {
-    // The clock is read where the search would read it, after the parameters.
-    seed = settings.seed ? *settings.seed : static_cast<std::uint32_t>(std::time(nullptr));
-  }
-  const int firstGeneration = controls.resumeFrom ? controls.resumeFrom->generation : 0;
-
+  RunPlan plan = resolveRunPlan(options, settings.cpus, network, parameters);
+  const std::uint32_t seed = plan.seed;
   TerminalProgress progress(errors, parameters, seed);
-  if (controls.resumeFrom) progress.startFrom(firstGeneration, controls.resumeFrom->evaluations);
-  if (progress.active()) controls.observer = [&](const SearchProgress& p) { progress.update(p); };
-  StopRule stopRule{options.timeLimitSeconds, settings.stopWhen, firstGeneration};
-  controls.stop = [&](const SearchProgress& p) { return stopRule(p); };
-  // A save that fails is said once, not at every boundary, and once more
-  // when saving works again.
-  bool checkpointFailed = false;
-  bool checkpointFailing = false;
-  BoundaryObserver saveCheckpoint;
-  if (checkpoint) {
-    saveCheckpoint = periodicCheckpoints(
-        *checkpoint, options.checkpointEverySeconds, seed, network, parameters,
-        [&](const FatalError& error) {
-          if (!checkpointFailing) {
-            progress.clear();
-            say(errors, std::string(error.what()) + "; the search goes on");
-          }
-          checkpointFailed = checkpointFailing = true;
-        },
-        [&] {
-          if (!checkpointFailing) return;
-          progress.clear();
-          say(errors, "saved the checkpoint " + escapedPath(*checkpoint) + " again");
-          checkpointFailing = false;
-        });
-  }
-  std::optional<HistoryFile> history;
-  if (options.historyPath) {
-    history.emplace(*options.historyPath, controls.resumeFrom ? std::optional<int>(firstGeneration) : std::nullopt,
-                    seed, parameters);
-  }
-  std::optional<BestSoFar> bestSoFar;
-  if (settings.offerResultWriter) bestSoFar.emplace();
-  if (saveCheckpoint || history || bestSoFar) {
-    controls.boundary = [&](const SearchBoundary& boundary) {
-      if (history) history->record(boundary, parameters.populationSize);
-      if (saveCheckpoint) saveCheckpoint(boundary);
-      if (bestSoFar) bestSoFar->record(boundary);
-    };
-  }
+  if (plan.resumeFrom) progress.startFrom(plan.firstGeneration, plan.resumeFrom->evaluations);
+
+  RunHooks hooks;
+  if (progress.active()) hooks.observer = [&](const SearchProgress& p) { progress.update(p); };
+  bool stoppedBySignal = false;
+  hooks.stop = [&](const SearchProgress& p) {
+    stoppedBySignal = stopSignal() != 0;
+    return stoppedBySignal || (settings.stopWhen && settings.stopWhen(p));
+  };
+  hooks.checkpointFailed = [&](const FatalError& error) {
+    progress.clear();
+    say(errors, std::string(error.what()) + "; the search goes on");
+  };
+  hooks.checkpointSavedAgain = [&] {
+    progress.clear();
+    say(errors, "saved the checkpoint " + escapedPath(*checkpoint) + " again");
+  };
+  hooks.remoteScorers = settings.remoteScorers;
+  hooks.forcedWorkers = settings.forcedWorkers;
+  hooks.starting = [] { searchStarts(); };
   // The writer is taken back when the search is over, however it ends, and
   // before this run writes its own results.
   struct Offer {
@@ -301,35 +236,35 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
       if (settings.offerResultWriter) settings.offerResultWriter({});
     }
   } offer{settings};
-  if (bestSoFar) {
+  std::optional<BestSoFar> bestSoFar;
+  if (settings.offerResultWriter) {
+    bestSoFar.emplace();
+    hooks.boundary = [&](const SearchBoundary& boundary) { bestSoFar->record(boundary); };
     settings.offerResultWriter([&] { return bestSoFar->write(network, paths.report, paths.community); });
   }
-  if (settings.remoteScorers) controls.remoteScorers = settings.remoteScorers(network, parameters);
-  stopRule.start = Clock::now();
-  searchStarts();
-  GeneticSearch search(parameters, network, seed, std::move(controls), out);
+  const RunOutcome outcome = runPlan(std::move(plan), network, parameters, hooks, out);
   offer.withdraw();
   progress.clear();
-  writeReport({search.best(), search.elapsedTime(), search.generation()},
-              decodeBest(search.evaluator(), search.best(), out), network, paths.report, paths.community, out);
+  writeReport({outcome.best, outcome.elapsedMs, outcome.generation}, *outcome.decoded, network, paths.report,
+              paths.community, out);
 
   out.flush();
   // A method that scores nothing gives a report as the format has it, but
   // no answer: a script must not take it for one.
-  int status = checkpointFailed || !scoresAnything(parameters) ? 1 : 0;
-  if (history && history->failure() != 0) {
+  int status = outcome.checkpointFailed || !scoresAnything(parameters) ? 1 : 0;
+  if (outcome.historyFailure != 0) {
     say(errors,
-        "cannot write the history " + escapedPath(*options.historyPath) + ": " + std::strerror(history->failure()));
+        "cannot write the history " + escapedPath(*options.historyPath) + ": " + std::strerror(outcome.historyFailure));
     status = 1;
   }
-  if (search.ending() == SearchEnding::kStopped) {
-    say(errors, describeStop(stopRule, search.generation(), checkpoint));
-    if (stopRule.reason == StopReason::kSignal) status = 128 + stopSignal();
-  } else if (search.ending() != SearchEnding::kFinished) {
-    say(errors, describeEnding(search, parameterPath));
+  if (outcome.ending == SearchEnding::kStopped) {
+    say(errors, describeStop(outcome, stoppedBySignal, checkpoint));
+    if (stoppedBySignal && outcome.stop == RunStop::kCaller) status = 128 + stopSignal();
+  } else if (outcome.ending != SearchEnding::kFinished) {
+    say(errors, describeEnding(outcome, parameters, parameterPath));
     status = 1;
   }
-  say(errors, summary(search, seed, paths, secondsSince(started)));
+  say(errors, summary(outcome, paths, secondsSince(started)));
   return status;
 }
 
@@ -364,7 +299,7 @@ ResultPaths resultPaths(const std::string& networkPath, const std::optional<std:
   return {resultFileName(inFolder), communityFileName(inFolder)};
 }
 
-int run(int argc, char** argv) { return run(argc, argv, RunSettings{std::nullopt, availableCpus(), true}); }
+int run(int argc, char** argv) { return run(argc, argv, RunSettings{}); }
 
 int run(int argc, char** argv, const RunSettings& given) {
   prepareStandardStreams();
@@ -393,11 +328,6 @@ int run(int argc, char** argv, const RunSettings& given) {
     case CommandLine::Action::kRun: {
       RunSettings settings = given;
       settings.options = line.options;
-      if (line.options.seed) settings.seed = line.options.seed;
-      if (line.options.threads) {
-        settings.workers = *line.options.threads;
-        settings.fitWorkersToNetwork = false;
-      }
       if (line.options.quiet) console().discard();
       settings.echoToErrors = line.options.quiet || !standardStreamsShareATerminal();
       if (!line.ignored.empty()) {

@@ -8,6 +8,7 @@
 
 #include "common/output.h"
 #include "driver/command_line.h"
+#include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 #include "evolution/genome_scorer.h"
 #include "evolution/parameters.h"
@@ -28,15 +29,14 @@ struct ResultPaths {
 };
 ResultPaths resultPaths(const std::string& networkPath, const std::optional<std::string>& outputDir);
 
-// What the command takes from the machine, and tests choose instead.
+// What the command takes from the machine and its caller, and tests
+// choose instead. What the user asked for is all in `options`.
 struct RunSettings {
-  std::optional<std::uint32_t> seed;  // where the random stream starts; none: the clock's seconds
-  int workers = 1;                    // evaluation threads at most; 1 evaluates on the calling thread
-  bool fitWorkersToNetwork = false;   // fewer workers on small networks, where threads do not pay
+  RunOptions options = {};     // the command line's, in place of these when run() parses one
+  int cpus = availableCpus();  // the CPUs that threads are fitted to when --threads is not given
   // Called once the network and the parameters are read, just before the
   // search: scorers that evaluate elsewhere, beside the local workers.
   std::function<GenomeScorers(const Network&, const Parameters&)> remoteScorers = {};
-  RunOptions options = {};  // what the options add (their seed and threads are applied to the two above)
   // Whether the messages that standard output carries are said on `errors`
   // too: not when both are one terminal and the person sees them already.
   bool echoToErrors = true;
@@ -63,8 +63,8 @@ int runJob(const std::string& networkPath, const std::string& parameterPath, con
 // The whole life of the process; returns its exit status.
 int run(int argc, char** argv);
 
-// The same with settings of the caller's; `settings.workers` is taken as
-// the number of CPUs to use, and the command line's options go on top.
+// The same with settings of the caller's; the command line's options take
+// the place of `settings.options`.
 int run(int argc, char** argv, const RunSettings& settings);
 
 }  // namespace varnok

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/fatal_error.h"
-#include "driver/history_file.h"
+#include "evolution/history_file.h"
 #include "evolution/parameters.h"
 #include "fuzz_files.h"
 

@@ -1,4 +1,4 @@
-#include "driver/history_file.h"
+#include "evolution/history_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "common/fatal_error.h"
 #include "common/input_text.h"
+#include "common/version.h"
 
 namespace varnok {
 
@@ -64,13 +65,23 @@ HistoryFile::~HistoryFile() {
 void HistoryFile::record(const SearchBoundary& boundary, int parents) {
   if (resumedFrom_ && boundary.generation <= *resumedFrom_) return;  // the earlier run's row
   if (failure_ != 0) return;
-  const std::vector<Individual>& population = boundary.population;
+  const HistoryRow r = historyRow(boundary, parents);
   char row[256];
-  std::snprintf(row, sizeof row, "%d,%.17g,%.17g,%.17g,%lld,%lld,%d\n", boundary.generation, population[0].getFitness(),
-                population[static_cast<std::size_t>(parents - 1)].getFitness(),
-                medianParentFitness(population, parents), boundary.evaluations, boundary.elapsedMs, boundary.workers);
+  std::snprintf(row, sizeof row, "%d,%.17g,%.17g,%.17g,%lld,%lld,%d\n", r.generation, r.best, r.worstParent,
+                r.medianParent, r.evaluations, r.searchMs, r.workers);
   errno = 0;
   if (std::fputs(row, file_) == EOF || std::fflush(file_) != 0) failure_ = errno != 0 ? errno : EIO;
+}
+
+HistoryRow historyRow(const SearchBoundary& boundary, int parents) {
+  const std::vector<Individual>& population = boundary.population;
+  return {boundary.generation,
+          population[0].getFitness(),
+          population[static_cast<std::size_t>(parents - 1)].getFitness(),
+          medianParentFitness(population, parents),
+          boundary.evaluations,
+          boundary.elapsedMs,
+          boundary.workers};
 }
 
 }  // namespace varnok

@@ -10,6 +10,19 @@
 
 namespace varnok {
 
+// What a history row holds: the figures of one generation boundary.
+struct HistoryRow {
+  int generation = 0;
+  double best = 0.0;
+  double worstParent = 0.0;
+  double medianParent = 0.0;
+  long long evaluations = 0;
+  long long searchMs = 0;
+  int workers = 1;
+};
+// The row of `boundary` for a search of `parents` parents.
+HistoryRow historyRow(const SearchBoundary& boundary, int parents);
+
 // The search's history as CSV, one row per generation boundary (the first for
 // the initial population), written and flushed as the search goes so that
 // it can be watched or plotted while it runs. A comment line before the

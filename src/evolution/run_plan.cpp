@@ -1,0 +1,124 @@
+#include "evolution/run_plan.h"
+
+#include <chrono>
+#include <ctime>
+#include <utility>
+
+#include "common/input_text.h"
+#include "evolution/evaluation_pool.h"
+#include "evolution/history_file.h"
+#include "evolution/search_checkpoint.h"
+
+namespace varnok {
+
+RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& network, const Parameters& parameters) {
+  RunPlan plan;
+  plan.workers = request.threads ? *request.threads : usefulWorkers(cpus, network.edgeCount());
+  plan.timeLimitSeconds = request.timeLimitSeconds;
+  plan.checkpointPath = request.checkpointPath ? request.checkpointPath : request.resumePath;
+  plan.checkpointEverySeconds = request.checkpointEverySeconds;
+  plan.historyPath = request.historyPath;
+  if (request.resumePath) {
+    SavedSearch saved = loadSearchCheckpoint(*request.resumePath, network, parameters);
+    if (request.seed && *request.seed != saved.seed) {
+      throw FatalError("--seed " + std::to_string(*request.seed) + " is not the seed of " +
+                       escapedPath(*request.resumePath) + " (" + std::to_string(saved.seed) +
+                       "): a resumed run keeps the seed it started with");
+    }
+    plan.seed = saved.seed;
+    plan.firstGeneration = saved.state.generation;
+    plan.resumeFrom = std::move(saved.state);
+  } else {
+    // Read where the search itself would read it, once the parameters are known.
+    plan.seed = request.seed ? *request.seed : static_cast<std::uint32_t>(std::time(nullptr));
+  }
+  return plan;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The caller's stop first, then the time limit, counted from the search's
+// start and never before a resumed search's first new generation.
+struct StopRule {
+  const StopCondition& asked;
+  std::optional<double> limitSeconds;
+  int firstGeneration = 0;
+  Clock::time_point start = Clock::now();
+  RunStop reason = RunStop::kNone;
+
+  bool operator()(const SearchProgress& progress) {
+    if (asked && asked(progress)) {
+      reason = RunStop::kCaller;
+    } else if (limitSeconds && progress.generation > firstGeneration &&
+               std::chrono::duration<double>(Clock::now() - start).count() >= *limitSeconds) {
+      reason = RunStop::kTimeLimit;
+    }
+    return reason != RunStop::kNone;
+  }
+};
+
+}  // namespace
+
+RunOutcome runPlan(RunPlan plan, const Network& network, const Parameters& parameters, const RunHooks& hooks,
+                   Output& out) {
+  RunOutcome outcome;
+  outcome.seed = plan.seed;
+  SearchControls controls;
+  controls.workers = plan.workers;
+  controls.observer = hooks.observer;
+  controls.interruption = hooks.interruption;
+  controls.forcedWorkers = hooks.forcedWorkers;
+  controls.resumeFrom = std::move(plan.resumeFrom);
+  StopRule stopRule{hooks.stop, plan.timeLimitSeconds, plan.firstGeneration};
+  controls.stop = [&stopRule](const SearchProgress& progress) { return stopRule(progress); };
+
+  // A save that fails is told once, not at every boundary, and once more
+  // when saving works again.
+  bool checkpointFailing = false;
+  BoundaryObserver saveCheckpoint;
+  if (plan.checkpointPath) {
+    saveCheckpoint = periodicCheckpoints(
+        *plan.checkpointPath, plan.checkpointEverySeconds, plan.seed, network, parameters,
+        [&](const FatalError& error) {
+          if (!checkpointFailing && hooks.checkpointFailed) hooks.checkpointFailed(error);
+          outcome.checkpointFailed = checkpointFailing = true;
+        },
+        [&] {
+          if (checkpointFailing && hooks.checkpointSavedAgain) hooks.checkpointSavedAgain();
+          checkpointFailing = false;
+        });
+  }
+  std::optional<HistoryFile> history;
+  if (plan.historyPath) {
+    history.emplace(*plan.historyPath, controls.resumeFrom ? std::optional<int>(plan.firstGeneration) : std::nullopt,
+                    plan.seed, parameters);
+  }
+  if (saveCheckpoint || history || hooks.boundary) {
+    controls.boundary = [&](const SearchBoundary& boundary) {
+      if (history) history->record(boundary, parameters.populationSize);
+      if (saveCheckpoint) saveCheckpoint(boundary);
+      if (hooks.boundary) hooks.boundary(boundary);
+    };
+  }
+  if (hooks.remoteScorers) controls.remoteScorers = hooks.remoteScorers(network, parameters);
+  if (hooks.starting) hooks.starting();
+  stopRule.start = Clock::now();
+  {
+    // The search, its workers and its population go before the decoding.
+    GeneticSearch search(parameters, network, plan.seed, std::move(controls), out);
+    outcome.best = search.best();
+    outcome.generation = search.generation();
+    outcome.elapsedMs = search.elapsedTime();
+    outcome.evaluations = search.evaluationCount();
+    outcome.ending = search.ending();
+  }
+  outcome.stop = outcome.ending == SearchEnding::kStopped ? stopRule.reason : RunStop::kNone;
+  if (history) outcome.historyFailure = history->failure();
+  outcome.evaluator = std::make_unique<Evaluator>(network);
+  outcome.decoded.emplace(decodeBest(*outcome.evaluator, outcome.best.genes(), out));
+  return outcome;
+}
+
+}  // namespace varnok

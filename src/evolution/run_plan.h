@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/fatal_error.h"
+#include "common/output.h"
+#include "evolution/genetic_search.h"
+#include "evolution/individual.h"
+#include "evolution/parameters.h"
+#include "fitness/decoded_best.h"
+#include "fitness/evaluator.h"
+#include "network/network.h"
+
+namespace varnok {
+
+// What a user asked of one run, as typed: each is absent unless given.
+// The command's options, Python's keywords and varnok-mpi's rank 0 all
+// fill one of these.
+struct RunRequest {
+  std::optional<std::uint32_t> seed;          // the clock reading to start the stream from
+  std::optional<int> threads;                 // evaluation threads; none: fitted to the CPUs and the network
+  std::optional<double> timeLimitSeconds;     // end after the first generation past this
+  std::optional<std::string> checkpointPath;  // save the search here now and then
+  double checkpointEverySeconds = 600;
+  std::optional<std::string> resumePath;   // go on from this checkpoint (and save to it)
+  std::optional<std::string> historyPath;  // a CSV row per generation boundary
+};
+
+// One run with everything decided: the seed, where it starts, how many
+// threads, where it saves. Made only by resolveRunPlan.
+struct RunPlan {
+  std::uint32_t seed = 0;
+  std::optional<SearchState> resumeFrom;  // none: a fresh population from the seed
+  int firstGeneration = 0;                // resumeFrom's generation, or 0
+  int workers = 1;
+  std::optional<double> timeLimitSeconds;
+  std::optional<std::string> checkpointPath;  // where saves go: --checkpoint, else the resumed file
+  double checkpointEverySeconds = 600;
+  std::optional<std::string> historyPath;
+};
+
+// Resolves `request` for this network and these parameters: loads the
+// checkpoint to resume from (throws FatalError when it does not fit, or when
+// a seed is asked that is not its own), reads the clock for a seed not
+// given, and fits the threads to `cpus` and the network when none are asked.
+// Linear in the checkpoint's size.
+RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& network, const Parameters& parameters);
+
+// What a caller adds to a planned run; every one may be left empty.
+struct RunHooks {
+  ProgressObserver observer;  // after each generation
+  // Asked at each boundary before the time limit: true ends the search there.
+  StopCondition stop;
+  BoundaryObserver boundary;           // at each boundary, after the history row and the checkpoint
+  std::function<void()> interruption;  // see SearchControls
+  // Called once everything is open, just before the search starts.
+  std::function<void()> starting;
+  std::function<GenomeScorers(const Network&, const Parameters&)> remoteScorers;
+  std::function<int(long long batch)> forcedWorkers;  // for tests, see SearchControls
+  // A checkpoint save that failed (the search goes on), and the first that
+  // worked again after one failed.
+  std::function<void(const FatalError&)> checkpointFailed;
+  std::function<void()> checkpointSavedAgain;
+};
+
+// Why a planned run's search stopped early, if it did.
+enum class RunStop { kNone, kCaller, kTimeLimit };
+
+// A finished run: its best decoded, and how it ended.
+struct RunOutcome {
+  Individual best;
+  int generation = 0;
+  int elapsedMs = 0;  // of the generation loop
+  long long evaluations = 0;
+  SearchEnding ending = SearchEnding::kFinished;
+  RunStop stop = RunStop::kNone;
+  std::uint32_t seed = 0;
+  bool checkpointFailed = false;         // some save failed (the last may have worked)
+  int historyFailure = 0;                // errno of the history's first failed write, or 0
+  std::unique_ptr<Evaluator> evaluator;  // what decoded the best, and holds its communities
+  std::optional<DecodedBest> decoded;    // the trace is kept when `out` shows it
+};
+
+// Runs a plan to its end: opens the history (throws FatalError when it
+// cannot), saves checkpoints as planned, stops on the time limit or the
+// caller's say, then lets the workers and the population go and decodes the
+// best once. The search writes to `out`. Costs the search plus one decoding.
+RunOutcome runPlan(RunPlan plan, const Network& network, const Parameters& parameters, const RunHooks& hooks,
+                   Output& out);
+
+}  // namespace varnok
