@@ -8,7 +8,7 @@
 #include "commands.h"
 #include "common/input_text.h"
 #include "cover.h"
-#include "cover_measures.h"
+#include "covers/cover_measures.h"
 #include "input_source.h"
 #include "label.h"
 #include "tool_error.h"

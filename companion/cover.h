@@ -4,16 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "covers/cover.h"
 #include "name_table.h"
 
 namespace varnok::tools {
 
-// A set of possibly overlapping communities over named nodes; the node
-// numbers come from a NameTable that two covers can share.
-struct Cover {
-  std::vector<std::vector<int>> communities;  // node numbers, each once, in file order
-  std::size_t emptyLines = 0;                 // lines with no names (left out)
-};
+// A cover read from a file numbers its named nodes in a NameTable that two
+// covers can share.
+using varnok::Cover;
 
 // One community per line. Names are separated by TABs when the line holds
 // one (so names may contain spaces, as label writes them), otherwise by

@@ -14,7 +14,7 @@
 #include "common/input_text.h"
 #include "common/version.h"
 #include "cover.h"
-#include "cover_measures.h"
+#include "covers/cover_measures.h"
 #include "force_layout.h"
 #include "network_cover.h"
 #include "palette.h"

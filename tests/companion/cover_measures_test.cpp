@@ -1,4 +1,4 @@
-#include "cover_measures.h"
+#include "covers/cover_measures.h"
 
 #include <gtest/gtest.h>
 

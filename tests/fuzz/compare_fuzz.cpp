@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "cover.h"
-#include "cover_measures.h"
+#include "covers/cover_measures.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ bool near(double a, double b) { return std::fabs(a - b) <= 1e-9 * (1.0 + std::fa
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace varnok;
   using namespace varnok::tools;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::size_t split = bytes.find('\0');

@@ -2,9 +2,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "cover_measures.h"
+#include "covers/cover_measures.h"
 
-namespace varnok::tools {
+namespace varnok {
 
 namespace {
 
@@ -123,4 +123,4 @@ double omegaIndex(const Cover& x, const Cover& y, int universe) {
   return static_cast<double>((observed - expected) / (1.0L - expected));
 }
 
-}  // namespace varnok::tools
+}  // namespace varnok

@@ -3,9 +3,9 @@
 #include <span>
 #include <vector>
 
-#include "cover.h"
+#include "covers/cover.h"
 
-namespace varnok::tools {
+namespace varnok {
 
 // A community of the other cover and how many nodes it shares with the one
 // at hand.
@@ -79,4 +79,4 @@ struct BestMatchF1 {
 };
 BestMatchF1 bestMatchF1(const Cover& x, const Cover& y, int universe);
 
-}  // namespace varnok::tools
+}  // namespace varnok

@@ -1,9 +1,9 @@
 #include <cmath>
 #include <optional>
 
-#include "cover_measures.h"
+#include "covers/cover_measures.h"
 
-namespace varnok::tools {
+namespace varnok {
 
 namespace {
 
@@ -89,4 +89,4 @@ OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe) {
   return result;
 }
 
-}  // namespace varnok::tools
+}  // namespace varnok

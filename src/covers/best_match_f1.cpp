@@ -1,6 +1,6 @@
-#include "cover_measures.h"
+#include "covers/cover_measures.h"
 
-namespace varnok::tools {
+namespace varnok {
 
 BestMatchF1 bestMatchF1(const Cover& x, const Cover& y, int universe) {
   std::vector<double> bestX(x.communities.size(), 0.0);
@@ -26,4 +26,4 @@ BestMatchF1 bestMatchF1(const Cover& x, const Cover& y, int universe) {
   return result;
 }
 
-}  // namespace varnok::tools
+}  // namespace varnok
