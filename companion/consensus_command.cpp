@@ -8,7 +8,7 @@
 #include "commands.h"
 #include "common/input_text.h"
 #include "cover.h"
-#include "covers/consensus.h"
+#include "covers/consensus_files.h"
 #include "input_source.h"
 #include "output_files.h"
 #include "tool_error.h"
@@ -58,39 +58,6 @@ double numberOption(const Arguments& arguments, const std::string& name, double 
   return value;
 }
 
-// Node names in an order that does not depend on the files' order: ids by
-// number first, then other names by their text.
-std::vector<int> canonicalRanks(const NameTable& names) {
-  struct Key {
-    bool isId;
-    long long id;
-    std::string_view name;
-    int number;
-  };
-  std::vector<Key> keys;
-  for (int number = 0; number < names.size(); ++number) {
-    const std::string_view name = names.name(number);
-    long long id = -1;
-    const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), id);
-    const bool isId = error == std::errc() && stop == name.data() + name.size() && id >= 0;
-    keys.push_back({isId, id, name, number});
-  }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.isId != b.isId) return a.isId;
-    if (a.isId && a.id != b.id) return a.id < b.id;
-    return a.name < b.name;
-  });
-  std::vector<int> rank(static_cast<std::size_t>(names.size()));
-  for (std::size_t r = 0; r < keys.size(); ++r) rank[static_cast<std::size_t>(keys[r].number)] = static_cast<int>(r);
-  return rank;
-}
-
-std::string share(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", value);
-  return text;
-}
-
 }  // namespace
 
 int runConsensus(const std::vector<std::string>& words) {
@@ -135,78 +102,17 @@ int runConsensus(const std::vector<std::string>& words) {
                        " nodes with the other covers: is one in names and another in ids? (label and ids convert)");
   }
 
-  const std::vector<int> rank = canonicalRanks(names);
-  std::vector<int> nameOfRank(static_cast<std::size_t>(universe));
-  for (int number = 0; number < universe; ++number) nameOfRank[static_cast<std::size_t>(rank[number])] = number;
-  std::vector<std::vector<std::vector<int>>> covers(read.size());
-  for (std::size_t k = 0; k < read.size(); ++k)
-    for (const auto& community : read[k].communities) {
-      auto& ranked = covers[k].emplace_back();
-      for (const int node : community) ranked.push_back(rank[static_cast<std::size_t>(node)]);
-    }
-  const Consensus consensus = consensusOf(covers, universe, options);
-  const auto nameOf = [&](int ranked) { return names.name(nameOfRank[static_cast<std::size_t>(ranked)]); };
+  std::vector<std::vector<std::vector<int>>> covers;
+  for (Cover& cover : read) covers.push_back(std::move(cover.communities));
+  std::vector<std::string> nameList(static_cast<std::size_t>(universe));
+  for (int number = 0; number < universe; ++number) nameList[static_cast<std::size_t>(number)] = names.name(number);
+  const ConsensusFiles made = consensusFiles(covers, nameList, options, arguments.has("--all"));
+  for (const std::string& warning : made.warnings)
+    std::fprintf(stderr, "varnok-tools consensus: warning: %s\n", warning.c_str());
 
-  std::string cover;
-  std::string table = "community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge";
-  if (arguments.has("--all")) table += "\tkept";
-  table += "\tmembers\n";
-  std::string nodes = "node\tcommunity\tshare\n";
-  std::vector<char> inKept(static_cast<std::size_t>(universe), 0);
-  const double runs = static_cast<double>(consensus.coverCount);
-  std::size_t kept = 0;
-  for (std::size_t g = 0; g < consensus.groups.size(); ++g) {
-    const ConsensusGroup& group = consensus.groups[g];
-    if (group.kept) ++kept;
-    if (!group.kept && !arguments.has("--all")) continue;
-    std::string members;
-    for (std::size_t m = 0; m < group.members.size(); ++m) {
-      if (m > 0) members += ' ';
-      members.append(nameOf(group.members[m]));
-    }
-    std::vector<int> counts = group.memberCounts;
-    std::sort(counts.begin(), counts.end());
-    const double smallest = counts.empty() ? 0.0 : counts.front() / runs;
-    const double median =
-        counts.empty() ? 0.0 : (counts[(counts.size() - 1) / 2] + counts[counts.size() / 2]) / (2.0 * runs);
-    const double sizeShare = static_cast<double>(group.members.size()) / universe;
-    std::vector<std::string> fields{std::to_string(g),
-                                    std::to_string(group.members.size()),
-                                    std::to_string(group.covers),
-                                    share(group.share),
-                                    share(smallest),
-                                    share(median),
-                                    share(sizeShare),
-                                    2 * group.members.size() > static_cast<std::size_t>(universe) ? "1" : "0"};
-    if (arguments.has("--all")) fields.emplace_back(group.kept ? "1" : "0");
-    fields.push_back(members);
-    for (std::size_t f = 0; f < fields.size(); ++f) table.append(f == 0 ? "" : "\t").append(fields[f]);
-    table.push_back('\n');
-    if (!group.kept) continue;
-    for (std::size_t m = 0; m < group.members.size(); ++m) {
-      cover.append(nameOf(group.members[m])).push_back('\t');
-      inKept[static_cast<std::size_t>(group.members[m])] = 1;
-      nodes.append(nameOf(group.members[m])).append("\t").append(std::to_string(g)).append("\t");
-      nodes.append(share(group.memberCounts[m] / runs)).append("\n");
-    }
-    cover.push_back('\n');
-    if (2 * group.members.size() > static_cast<std::size_t>(universe))
-      std::fprintf(stderr,
-                   "varnok-tools consensus: warning: community %zu holds %zu of the %d nodes, more than half: most "
-                   "runs may have merged true communities into one\n",
-                   g, group.members.size(), universe);
-  }
-  for (int r = 0; r < universe; ++r)
-    if (!inKept[static_cast<std::size_t>(r)]) nodes.append(nameOf(r)).append("\t-\t0.0000\n");
-  if (kept == 0)
-    std::fprintf(stderr,
-                 "varnok-tools consensus: warning: no community was found in %s of the covers or more: they agree "
-                 "on nothing\n",
-                 share(options.minShare).c_str());
-
-  std::vector<std::pair<std::string, std::string>> files{{arguments.value("--output").value_or("-"), cover}};
-  if (const auto path = arguments.value("--table")) files.emplace_back(*path, table);
-  if (const auto path = arguments.value("--nodes")) files.emplace_back(*path, nodes);
+  std::vector<std::pair<std::string, std::string>> files{{arguments.value("--output").value_or("-"), made.cover}};
+  if (const auto path = arguments.value("--table")) files.emplace_back(*path, made.table);
+  if (const auto path = arguments.value("--nodes")) files.emplace_back(*path, made.nodes);
   writeOutputFiles(files);
   return 0;
 }

@@ -1,0 +1,120 @@
+#include "covers/consensus_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+namespace varnok {
+
+namespace {
+
+// Node names in an order that does not depend on the files' order: ids by
+// number first, then other names by their text.
+std::vector<int> canonicalRanks(const std::vector<std::string>& names) {
+  struct Key {
+    bool isId;
+    long long id;
+    std::string_view name;
+    int number;
+  };
+  std::vector<Key> keys;
+  for (int number = 0; number < static_cast<int>(names.size()); ++number) {
+    const std::string_view name = names[static_cast<std::size_t>(number)];
+    long long id = -1;
+    const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+    const bool isId = error == std::errc() && stop == name.data() + name.size() && id >= 0;
+    keys.push_back({isId, id, name, number});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.isId != b.isId) return a.isId;
+    if (a.isId && a.id != b.id) return a.id < b.id;
+    return a.name < b.name;
+  });
+  std::vector<int> rank(names.size());
+  for (std::size_t r = 0; r < keys.size(); ++r) rank[static_cast<std::size_t>(keys[r].number)] = static_cast<int>(r);
+  return rank;
+}
+
+std::string share(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
+}  // namespace
+
+ConsensusFiles consensusFiles(const std::vector<std::vector<std::vector<int>>>& byNumber,
+                              const std::vector<std::string>& names, const ConsensusOptions& options, bool all) {
+  const int universe = static_cast<int>(names.size());
+  const std::vector<int> rank = canonicalRanks(names);
+  std::vector<int> numberOfRank(static_cast<std::size_t>(universe));
+  for (int number = 0; number < universe; ++number) numberOfRank[static_cast<std::size_t>(rank[number])] = number;
+  std::vector<std::vector<std::vector<int>>> covers(byNumber.size());
+  for (std::size_t k = 0; k < byNumber.size(); ++k)
+    for (const auto& community : byNumber[k]) {
+      auto& ranked = covers[k].emplace_back();
+      for (const int node : community) ranked.push_back(rank[static_cast<std::size_t>(node)]);
+    }
+  const Consensus consensus = consensusOf(covers, universe, options);
+  const auto nameOf = [&](int ranked) -> const std::string& {
+    return names[static_cast<std::size_t>(numberOfRank[static_cast<std::size_t>(ranked)])];
+  };
+
+  ConsensusFiles files;
+  files.table = "community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge";
+  if (all) files.table += "\tkept";
+  files.table += "\tmembers\n";
+  files.nodes = "node\tcommunity\tshare\n";
+  std::vector<char> inKept(static_cast<std::size_t>(universe), 0);
+  const double runs = static_cast<double>(consensus.coverCount);
+  for (std::size_t g = 0; g < consensus.groups.size(); ++g) {
+    const ConsensusGroup& group = consensus.groups[g];
+    if (group.kept) ++files.kept;
+    if (!group.kept && !all) continue;
+    std::string members;
+    for (std::size_t m = 0; m < group.members.size(); ++m) {
+      if (m > 0) members += ' ';
+      members.append(nameOf(group.members[m]));
+    }
+    std::vector<int> counts = group.memberCounts;
+    std::sort(counts.begin(), counts.end());
+    const double smallest = counts.empty() ? 0.0 : counts.front() / runs;
+    const double median =
+        counts.empty() ? 0.0 : (counts[(counts.size() - 1) / 2] + counts[counts.size() / 2]) / (2.0 * runs);
+    const double sizeShare = static_cast<double>(group.members.size()) / universe;
+    const bool large = 2 * group.members.size() > static_cast<std::size_t>(universe);
+    std::vector<std::string> fields{std::to_string(g),
+                                    std::to_string(group.members.size()),
+                                    std::to_string(group.covers),
+                                    share(group.share),
+                                    share(smallest),
+                                    share(median),
+                                    share(sizeShare),
+                                    large ? "1" : "0"};
+    if (all) fields.emplace_back(group.kept ? "1" : "0");
+    fields.push_back(members);
+    for (std::size_t f = 0; f < fields.size(); ++f) files.table.append(f == 0 ? "" : "\t").append(fields[f]);
+    files.table.push_back('\n');
+    if (!group.kept) continue;
+    for (std::size_t m = 0; m < group.members.size(); ++m) {
+      files.cover.append(nameOf(group.members[m])).push_back('\t');
+      inKept[static_cast<std::size_t>(group.members[m])] = 1;
+      files.nodes.append(nameOf(group.members[m])).append("\t").append(std::to_string(g)).append("\t");
+      files.nodes.append(share(group.memberCounts[m] / runs)).append("\n");
+    }
+    files.cover.push_back('\n');
+    if (large)
+      files.warnings.push_back("community " + std::to_string(g) + " holds " + std::to_string(group.members.size()) +
+                               " of the " + std::to_string(universe) +
+                               " nodes, more than half: most runs may have merged true communities into one");
+  }
+  for (int r = 0; r < universe; ++r)
+    if (!inKept[static_cast<std::size_t>(r)]) files.nodes.append(nameOf(r)).append("\t-\t0.0000\n");
+  if (files.kept == 0)
+    files.warnings.push_back("no community was found in " + share(options.minShare) +
+                             " of the covers or more: they agree on nothing");
+  return files;
+}
+
+}  // namespace varnok

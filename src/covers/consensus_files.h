@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "covers/consensus.h"
+
+namespace varnok {
+
+// A consensus written out: the cover (one TAB-terminated line of names a
+// community, as varnok writes communities), the stability table (a TSV row a
+// group: its number, which is its line in the cover, nodes, covers, share,
+// the smallest and median share of its members, its size as a share of all
+// nodes, whether it holds more than half of them, with `all` whether it was
+// kept, and its members) and the node table (a row per node and kept
+// community with the node's share, then the nodes in no kept community).
+struct ConsensusFiles {
+  std::string cover;
+  std::string table;
+  std::string nodes;
+  std::size_t kept = 0;
+  std::vector<std::string> warnings;  // a community of most nodes, or nothing kept
+};
+
+// The consensus of `covers` (node numbers 0..names.size()-1, named by
+// `names`), formatted. Nodes are put in an order that does not depend on
+// their numbers, ids by value and then other names by text, so that the
+// same covers read in any order give the same bytes. `all`: the table lists
+// the groups below the share too. Costs the consensus plus the sorting of
+// the names.
+ConsensusFiles consensusFiles(const std::vector<std::vector<std::vector<int>>>& covers,
+                              const std::vector<std::string>& names, const ConsensusOptions& options, bool all);
+
+}  // namespace varnok
