@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -87,6 +88,12 @@ double processCpuSeconds() {
     return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   };
   return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;  // 100 ns ticks
+}
+
+unsigned long long availableMemoryBytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
 }
 
 // Windows files have no POSIX mode or owner to take over.
@@ -187,6 +194,18 @@ double processCpuSeconds() {
   timespec time{};
   if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time) != 0) return 0.0;
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+unsigned long long availableMemoryBytes() {
+  // Linux says what it could free for a process (caches included) as MemAvailable.
+  std::FILE* info = std::fopen("/proc/meminfo", "rb");
+  if (info == nullptr) return 0;
+  unsigned long long kilobytes = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, info) != nullptr)
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) break;
+  std::fclose(info);
+  return kilobytes * 1024;
 }
 
 void takeModeAndOwner(std::FILE* file, const std::string& original) {

@@ -67,6 +67,10 @@ bool mayWrite(const std::string& path);
 // The CPU time this process has had, in seconds, all its threads together.
 double processCpuSeconds();
 
+// The memory the system could give this process now without swapping, in
+// bytes; 0 when it cannot tell.
+unsigned long long availableMemoryBytes();
+
 // Removes a file; safe in a signal handler.
 void removeFile(const char* path) noexcept;
 
