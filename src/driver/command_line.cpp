@@ -50,6 +50,13 @@ const std::string_view kCommandHelp =
     "                         and parameter files, and --seed only if it is the\n"
     "                         saved one), saving to FILE again unless --checkpoint\n"
     "                         names another\n"
+    "  --runs K               run K searches with the seeds S, S+1, ... (S: --seed, or\n"
+    "                         the clock), side by side, each writing its results\n"
+    "                         under NETWORK_FILE_runs/seed-SEED/, then write the\n"
+    "                         communities most of them find (their consensus) as\n"
+    "                         NETWORK_FILE_consensus.txt, with a table of how sure\n"
+    "                         each is; --threads, --time-limit and the checkpoint\n"
+    "                         and history files then hold for all runs together\n"
     "  --                     ends the options\n"
     "\n"
     "SIGINT, SIGTERM or SIGUSR1 ends the search at the end of the generation\n"
@@ -58,6 +65,8 @@ const std::string_view kCommandHelp =
     "nothing to write, and the first one ends the run at once.\n";
 
 namespace {
+
+constexpr unsigned long long kMostRuns = 10000;
 
 enum class Kind { kFlag, kValue };
 struct OptionName {
@@ -78,6 +87,7 @@ constexpr OptionName kOptions[] = {
     {"--checkpoint-every", Kind::kValue},
     {"--resume", Kind::kValue},
     {"--history", Kind::kValue},
+    {"--runs", Kind::kValue},
 };
 
 const OptionName* findOption(std::string_view name) {
@@ -114,6 +124,10 @@ std::string takeValue(std::string_view name, const std::string& value, RunOption
     const auto threads = wholeNumber(value, 4096);
     if (!threads || *threads == 0) return "--threads takes a number from 1 to 4096, not " + shown;
     options.threads = static_cast<int>(*threads);
+  } else if (name == "--runs") {
+    const auto runs = wholeNumber(value, kMostRuns);
+    if (!runs || *runs == 0) return "--runs takes a number from 1 to " + std::to_string(kMostRuns) + ", not " + shown;
+    options.runs = static_cast<int>(*runs);
   } else if (name == "--output-dir") {
     if (value.empty()) return "--output-dir takes a folder";
     options.outputDir = value;

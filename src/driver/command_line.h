@@ -17,6 +17,7 @@ namespace varnok {
 struct RunOptions : RunRequest {
   std::optional<std::string> outputDir;  // --output-dir: where the two result files go
   bool quiet = false;                    // --quiet: nothing on standard output
+  std::optional<int> runs;               // --runs: that many searches and their consensus
 };
 
 // The command line taken apart.

@@ -95,8 +95,16 @@ void warnAboutParameters(std::FILE* errors, const std::string& path, const Param
 }  // namespace
 
 std::optional<JobInputs> readJobInputs(const std::string& networkPath, const std::string& parameterPath,
-                                       const RunSettings& settings, Output& beforeSearch, std::FILE* errors) {
+                                       const RunSettings& settings, const ResultPaths& results, Output& out,
+                                       std::FILE* errors) {
+  const RunOptions& options = settings.options;
+  checkResultFolder(networkPath, options, results);
+  const std::optional<std::string> checkpoint = options.checkpointPath ? options.checkpointPath : options.resumePath;
+  checkCheckpointFolder(checkpoint);
+  Output unseen(nullptr);
+  Output& beforeSearch = options.resumePath ? unseen : out;
   std::optional<JobInputs> inputs(std::in_place);
+  inputs->checkpoint = checkpoint;
   Network& network = inputs->network;
   EdgeListReader reader(network, networkPath, beforeSearch);
   if (!reader.fileFound()) {

@@ -32,12 +32,17 @@ void checkCheckpointFolder(const std::optional<std::string>& path);
 struct JobInputs {
   Network network;
   ParameterFile parameterFile;
+  std::optional<std::string> checkpoint;  // where saves go: --checkpoint, else the resumed file
 };
-// Reads both, writing what their readers print to `out`; none (and the
-// message) when the network file does not exist; throws FatalError for a
-// network without edges. Linear in the two files.
+// Checks the folders that the results (at `results`) and the checkpoint go
+// to, then reads both files, writing what their readers print to `out`
+// unless the run resumes (its standard output goes on where the saved one
+// stood). None (and the message) when the network file does not exist;
+// throws FatalError for a folder that takes no files or a network without
+// edges. Linear in the two files.
 std::optional<JobInputs> readJobInputs(const std::string& networkPath, const std::string& parameterPath,
-                                       const RunSettings& settings, Output& out, std::FILE* errors);
+                                       const RunSettings& settings, const ResultPaths& results, Output& out,
+                                       std::FILE* errors);
 
 // Why a search ended other than finished or stopped, as one message.
 std::string describeEnding(const RunOutcome& outcome, const Parameters& parameters, const std::string& parameterPath);

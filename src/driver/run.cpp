@@ -19,6 +19,7 @@
 #include "common/version.h"
 #include "driver/best_so_far.h"
 #include "driver/job_steps.h"
+#include "driver/many_runs.h"
 #include "driver/output_paths.h"
 #include "driver/report.h"
 #include "driver/stop_signals.h"
@@ -86,18 +87,11 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   const Clock::time_point started = Clock::now();
   const RunOptions& options = settings.options;
   const ResultPaths paths = resultPaths(networkPath, options.outputDir);
-  checkResultFolder(networkPath, options, paths);
-  const std::optional<std::string> checkpoint = options.checkpointPath ? options.checkpointPath : options.resumePath;
-  checkCheckpointFolder(checkpoint);
-  // A resumed run's standard output goes on where the saved one stood: what
-  // comes before the search was written by the run that saved it.
-  Output unseen(nullptr);
-  Output& beforeSearch = options.resumePath ? unseen : out;
-
-  std::optional<JobInputs> inputs = readJobInputs(networkPath, parameterPath, settings, beforeSearch, errors);
+  std::optional<JobInputs> inputs = readJobInputs(networkPath, parameterPath, settings, paths, out, errors);
   if (!inputs) return 1;
   const Network& network = inputs->network;
   const Parameters& parameters = inputs->parameterFile.parameters;
+  const std::optional<std::string>& checkpoint = inputs->checkpoint;
 
   RunPlan plan = resolveRunPlan(options, settings.cpus, network, parameters);
   const std::uint32_t seed = plan.seed;
@@ -168,6 +162,7 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
 int runJob(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings, Output& out,
            std::FILE* errors) {
   try {
+    if (settings.options.runs) return runMany(networkPath, parameterPath, settings, out, errors);
     return runSequence(networkPath, parameterPath, settings, out, errors);
   } catch (const FatalError& error) {
     out.flush();
@@ -233,7 +228,15 @@ int run(int argc, char** argv, const RunSettings& given) {
         }
         say(stderr, "ignoring what follows the two files:" + words + " (no option of varnok)");
       }
-      const ResultPaths paths = resultPaths(line.networkPath, line.options.outputDir);
+      if (line.options.runs && given.remoteScorers) {
+        say(stderr,
+            "--runs is for varnok itself: its runs share this machine's CPUs (run one job per seed to spread "
+            "them over ranks)");
+        return 2;
+      }
+      const ManyRunPaths many = manyRunPaths(line.networkPath, line.options.outputDir);
+      const ResultPaths paths = line.options.runs ? ResultPaths{many.consensus, many.table}
+                                                  : resultPaths(line.networkPath, line.options.outputDir);
       if (const std::string clash = outputClash(line, paths.report, paths.community); !clash.empty()) {
         say(stderr, clash);
         return 2;

@@ -1,0 +1,431 @@
+#include "driver/many_runs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "common/fatal_error.h"
+#include "common/input_text.h"
+#include "common/platform.h"
+#include "common/read_file.h"
+#include "common/result_file.h"
+#include "covers/consensus_files.h"
+#include "covers/cover_measures.h"
+#include "decoding/listed_communities.h"
+#include "driver/job_steps.h"
+#include "driver/output_paths.h"
+#include "driver/report.h"
+#include "driver/stop_signals.h"
+#include "evolution/evaluation_pool.h"
+#include "evolution/run_plan.h"
+
+namespace varnok {
+
+ManyRunPaths manyRunPaths(const std::string& networkPath, const std::optional<std::string>& outputDir) {
+  std::string base = networkPath;
+  if (outputDir) {
+    const std::filesystem::path name = networkPath == kStandardInputName
+                                           ? std::filesystem::path("stdin")
+                                           : std::filesystem::path(networkPath).filename();
+    base = (std::filesystem::path(*outputDir) / name).string();
+  }
+  return {base + "_runs", base + "_consensus.txt", base + "_consensus_table.tsv", base + "_consensus_nodes.tsv"};
+}
+
+std::string runFolder(const ManyRunPaths& paths, std::uint32_t seed) {
+  return (std::filesystem::path(paths.runsFolder) / ("seed-" + std::to_string(seed))).string();
+}
+
+std::string perRunFile(const std::string& path, std::uint32_t seed) {
+  std::filesystem::path file(path);
+  const std::string extension = file.extension().string();
+  file.replace_extension();
+  return file.string() + ".seed-" + std::to_string(seed) + extension;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned long long kLargestSeed = 4294967295ULL;
+constexpr std::string_view kManifestHead = "# varnok runs: each run's checkpoint lies beside this file\n";
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+struct TextFile {
+  const std::string& path;
+  const std::string& text;
+};
+
+// Writes the files whole, and gives them their names together.
+void writeTogether(std::initializer_list<TextFile> texts) {
+  std::vector<std::unique_ptr<ResultFile>> files;
+  for (const TextFile& text : texts) {
+    ResultFile& file = *files.emplace_back(std::make_unique<ResultFile>(text.path));
+    if (!file.isOpen())
+      throw FatalError("cannot write " + escapedPath(text.path) + ": " +
+                       std::strerror(file.openError() != 0 ? file.openError() : EIO));
+    errno = 0;
+    const bool written = std::fwrite(text.text.data(), 1, text.text.size(), file.get()) == text.text.size();
+    file.finish(written ? 0 : (errno != 0 ? errno : EIO));
+  }
+  const SignalsHeld together;
+  for (const auto& file : files) file->publish();
+}
+
+// Which runs a checkpoint of many runs belongs to.
+struct Manifest {
+  int runs = 0;
+  std::uint32_t firstSeed = 0;
+};
+
+std::string manifestText(const Manifest& manifest) {
+  return std::string(kManifestHead) + "runs " + std::to_string(manifest.runs) + " seed " +
+         std::to_string(manifest.firstSeed) + "\n";
+}
+
+Manifest readManifest(const std::string& path) {
+  const std::string text = readWholeFile(path, "the checkpoint");
+  Manifest manifest;
+  unsigned long long runs = 0;
+  unsigned long long seed = 0;
+  if (text.rfind(kManifestHead, 0) != 0 ||
+      std::sscanf(text.c_str() + kManifestHead.size(), "runs %llu seed %llu", &runs, &seed) != 2 || runs == 0 ||
+      seed > kLargestSeed) {
+    throw FatalError(escapedPath(path) +
+                     " is not the checkpoint of many runs (varnok --runs --checkpoint FILE writes one); a single "
+                     "run's checkpoint is resumed without --runs");
+  }
+  manifest.runs = static_cast<int>(std::min<unsigned long long>(runs, 1u << 30));
+  manifest.firstSeed = static_cast<std::uint32_t>(seed);
+  return manifest;
+}
+
+// What a search of these parameters holds at its largest: the population
+// and the offspring of two generations (a gene is 4 bytes), and a decoder
+// per thread. A generous guess, to start no more runs than fit.
+unsigned long long runMemoryBytes(const Parameters& parameters, const Network& network, int threads) {
+  const unsigned long long edges = static_cast<unsigned long long>(network.edgeCount());
+  const unsigned long long parents = static_cast<unsigned long long>(parameters.populationSize);
+  return 16 * parents * edges + 160 * edges * static_cast<unsigned long long>(threads) + (1ULL << 20);
+}
+
+// One run's end.
+struct RunResult {
+  bool started = false;
+  bool wrote = false;   // its two result files are there
+  std::string failure;  // why it did not end well, if it did not
+  double fitness = 0.0;
+  std::vector<std::vector<int>> cover;  // its listed communities, by node id
+};
+
+// The communities a run's community file lists, by node id.
+std::vector<std::vector<int>> listedCover(const CommunityList& communities, int nodeCount) {
+  const std::vector<char> covered = nodesOutsidePairs(communities, nodeCount);
+  std::vector<std::vector<int>> cover;
+  for (int c = 0; c < communities.size(); ++c) {
+    if (isLeftOutPair(communities, c, covered)) continue;
+    const auto nodes = communities.nodeIds(c);
+    cover.emplace_back(nodes.begin(), nodes.end());
+  }
+  return cover;
+}
+
+// One status line on a terminal for all runs: done, running, the best.
+class RunsStatus {
+ public:
+  RunsStatus(std::FILE* errors, int runs) : terminal_(isTerminal(errors) ? errors : nullptr), runs_(runs) {}
+  bool active() const { return terminal_ != nullptr; }
+  // Called with the lock held.
+  void draw(int done, int running, double best, bool force) {
+    if (terminal_ == nullptr) return;
+    const Clock::time_point now = Clock::now();
+    if (!force && drawn_ && now - lastDrawn_ < std::chrono::milliseconds(250)) return;
+    lastDrawn_ = now;
+    char line[160];
+    std::snprintf(line, sizeof line, "\r\x1b[Kruns: %d of %d done, %d running; best fitness %.6f", done, runs_, running,
+                  best);
+    std::fputs(line, terminal_);
+    std::fflush(terminal_);
+    drawn_ = true;
+  }
+  void clear() {
+    if (terminal_ == nullptr || !drawn_) return;
+    std::fputs("\r\x1b[K", terminal_);
+    std::fflush(terminal_);
+    drawn_ = false;
+  }
+
+ private:
+  std::FILE* terminal_;
+  int runs_;
+  bool drawn_ = false;
+  Clock::time_point lastDrawn_{};
+};
+
+std::string fixed(double value, const char* format = "%.6f") {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The median over all pairs of runs of their agreement (ONMI, McDaid's
+// normalisation), over the nodes that some run puts in a community.
+std::optional<double> medianAgreement(const std::vector<Cover>& covers, int universe) {
+  std::vector<double> values;
+  for (std::size_t a = 0; a < covers.size(); ++a)
+    for (std::size_t b = a + 1; b < covers.size(); ++b)
+      values.push_back(overlappingNmi(covers[a], covers[b], universe).max);
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return (values[(n - 1) / 2] + values[n / 2]) / 2.0;
+}
+
+}  // namespace
+
+int runMany(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings, Output& out,
+            std::FILE* errors) {
+  const Clock::time_point started = Clock::now();
+  const RunOptions& options = settings.options;
+  const int runs = options.runs.value_or(1);
+  const ManyRunPaths paths = manyRunPaths(networkPath, options.outputDir);
+  std::optional<JobInputs> inputs =
+      readJobInputs(networkPath, parameterPath, settings, {paths.consensus, paths.table}, out, errors);
+  if (!inputs) return 1;
+  const Network& network = inputs->network;
+  const Parameters& parameters = inputs->parameterFile.parameters;
+  const std::optional<std::string>& checkpoint = inputs->checkpoint;
+
+  Manifest manifest{runs, 0};
+  if (options.resumePath) {
+    const Manifest saved = readManifest(*options.resumePath);
+    if (saved.runs != runs)
+      throw FatalError(escapedPath(*options.resumePath) + " holds " + std::to_string(saved.runs) +
+                       " runs, not --runs " + std::to_string(runs));
+    if (options.seed && *options.seed != saved.firstSeed)
+      throw FatalError("--seed " + std::to_string(*options.seed) + " is not the first seed of " +
+                       escapedPath(*options.resumePath) + " (" + std::to_string(saved.firstSeed) + ")");
+    manifest.firstSeed = saved.firstSeed;
+  } else {
+    manifest.firstSeed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
+  }
+  if (manifest.firstSeed + static_cast<unsigned long long>(runs) - 1 > kLargestSeed)
+    throw FatalError("--runs " + std::to_string(runs) + " from seed " + std::to_string(manifest.firstSeed) +
+                     " would go past the largest seed, " + std::to_string(kLargestSeed));
+  if (checkpoint) writeTogether({{*checkpoint, manifestText(manifest)}});
+
+  // As many runs at once as threads, each with its share of them, unless
+  // the memory holds fewer.
+  const int threads = std::max(1, options.threads.value_or(settings.cpus));
+  int inFlight = std::min(runs, threads);
+  const auto threadsOfARun = [&] { return std::max(1, threads / inFlight); };
+  const auto searchThreads = [&] {
+    return options.threads ? threadsOfARun() : usefulWorkers(threadsOfARun(), network.edgeCount());
+  };
+  if (const unsigned long long available = availableMemoryBytes(); available > 0) {
+    const unsigned long long need = runMemoryBytes(parameters, network, searchThreads());
+    const unsigned long long fit = std::max<unsigned long long>(1, available / need);
+    if (fit < static_cast<unsigned long long>(inFlight)) {
+      inFlight = static_cast<int>(fit);
+      say(errors, std::to_string(inFlight) + (inFlight == 1 ? " run" : " runs") +
+                      " at a time, as many as the memory available holds (" + std::to_string(available >> 20) +
+                      " MB, about " + std::to_string((need >> 20) + 1) + " MB a run)");
+    }
+  }
+
+  std::filesystem::create_directories(paths.runsFolder);
+  std::vector<RunResult> results(static_cast<std::size_t>(runs));
+  std::mutex mutex;  // guards the lines on `errors`, the status line and the figures below
+  RunsStatus status(errors, runs);
+  int done = 0;
+  int running = 0;
+  double best = 0.0;
+  bool anyBest = false;
+  std::atomic<bool> onTime{false};
+  std::atomic<bool> asked{false};
+  std::atomic<int> next{0};
+  const Clock::time_point searchStart = Clock::now();
+  const auto timeIsUp = [&] {
+    return options.timeLimitSeconds && secondsSince(searchStart) >= *options.timeLimitSeconds;
+  };
+
+  const auto runOne = [&](int index) {
+    RunResult& result = results[static_cast<std::size_t>(index)];
+    const std::uint32_t seed = manifest.firstSeed + static_cast<std::uint32_t>(index);
+    const std::string prefix =
+        "run " + std::to_string(index + 1) + " of " + std::to_string(runs) + ", seed " + std::to_string(seed) + ": ";
+    std::string message;
+    try {
+      RunRequest request;
+      request.seed = seed;
+      if (options.threads) request.threads = threadsOfARun();
+      if (checkpoint) request.checkpointPath = perRunFile(*checkpoint, seed);
+      request.checkpointEverySeconds = options.checkpointEverySeconds;
+      if (options.resumePath && std::filesystem::exists(perRunFile(*options.resumePath, seed)))
+        request.resumePath = perRunFile(*options.resumePath, seed);
+      if (options.historyPath) request.historyPath = perRunFile(*options.historyPath, seed);
+      const std::string folder = runFolder(paths, seed);
+      std::filesystem::create_directories(folder);
+      RunPlan plan = resolveRunPlan(request, threadsOfARun(), network, parameters);
+      const int firstGeneration = plan.firstGeneration;
+
+      RunHooks hooks;
+      hooks.stop = [&, firstGeneration](const SearchProgress& progress) {
+        if (stopSignal() != 0) return true;
+        if (settings.stopWhen && settings.stopWhen(progress)) {
+          asked = true;
+          return true;
+        }
+        if (progress.generation > firstGeneration && timeIsUp()) {
+          onTime = true;
+          return true;
+        }
+        return false;
+      };
+      if (status.active()) {
+        hooks.observer = [&](const SearchProgress& progress) {
+          const std::lock_guard<std::mutex> lock(mutex);
+          if (!anyBest || progress.best > best) best = progress.best;
+          anyBest = true;
+          status.draw(done, running, best, false);
+        };
+      }
+      hooks.forcedWorkers = settings.forcedWorkers;
+      Output nowhere(nullptr);
+      const RunOutcome outcome = runPlan(std::move(plan), network, parameters, hooks, nowhere);
+      const ResultPaths files = resultPaths(networkPath, folder);
+      writeReport({outcome.best, outcome.elapsedMs, outcome.generation}, *outcome.decoded, network, files.report,
+                  files.community, nowhere);
+      result.wrote = true;
+      result.fitness = outcome.best.getFitness();
+      result.cover = listedCover(outcome.decoded->communities, network.nodeCount());
+      message = std::to_string(outcome.generation) + (outcome.generation == 1 ? " generation" : " generations") +
+                ", best fitness " + fixed(result.fitness);
+      if (outcome.ending != SearchEnding::kFinished && outcome.ending != SearchEnding::kStopped)
+        result.failure = describeEnding(outcome, parameters, parameterPath);
+      if (outcome.checkpointFailed) result.failure = "a checkpoint could not be saved";
+      if (outcome.historyFailure != 0)
+        result.failure = "cannot write the history " + escapedPath(*request.historyPath) + ": " +
+                         std::strerror(outcome.historyFailure);
+    } catch (const FatalError& error) {
+      result.failure = error.what();
+    } catch (const std::bad_alloc&) {
+      result.failure = "out of memory";
+    } catch (const std::exception& error) {
+      result.failure = std::string("internal error: ") + error.what();
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    status.clear();
+    if (!message.empty()) say(errors, prefix + message);
+    if (!result.failure.empty()) say(errors, prefix + result.failure);
+    if (result.wrote && (!anyBest || result.fitness > best)) best = result.fitness;
+    anyBest = anyBest || result.wrote;
+    ++done;
+    --running;
+    status.draw(done, running, best, true);
+  };
+
+  searchStarts();
+  std::vector<std::thread> slots;
+  const auto takeRuns = [&] {
+    for (;;) {
+      // The first runs start whatever the clock says, as a single run
+      // always runs its first generation.
+      if (stopSignal() != 0 || asked || (next >= inFlight && timeIsUp())) return;
+      const int index = next++;
+      if (index >= runs) return;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++running;
+        results[static_cast<std::size_t>(index)].started = true;
+      }
+      runOne(index);
+    }
+  };
+  for (int slot = 1; slot < inFlight; ++slot) slots.emplace_back(takeRuns);
+  takeRuns();
+  for (std::thread& slot : slots) slot.join();
+  status.clear();
+
+  // The consensus of the runs that wrote their results, over the nodes that
+  // some run puts in a community, named by their ids.
+  std::vector<int> numberOf(static_cast<std::size_t>(network.nodeCount()), -1);
+  std::vector<std::string> names;
+  std::vector<std::vector<std::vector<int>>> covers;
+  int wrote = 0;
+  int failed = 0;
+  int notStarted = 0;
+  double bestFitness = 0.0;
+  std::uint32_t bestSeed = 0;
+  for (int index = 0; index < runs; ++index) {
+    RunResult& result = results[static_cast<std::size_t>(index)];
+    if (!result.started) ++notStarted;
+    if (!result.failure.empty()) ++failed;
+    if (!result.wrote) continue;
+    if (wrote == 0 || result.fitness > bestFitness) {
+      bestFitness = result.fitness;
+      bestSeed = manifest.firstSeed + static_cast<std::uint32_t>(index);
+    }
+    ++wrote;
+    auto& cover = covers.emplace_back();
+    for (const auto& community : result.cover) {
+      auto& numbered = cover.emplace_back();
+      for (const int node : community) {
+        int& number = numberOf[static_cast<std::size_t>(node)];
+        if (number < 0) {
+          number = static_cast<int>(names.size());
+          names.push_back(std::to_string(node));
+        }
+        numbered.push_back(number);
+      }
+    }
+  }
+
+  int exitStatus = failed > 0 || !scoresAnything(parameters) ? 1 : 0;
+  const std::string resumeHint = checkpoint ? "; go on with --resume " + escapedPath(*checkpoint) : "";
+  if (stopSignal() != 0) {
+    say(errors, std::string("stopped by ") + signalName(stopSignal()) + ": " + std::to_string(wrote) + " of " +
+                    std::to_string(runs) + " runs wrote their results" + resumeHint);
+    exitStatus = 128 + stopSignal();
+  } else if (onTime || asked || notStarted > 0) {
+    say(errors, std::string(asked ? "stopped as asked: " : "stopped on time: ") + std::to_string(wrote) + " of " +
+                    std::to_string(runs) + " runs wrote their results" +
+                    (notStarted > 0 ? ", " + std::to_string(notStarted) + " never started" : "") + resumeHint);
+  }
+  if (wrote == 0) {
+    say(errors, "no run ended, so there is no consensus to write");
+    return exitStatus == 0 ? 1 : exitStatus;
+  }
+
+  const ConsensusFiles made = consensusFiles(covers, names, {}, false);
+  writeTogether({{paths.consensus, made.cover}, {paths.table, made.table}, {paths.nodes, made.nodes}});
+  for (const std::string& warning : made.warnings) say(errors, "warning: " + warning);
+
+  std::vector<Cover> agreeing(covers.size());
+  for (std::size_t k = 0; k < covers.size(); ++k) agreeing[k].communities = covers[k];
+  const std::optional<double> agreement = medianAgreement(agreeing, static_cast<int>(names.size()));
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", secondsSince(started));
+  const std::uint32_t lastSeed = manifest.firstSeed + static_cast<std::uint32_t>(runs - 1);
+  say(errors, (wrote == runs ? std::to_string(runs) : std::to_string(wrote) + " of " + std::to_string(runs)) +
+                  (runs == 1 ? " run" : " runs") + ", seeds " + std::to_string(manifest.firstSeed) + " to " +
+                  std::to_string(lastSeed) + ", best fitness " + fixed(bestFitness) + " (seed " +
+                  std::to_string(bestSeed) + "); wrote them under " + escapedPath(paths.runsFolder) +
+                  " and the consensus " + escapedPath(paths.consensus) + " in " + seconds +
+                  "; the runs agree at a median ONMI of " +
+                  (agreement ? fixed(*agreement, "%.3f") : std::string("- (one run)")) + ", the consensus keeps " +
+                  std::to_string(made.kept) + (made.kept == 1 ? " community" : " communities"));
+  return exitStatus;
+}
+
+}  // namespace varnok

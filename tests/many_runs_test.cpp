@@ -1,0 +1,184 @@
+// Many runs of one command: each run's files are those of the same seed run
+// alone, the consensus is that of the files the runs wrote, and runs that
+// were stopped (or never started) resume into the same files.
+#include "driver/many_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "covers/consensus_files.h"
+#include "golden_support.h"
+#include "job_support.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::withoutUsedTime;
+
+constexpr std::uint32_t kFirstSeed = 20;
+
+void writeInputs(const TempDir& dir) {
+  dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR) + "/examples/karate.txt"));
+  dir.write("par.txt", "0 30 0.8 0.2 10 1\n");
+}
+
+RunSettings manyRuns(int runs, int threads) {
+  RunSettings settings = testing::seededRun(kFirstSeed, threads);
+  settings.options.runs = runs;
+  return settings;
+}
+
+// Runs the job on DIR/net.txt and DIR/par.txt: its status and standard error.
+std::pair<int, std::string> runCapturing(const TempDir& dir, const RunSettings& settings) {
+  std::FILE* errors = std::tmpfile();
+  Output nowhere(nullptr);
+  const int status =
+      runJob((dir.path() / "net.txt").string(), (dir.path() / "par.txt").string(), settings, nowhere, errors);
+  std::rewind(errors);
+  std::string err;
+  for (int ch; (ch = std::fgetc(errors)) != EOF;) err += static_cast<char>(ch);
+  std::fclose(errors);
+  return {status, err};
+}
+
+struct ManyOutputs {
+  int status = -1;
+  std::string err;
+  std::vector<std::string> reports, communities;  // by seed
+  std::string consensus, table, nodes;
+};
+
+ManyOutputs runManyIn(const TempDir& dir, const RunSettings& settings, int runs) {
+  const std::string network = (dir.path() / "net.txt").string();
+  ManyOutputs outputs;
+  std::tie(outputs.status, outputs.err) = runCapturing(dir, settings);
+  const ManyRunPaths paths = manyRunPaths(network, std::nullopt);
+  for (int i = 0; i < runs; ++i) {
+    const ResultPaths files = resultPaths(network, runFolder(paths, kFirstSeed + i));
+    outputs.reports.push_back(withoutUsedTime(readFile(files.report)));
+    outputs.communities.push_back(readFile(files.community));
+  }
+  outputs.consensus = readFile(paths.consensus);
+  outputs.table = readFile(paths.table);
+  outputs.nodes = readFile(paths.nodes);
+  std::filesystem::remove_all(paths.runsFolder);
+  for (const std::string& file : {paths.consensus, paths.table, paths.nodes}) std::filesystem::remove(file);
+  return outputs;
+}
+
+// A community file read back, its ids numbered in the order met.
+void readCover(const std::string& text, std::vector<std::vector<std::vector<int>>>& covers,
+               std::vector<std::string>& names) {
+  auto& cover = covers.emplace_back();
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    auto& community = cover.emplace_back();
+    std::istringstream ids(line);
+    for (std::string id; std::getline(ids, id, '\t');) {
+      const auto known = std::find(names.begin(), names.end(), id);
+      community.push_back(static_cast<int>(known - names.begin()));
+      if (known == names.end()) names.push_back(id);
+    }
+  }
+}
+
+TEST(ManyRuns, EachRunIsItsSeedAloneAndTheConsensusIsTheirs) {
+  const TempDir dir;
+  writeInputs(dir);
+  constexpr int kRuns = 4;
+  const ManyOutputs many = runManyIn(dir, manyRuns(kRuns, 4), kRuns);
+  ASSERT_EQ(many.status, 0) << many.err;
+  std::vector<std::vector<std::vector<int>>> covers;
+  std::vector<std::string> names;
+  for (int i = 0; i < kRuns; ++i) {
+    const testing::JobOutputs alone = testing::runJobIn(dir.path(), testing::seededRun(kFirstSeed + i, 1));
+    EXPECT_EQ(many.reports[i], alone.report) << "seed " << kFirstSeed + i;
+    EXPECT_EQ(many.communities[i], alone.community) << "seed " << kFirstSeed + i;
+    readCover(many.communities[i], covers, names);
+  }
+  const ConsensusFiles expected = consensusFiles(covers, names, {}, false);
+  EXPECT_EQ(many.consensus, expected.cover);
+  EXPECT_EQ(many.table, expected.table);
+  EXPECT_EQ(many.nodes, expected.nodes);
+  EXPECT_NE(many.err.find("varnok: 4 runs, seeds 20 to 23"), std::string::npos) << many.err;
+  EXPECT_NE(many.err.find("the consensus keeps " + std::to_string(expected.kept) + " communit"), std::string::npos)
+      << many.err;
+}
+
+TEST(ManyRuns, StoppedAndUnstartedRunsResumeIntoTheSameFiles) {
+  const TempDir dir;
+  writeInputs(dir);
+  constexpr int kRuns = 3;
+  const ManyOutputs whole = runManyIn(dir, manyRuns(kRuns, 1), kRuns);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+
+  // One thread: the first run stops at generation 5, the others never start.
+  const std::string checkpoint = (dir.path() / "runs.ckpt").string();
+  RunSettings stopping = manyRuns(kRuns, 1);
+  stopping.options.checkpointPath = checkpoint;
+  stopping.stopWhen = [](const SearchProgress& progress) { return progress.generation >= 5; };
+  EXPECT_EQ(runCapturing(dir, stopping).first, 0);
+  EXPECT_TRUE(std::filesystem::exists(perRunFile(checkpoint, kFirstSeed)));
+  EXPECT_FALSE(std::filesystem::exists(perRunFile(checkpoint, kFirstSeed + 1)));
+
+  RunSettings resuming = manyRuns(kRuns, 2);
+  resuming.options.seed.reset();  // the checkpoint knows the seeds
+  resuming.options.resumePath = checkpoint;
+  const ManyOutputs resumed = runManyIn(dir, resuming, kRuns);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.reports, whole.reports);
+  EXPECT_EQ(resumed.communities, whole.communities);
+  EXPECT_EQ(resumed.consensus, whole.consensus);
+  EXPECT_EQ(resumed.table, whole.table);
+}
+
+TEST(ManyRuns, RefusesWhatCannotBeRun) {
+  const TempDir dir;
+  writeInputs(dir);
+  dir.write("runs.ckpt", "# varnok runs: each run's checkpoint lies beside this file\nruns 5 seed 7\n");
+  dir.write("other.ckpt", "not a checkpoint of runs\n");
+  struct Case {
+    const char* name;
+    int runs;
+    std::optional<std::uint32_t> seed;
+    const char* resume;
+    const char* message;
+  } cases[] = {
+      {"past the largest seed", 3, 4294967294u, nullptr, "would go past the largest seed, 4294967295"},
+      {"other run count", 4, std::nullopt, "runs.ckpt", "holds 5 runs, not --runs 4"},
+      {"other first seed", 5, 8, "runs.ckpt", "--seed 8 is not the first seed of"},
+      {"not a checkpoint of runs", 5, std::nullopt, "other.ckpt", "is not the checkpoint of many runs"},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings = manyRuns(c.runs, 1);
+    settings.options.seed = c.seed;
+    if (c.resume) settings.options.resumePath = (dir.path() / c.resume).string();
+    const auto [status, err] = runCapturing(dir, settings);
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_consensus.txt")) << c.name;
+  }
+}
+
+TEST(ManyRuns, PerRunFilesAreNamedAfterTheirSeed) {
+  using Path = std::filesystem::path;  // compared by component, whatever the separator
+  EXPECT_EQ(Path(perRunFile("a/run.ckpt", 7)), Path("a/run.seed-7.ckpt"));
+  EXPECT_EQ(Path(perRunFile("history", 7)), Path("history.seed-7"));
+  EXPECT_EQ(Path(perRunFile("d.x/h.csv", 12)), Path("d.x/h.seed-12.csv"));
+  const ManyRunPaths paths = manyRunPaths("data/net.txt", std::string("out"));
+  EXPECT_EQ(Path(paths.consensus), Path("out/net.txt_consensus.txt"));
+  EXPECT_EQ(Path(runFolder(paths, 3)), Path("out/net.txt_runs/seed-3"));
+}
+
+}  // namespace
+}  // namespace varnok
