@@ -342,3 +342,18 @@ def test_runs_give_the_consensus_of_searches_with_consecutive_seeds():
     assert together == varnok.consensus([varnok.find_communities(edges, seed=40 + k, **parameters) for k in range(3)])
     with pytest.raises(ValueError, match="runs"):
         varnok.find_communities(edges, runs=1, **parameters)
+
+
+def test_runs_side_by_side_stop_together_when_progress_raises():
+    edges = read_edges("examples/karate.txt")
+    calls = []
+
+    def progress(generation, best):
+        calls.append(generation)
+        if len(calls) == 10 * 4:
+            raise RuntimeError("enough")
+
+    with pytest.raises(RuntimeError, match="enough"):
+        varnok.find_communities(edges, runs=4, seed=3, generations=100000, population=10, threads=2,
+                                progress=progress)
+    assert len(calls) < 10 * 4 + 4 * 2  # every run stopped within a generation or so

@@ -5,9 +5,11 @@ Python: ``find_communities(graph)`` returns the communities in the graph's
 own node names. See ``help(varnok.find_communities)``.
 """
 
+import concurrent.futures
 from dataclasses import dataclass, field
 import numbers
 import os
+import threading
 import time
 from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Sequence, Set, Tuple
 import warnings
@@ -323,6 +325,47 @@ def number_nodes(edges: Iterable[Tuple[Hashable, Hashable]]) -> Tuple[List[Hasha
     return names, [a for a, _ in kept], [b for _, b in kept]
 
 
+def _cpu_count() -> int:
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except AttributeError:  # not on Linux
+        return max(1, os.cpu_count() or 1)
+
+
+def _side_by_side(edges: List[Tuple[Hashable, Hashable]], runs: int, start: int, threads: Optional[int],
+                  progress: Optional[Callable[[int, float], Any]], parameters: Dict[str, Any]) -> List["Result"]:
+    """The runs of find_communities(runs=K): the searches release the
+    interpreter while they run, so threads of Python's run them at once."""
+    total = threads if threads is not None else _cpu_count()
+    at_once = max(1, min(runs, total))
+    stop = threading.Event()
+    one_call_at_a_time = threading.Lock()
+
+    def watched(generation: int, best: float) -> Any:
+        if stop.is_set():
+            return False
+        if progress is None:
+            return True
+        with one_call_at_a_time:
+            return progress(generation, best)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=at_once) as pool:
+        futures = [pool.submit(find_communities, edges, seed=start + k, threads=max(1, total // at_once),
+                               progress=watched, **parameters) for k in range(runs)]
+        try:
+            concurrent.futures.wait(futures, return_when=concurrent.futures.FIRST_EXCEPTION)
+            failed = next((future for future in futures if future.done() and not future.cancelled()
+                           and future.exception() is not None), None)
+            if failed is not None:
+                raise failed.exception()
+            return [future.result() for future in futures]
+        except BaseException:
+            stop.set()  # the runs under way end at their next generation
+            for future in futures:
+                future.cancel()
+            raise
+
+
 def find_communities(
     graph: Any,
     *,
@@ -383,9 +426,12 @@ def find_communities(
         comes from the file.
 
     runs: with runs=K (2 or more), K searches with the seeds S, S+1, ...,
-        S+K-1 (S the seed given, or the clock's reading) run one after
-        another on the threads, and what comes back is their consensus
-        (see consensus()), with the K Results in its .runs.
+        S+K-1 (S the seed given, or the clock's reading) run side by side,
+        as many at once as there are threads (threads= is then the total),
+        and what comes back is their consensus (see consensus()), with the K
+        Results in its .runs. progress is called for every run, one call at
+        a time, from the threads that run them; time_limit holds for each
+        run. Ctrl-C, or an exception in progress, stops every run.
 
     No decoding trace is produced, and other Python threads run while the
     search does. Bad parameters raise ValueError naming the parameter, with
@@ -400,11 +446,12 @@ def find_communities(
         start = int(time.time()) & 0xFFFFFFFF if seed is None else seed
         if not _is_integer_name(start) or start < 0 or start + runs - 1 > 0xFFFFFFFF:
             raise ValueError(f"seed: the seeds {start}..{start}+{runs - 1} do not all fit 0 to 2**32 - 1")
-        edges = list(_edge_pairs(graph))
-        each = [find_communities(edges, generations=generations, population=population, crossover=crossover,
-                                 mutation=mutation, method=method, until_converged=until_converged, seed=start + k,
-                                 threads=threads, progress=progress, time_limit=time_limit) for k in range(runs)]
-        return consensus(each)
+        if threads is not None and (not _is_integer_name(threads) or threads < 1):
+            raise ValueError(f"threads: must be 1 to 4096, not {threads!r}")
+        return consensus(_side_by_side(list(_edge_pairs(graph)), runs, start, threads, progress,
+                                       dict(generations=generations, population=population, crossover=crossover,
+                                            mutation=mutation, method=method, until_converged=until_converged,
+                                            time_limit=time_limit)))
     names, sources, targets = number_nodes(_edge_pairs(graph))
     found = _varnok.search(
         sources, targets, len(names), generations, population, float(crossover), float(mutation), method,
