@@ -16,6 +16,7 @@
 #include "common/output.h"
 #include "common/version.h"
 #include "covers/consensus.h"
+#include "covers/cover_measures.h"
 #include "decoding/listed_communities.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/history_file.h"
@@ -222,6 +223,19 @@ py::list consensus(const std::vector<std::vector<std::vector<int>>>& covers, int
   return groups;
 }
 
+// The median ONMI over the pairs of covers given as lists of node numbers.
+std::optional<double> agreement(const std::vector<std::vector<std::vector<int>>>& covers, int nodeCount) {
+  std::vector<Cover> pairs(covers.size());
+  for (std::size_t k = 0; k < covers.size(); ++k) {
+    for (const auto& community : covers[k])
+      for (const int node : community)
+        if (node < 0 || node >= nodeCount) throw py::value_error("agreement: a node number outside the nodes");
+    pairs[k].communities = covers[k];
+  }
+  py::gil_scoped_release others;
+  return medianPairwiseNmi(pairs, nodeCount);
+}
+
 }  // namespace
 }  // namespace varnok
 
@@ -235,5 +249,7 @@ PYBIND11_MODULE(_varnok, module) {
   module.def("consensus", &varnok::consensus, py::arg("covers"), py::arg("node_count"), py::arg("jaccard"),
              py::arg("min_share"),
              "The consensus of covers of node numbers 0..node_count-1, as varnok-tools gives it.");
+  module.def("agreement", &varnok::agreement, py::arg("covers"), py::arg("node_count"),
+             "The median ONMI (max) over the pairs of covers of node numbers 0..node_count-1.");
   module.attr("__version__") = VARNOK_VERSION;
 }

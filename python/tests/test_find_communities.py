@@ -340,6 +340,7 @@ def test_runs_give_the_consensus_of_searches_with_consecutive_seeds():
     assert [run.seed for run in together.runs] == [40, 41, 42]
     assert together.runs[1] == varnok.find_communities(edges, seed=41, **parameters)
     assert together == varnok.consensus([varnok.find_communities(edges, seed=40 + k, **parameters) for k in range(3)])
+    assert 0.0 <= together.agreement <= 1.0
     with pytest.raises(ValueError, match="runs"):
         varnok.find_communities(edges, runs=1, **parameters)
 

@@ -159,6 +159,9 @@ class Consensus:
     node_share: {node: {community index: share}}, a node's share being the
         share of the covers that put it in that community.
     left_out: the nodes of the covers in no kept community.
+    agreement: how much the covers agree with each other, the median over
+        their pairs of the ONMI (McDaid's max normalisation) over the nodes
+        of the covers, as varnok --runs reports it.
     runs: the Results the covers came from, when results were given.
     Each row of table() is a dict as varnok-tools consensus --table writes it.
     """
@@ -167,6 +170,7 @@ class Consensus:
     share: List[float]
     node_share: Dict[Hashable, Dict[int, float]]
     left_out: Set[Hashable]
+    agreement: Optional[float] = None
     runs: List["Result"] = field(default_factory=list)
     _rows: List[Dict[str, Any]] = field(default_factory=list, repr=False)
 
@@ -217,8 +221,9 @@ def consensus(results_or_covers: Sequence[Any], *, jaccard: float = 0.5, min_sha
             node_share.setdefault(nodes[m], {})[index] = count / runs
     left_out = set(nodes) - set(node_share)
     used = [item for item in results_or_covers if isinstance(item, Result)]
+    agreement = _varnok.agreement(numbered, len(nodes))
     return Consensus(communities=communities, share=shares, node_share=node_share, left_out=left_out,
-                     runs=used if len(used) == len(covers) else [], _rows=rows)
+                     agreement=agreement, runs=used if len(used) == len(covers) else [], _rows=rows)
 
 
 def _igraph_names(graph: Any) -> Optional[List[Hashable]]:

@@ -1,5 +1,5 @@
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Set, Tuple
+from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Sequence, Set, Tuple, overload
 
 __version__: str
 
@@ -22,6 +22,7 @@ class Result:
 def number_nodes(
     edges: Iterable[Tuple[Hashable, Hashable]],
 ) -> Tuple[List[Hashable], List[int], List[int]]: ...
+@overload
 def find_communities(
     graph: Any,
     *,
@@ -38,4 +39,34 @@ def find_communities(
     checkpoint: Optional[str] = ...,
     checkpoint_every: float = ...,
     resume: Optional[str] = ...,
+    runs: None = ...,
 ) -> Result: ...
+@overload
+def find_communities(
+    graph: Any,
+    *,
+    generations: int = ...,
+    population: int = ...,
+    crossover: float = ...,
+    mutation: float = ...,
+    method: int = ...,
+    until_converged: bool = ...,
+    seed: Optional[int] = ...,
+    threads: Optional[int] = ...,
+    progress: Optional[Callable[[int, float], Any]] = ...,
+    time_limit: Optional[float] = ...,
+    runs: int,
+) -> Consensus: ...
+@dataclass(frozen=True)
+class Consensus:
+    communities: List[Set[Hashable]]
+    share: List[float]
+    node_share: Dict[Hashable, Dict[int, float]]
+    left_out: Set[Hashable]
+    agreement: Optional[float]
+    runs: List[Result]
+    def table(self) -> List[Dict[str, Any]]: ...
+
+def consensus(
+    results_or_covers: Sequence[Any], *, jaccard: float = ..., min_share: float = ...
+) -> Consensus: ...

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -63,6 +64,11 @@ struct OverlappingNmi {
   double max = 0;
 };
 OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe);
+
+// The median over all pairs of covers of their ONMI (max), none for fewer
+// than two covers: how much runs with other seeds agree. Costs one ONMI a
+// pair.
+std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe);
 
 // The Omega index: agreement on how many communities each pair of nodes of
 // the universe shares, corrected for chance. Nodes with the same

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -87,6 +88,25 @@ OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe) {
   const double mutual = (sx.entropy - sx.conditional + sy.entropy - sy.conditional) / 2.0;
   result.max = largest > 0.0 ? mutual / largest : 1.0;
   return result;
+}
+
+std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe) {
+  // Each pair is measured one way round, on covers put in an order of their
+  // content, so that the same covers in any order give the same bits.
+  std::vector<Cover> sorted = covers;
+  for (Cover& cover : sorted) {
+    for (auto& community : cover.communities) std::sort(community.begin(), community.end());
+    std::sort(cover.communities.begin(), cover.communities.end());
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const Cover& a, const Cover& b) { return a.communities < b.communities; });
+  std::vector<double> values;
+  for (std::size_t a = 0; a < sorted.size(); ++a)
+    for (std::size_t b = a + 1; b < sorted.size(); ++b)
+      values.push_back(overlappingNmi(sorted[a], sorted[b], universe).max);
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return (values[(n - 1) / 2] + values[n / 2]) / 2.0;
 }
 
 }  // namespace varnok

@@ -178,19 +178,6 @@ std::string fixed(double value, const char* format = "%.6f") {
   return text;
 }
 
-// The median over all pairs of runs of their agreement (ONMI, McDaid's
-// normalisation), over the nodes that some run puts in a community.
-std::optional<double> medianAgreement(const std::vector<Cover>& covers, int universe) {
-  std::vector<double> values;
-  for (std::size_t a = 0; a < covers.size(); ++a)
-    for (std::size_t b = a + 1; b < covers.size(); ++b)
-      values.push_back(overlappingNmi(covers[a], covers[b], universe).max);
-  if (values.empty()) return std::nullopt;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return (values[(n - 1) / 2] + values[n / 2]) / 2.0;
-}
-
 }  // namespace
 
 int runMany(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings, Output& out,
@@ -413,7 +400,7 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
 
   std::vector<Cover> agreeing(covers.size());
   for (std::size_t k = 0; k < covers.size(); ++k) agreeing[k].communities = covers[k];
-  const std::optional<double> agreement = medianAgreement(agreeing, static_cast<int>(names.size()));
+  const std::optional<double> agreement = medianPairwiseNmi(agreeing, static_cast<int>(names.size()));
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", secondsSince(started));
   const std::uint32_t lastSeed = manifest.firstSeed + static_cast<std::uint32_t>(runs - 1);
