@@ -17,63 +17,22 @@
 #include "driver/run.h"
 #include "driver/stop_signals.h"
 #include "evolution/evaluation_pool.h"
+#include "launcher_options.h"
 #include "rank_server.h"
 #include "remote_workers.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: mpirun -np N varnok-mpi [--discard-output] [OPTIONS] NETWORK_FILE PARAMETER_FILE\n"
+    "usage: mpirun -np N varnok-mpi [OPTIONS] NETWORK_FILE PARAMETER_FILE\n"
     "       varnok-mpi --help | --version\n"
     "Runs varnok with its evaluations spread over the N ranks of an MPI job; rank 0\n"
     "reads the files, prints everything and writes the results (and checkpoints),\n"
-    "exactly as varnok.\n"
-    "  --discard-output  print nothing on standard output, as varnok does when its\n"
-    "                    output is the null device (which mpirun hides from ranks)\n"
-    "  --rank-timeout S  end the job, naming the rank, when a rank sends no answer\n"
-    "                    for S seconds (and a hundred times its slowest answer);\n"
-    "                    default 600\n"
-    "The OPTIONS are varnok's (varnok --help): --seed, --threads (rank 0's own; the\n"
-    "other ranks use a thread per CPU of their set), --output-dir, --quiet,\n"
-    "--time-limit, --checkpoint, --checkpoint-every, --resume, --history.\n";
-
-struct Options {
-  bool discardOutput = false;
-  std::chrono::seconds rankTimeout{600};
-  std::vector<char*> arguments;  // the program name and what the driver takes
-};
-
-// Takes this launcher's own words out of the command line; the driver takes
-// the rest. Returns the exit status when there is nothing to run.
-std::optional<int> parseOptions(int argc, char** argv, Options& options) {
-  options.arguments.push_back(argv[0]);
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
-  }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("varnok-mpi %s\n", VARNOK_VERSION);
-    return 0;
-  }
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--discard-output") {
-      options.discardOutput = true;
-    } else if (std::string_view(argv[i]) == "--rank-timeout") {
-      char* end = nullptr;
-      const char* text = i + 1 < argc ? argv[i + 1] : "";
-      const long long seconds = std::strtoll(text, &end, 10);
-      if (*text == '\0' || *end != '\0' || seconds < 1) {
-        std::fprintf(stderr, "varnok-mpi: --rank-timeout takes a whole number of seconds from 1 up\n");
-        return 2;
-      }
-      options.rankTimeout = std::chrono::seconds(seconds);
-      ++i;
-    } else {
-      options.arguments.push_back(argv[i]);
-    }
-  }
-  return std::nullopt;
-}
+    "exactly as varnok.\n";
+constexpr std::string_view kAfterOptions =
+    "and varnok's (varnok --help): --seed, --threads (rank 0's own; the other ranks\n"
+    "use a thread per CPU of their set), --output-dir, --quiet, --time-limit,\n"
+    "--checkpoint, --checkpoint-every, --resume, --history.\n";
 
 }  // namespace
 
@@ -105,11 +64,16 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    Options options;
-    const std::optional<int> usage = parseOptions(argc, argv, options);
+    varnok::mpi::LauncherOptions options;
+    const std::vector<varnok::OptionRow> own = varnok::mpi::launcherOptions(options);
+    const varnok::CommandLine line = varnok::parseCommandLine(argc, argv, own);
     varnok::mpi::RemoteWorkers remote(ranks, options.rankTimeout);
-    if (usage) {
-      status = *usage;
+    if (line.action == varnok::CommandLine::Action::kHelp) {
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      std::printf("\nOptions: its own,\n%s", varnok::optionList(own).c_str());
+      std::fwrite(kAfterOptions.data(), 1, kAfterOptions.size(), stdout);
+    } else if (line.action == varnok::CommandLine::Action::kVersion) {
+      std::printf("varnok-mpi %s\n", VARNOK_VERSION);
     } else {
       if (options.discardOutput) varnok::console().discard();
       varnok::RunSettings settings;
@@ -119,7 +83,8 @@ int main(int argc, char** argv) {
       settings.offerResultWriter = [&remote](std::function<std::string()> write) {
         remote.lastResults().offer(std::move(write));
       };
-      status = varnok::run(static_cast<int>(options.arguments.size()), options.arguments.data(), settings);
+      settings.extraOptions = own;
+      status = varnok::run(argc, argv, settings);
     }
     std::fflush(stdout);
   }  // the other ranks are told to stop here, whatever happened

@@ -5,7 +5,8 @@
 # (population 50, partition density, seeds 1 to 3; one seed at 10^5) on
 # one CPU and on all, and prints a Markdown table: best fitness, listed
 # communities, ONMI (max) and Omega against the known communities, wall
-# time. Needs a release build (scripts/test.sh makes one). Takes about ten
+# time; then the same networks with --runs 4, 8 and 16 (their consensus).
+# Needs a release build (scripts/test.sh makes one). Takes about ten
 # minutes on 15 CPUs, most of it the one-CPU runs at 10^5 generations.
 #   bash scripts/budget-table.sh ../shared/data > budget.md
 set -euo pipefail
@@ -67,5 +68,30 @@ for network in football polbooks planted; do
     range() { printf '%s\n' "$@" | sort -g | awk 'NR==1{lo=$1} {hi=$1} END{if (lo==hi) print lo; else print lo "–" hi}'; }
     seconds() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END{printf "%.2f s", v[int((NR+1)/2)] / 1000}'; }
     echo "| $network ($edges edges) | $generations | $(range "${fitness[@]}") | $(range "${communities[@]}") | $(range "${onmi[@]}") | $(range "${omega[@]}") | $(seconds "${one[@]}") | $(seconds "${all[@]}") |"
+  done
+done
+
+# The same budgets spent on many seeds: varnok --runs K on all CPUs (seeds 1
+# to K), scored by its consensus against the known communities, beside the
+# median agreement between its runs.
+echo
+echo "| network | generations | runs | consensus communities | ONMI (max) | Omega | runs agree (median ONMI) | wall, $cpus CPUs |"
+echo "|---|---|---|---|---|---|---|---|"
+for network in football polbooks planted; do
+  edges=$(wc -l < "$work/$network.txt")
+  for generations in 1000 10000; do
+    printf '0\n%d\n0.8\n0.2\n50\n1\n' "$generations" > "$work/run.par"
+    for runs in 4 8 16; do
+      start=$(date +%s%N)
+      summary=$(cd "$work" && "$varnok" -q --runs "$runs" --seed 1 "$network.txt" run.par 2>&1 | tail -n 1)
+      seconds=$(( ($(date +%s%N) - start) / 1000000 ))
+      agree=$(sed -n 's/.*median ONMI of \([-0-9.]*\),.*/\1/p' <<< "$summary")
+      read -r cons_onmi cons_omega < <("$tools" compare --json "$work/$network.txt_consensus.txt" "$work/$network.truth" |
+        python3 -c 'import json, sys; d = json.load(sys.stdin); print("%.3f %.3f" % (d["onmi_max"], d["omega"]))')
+      printf '| %s (%s edges) | %s | %s | %s | %s | %s | %s | %.2f s |\n' "$network" "$edges" "$generations" "$runs" \
+        "$(wc -l < "$work/$network.txt_consensus.txt")" "$cons_onmi" "$cons_omega" "$agree" \
+        "$(awk -v ms="$seconds" 'BEGIN{print ms / 1000}')"
+      rm -rf "$work/$network.txt_runs"
+    done
   done
 done

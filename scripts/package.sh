@@ -11,7 +11,7 @@ source=$PWD
 build=build/release
 # varnok-mpi (when scripts/mpi.sh built it here) needs OpenMPI: not in the package.
 cmake --preset release -DVARNOK_MPI=OFF >/dev/null
-cmake --build --preset release -j "$(nproc)" --target varnok varnok-tools
+cmake --build --preset release -j "$(nproc)" --target varnok varnok-tools varnok_completion
 
 prefix=$(mktemp -d)
 work=$(mktemp -d)
@@ -21,6 +21,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 "$prefix/bin/varnok-tools" --version
 test -f "$prefix/share/man/man1/varnok.1"
 test -f "$prefix/share/doc/varnok/README.md"
+test -f "$prefix/share/doc/varnok/doc/usage.md"
+# Completion from the option table: --thr completes to --threads.
+bash -c "source '$prefix/share/bash-completion/completions/varnok'; COMP_WORDS=(varnok --thr); COMP_CWORD=1; _varnok; [ \"\${COMPREPLY[*]}\" = --threads ]"
 test -f "$prefix/share/doc/varnok/examples/karate.txt"
 # The installed library, as another program links it.
 cmake -S examples/library -B "$work/library-example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

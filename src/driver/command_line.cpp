@@ -8,94 +8,11 @@
 
 namespace varnok {
 
-const std::string_view kCommandHelp =
-    "usage: varnok [OPTIONS] NETWORK_FILE PARAMETER_FILE\n"
-    "       varnok --resume CHECKPOINT [OPTIONS] NETWORK_FILE PARAMETER_FILE\n"
-    "       varnok --help | --version\n"
-    "Finds overlapping communities in the network and writes NETWORK_FILE_VARNOK_result.txt\n"
-    "and NETWORK_FILE_community.txt beside it. See varnok(1).\n"
-    "\n"
-    "NETWORK_FILE: one edge per line, two node ids (0 to N-1) separated by a TAB;\n"
-    "- reads it from standard input (then --output-dir is needed, and the results\n"
-    "are named after \"stdin\").\n"
-    "PARAMETER_FILE: six bare numbers separated by white space, no comments:\n"
-    "  termination mode       0: run the generation limit; other: until converged\n"
-    "  generation limit       generations to run in mode 0\n"
-    "  crossover probability  such as 0.8\n"
-    "  mutation probability   such as 0.2\n"
-    "  population size        parents, at least 1 (the population holds twice as many)\n"
-    "  fitness method         1 partition density, 2 link-density balance,\n"
-    "                         3 partition-density balance\n"
-    "For example, a file of the six lines 0, 100, 0.8, 0.2, 50, 1.\n"
-    "\n"
-    "Options (before or after the two files; none changes what the run finds):\n"
-    "  --seed S               start the random stream where a run whose clock reads S\n"
-    "                         seconds would (0 to 4294967295), to repeat a run\n"
-    "  --threads N            score with N threads (default: every CPU the process may\n"
-    "                         use, one per 50 edges at most)\n"
-    "  --output-dir DIR       write both result files into DIR (made if missing),\n"
-    "                         named after the network file's last path component\n"
-    "  -q, --quiet            nothing on standard output; its messages go to standard\n"
-    "                         error\n"
-    "  --time-limit SECONDS   end the search after the first generation that finishes\n"
-    "                         SECONDS after it started, and write the best so far\n"
-    "  --checkpoint FILE      save the whole search to FILE now and then and where it\n"
-    "                         stops, so that --resume can go on with it\n"
-    "  --checkpoint-every SECONDS\n"
-    "                         how often to save (default 600; 0: every generation)\n"
-    "  --history FILE         write a CSV row per generation to FILE as the search goes\n"
-    "                         (generation, best, worst and median parent fitness,\n"
-    "                         evaluations, search milliseconds)\n"
-    "  --resume FILE          go on with the run saved in FILE (with the same network\n"
-    "                         and parameter files, and --seed only if it is the\n"
-    "                         saved one), saving to FILE again unless --checkpoint\n"
-    "                         names another\n"
-    "  --runs K               run K searches with the seeds S, S+1, ... (S: --seed, or\n"
-    "                         the clock), side by side, each writing its results\n"
-    "                         under NETWORK_FILE_runs/seed-SEED/, then write the\n"
-    "                         communities most of them find (their consensus) as\n"
-    "                         NETWORK_FILE_consensus.txt, with a table of how sure\n"
-    "                         each is; --threads, --time-limit and the checkpoint\n"
-    "                         and history files then hold for all runs together\n"
-    "  --                     ends the options\n"
-    "\n"
-    "SIGINT, SIGTERM or SIGUSR1 ends the search at the end of the generation\n"
-    "running, writes the results (and the checkpoint) and exits with 128 + the\n"
-    "signal's number; a second one stops at once. Before the search starts there is\n"
-    "nothing to write, and the first one ends the run at once.\n";
-
 namespace {
 
 constexpr unsigned long long kMostRuns = 10000;
-
-enum class Kind { kFlag, kValue };
-struct OptionName {
-  std::string_view name;
-  Kind kind;
-};
-constexpr OptionName kOptions[] = {
-    {"--help", Kind::kFlag},
-    {"-h", Kind::kFlag},
-    {"--version", Kind::kFlag},
-    {"--quiet", Kind::kFlag},
-    {"-q", Kind::kFlag},
-    {"--seed", Kind::kValue},
-    {"--threads", Kind::kValue},
-    {"--output-dir", Kind::kValue},
-    {"--time-limit", Kind::kValue},
-    {"--checkpoint", Kind::kValue},
-    {"--checkpoint-every", Kind::kValue},
-    {"--resume", Kind::kValue},
-    {"--history", Kind::kValue},
-    {"--runs", Kind::kValue},
-};
-
-const OptionName* findOption(std::string_view name) {
-  for (const OptionName& option : kOptions) {
-    if (option.name == name) return &option;
-  }
-  return nullptr;
-}
+constexpr unsigned long long kLargestSeed = 4294967295ull;
+constexpr unsigned long long kMostThreads = 4096;
 
 std::optional<unsigned long long> wholeNumber(const std::string& text, unsigned long long largest) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -104,7 +21,6 @@ std::optional<unsigned long long> wholeNumber(const std::string& text, unsigned 
   if (errno == ERANGE || value > largest) return std::nullopt;
   return value;
 }
-
 std::optional<double> seconds(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
   char* end = nullptr;
@@ -113,39 +29,115 @@ std::optional<double> seconds(const std::string& text) {
   return value;
 }
 
-// Takes one option's value into the options; "" when it is fine, else what is wrong.
-std::string takeValue(std::string_view name, const std::string& value, RunOptions& options) {
-  const std::string shown = quotedExcerpt(value);
-  if (name == "--seed") {
-    const auto seed = wholeNumber(value, 4294967295ull);
-    if (!seed) return "--seed takes a whole number of seconds from 0 to 4294967295, not " + shown;
-    options.seed = static_cast<std::uint32_t>(*seed);
-  } else if (name == "--threads") {
-    const auto threads = wholeNumber(value, 4096);
-    if (!threads || *threads == 0) return "--threads takes a number from 1 to 4096, not " + shown;
-    options.threads = static_cast<int>(*threads);
-  } else if (name == "--runs") {
-    const auto runs = wholeNumber(value, kMostRuns);
-    if (!runs || *runs == 0) return "--runs takes a number from 1 to " + std::to_string(kMostRuns) + ", not " + shown;
-    options.runs = static_cast<int>(*runs);
-  } else if (name == "--output-dir") {
-    if (value.empty()) return "--output-dir takes a folder";
-    options.outputDir = value;
-  } else if (name == "--time-limit" || name == "--checkpoint-every") {
-    const auto limit = seconds(value);
-    if (!limit) return std::string(name) + " takes a number of seconds such as 3600 or 0.5, not " + shown;
-    if (name == "--time-limit") {
-      options.timeLimitSeconds = *limit;
-    } else {
-      options.checkpointEverySeconds = *limit;
-    }
-  } else if (name == "--checkpoint" || name == "--resume" || name == "--history") {
-    if (value.empty()) return std::string(name) + " takes a file";
-    (name == "--checkpoint" ? options.checkpointPath
-     : name == "--resume"   ? options.resumePath
-                            : options.historyPath) = value;
-  }
+std::string takeSeconds(std::string_view name, const std::string& value, std::optional<double>& into) {
+  const auto limit = seconds(value);
+  if (!limit) return std::string(name) + " takes a number of seconds such as 3600 or 0.5, not " + quotedExcerpt(value);
+  into = *limit;
   return "";
+}
+
+std::string takeFile(std::string_view name, const std::string& value, std::optional<std::string>& into) {
+  if (value.empty()) return std::string(name) + " takes a file";
+  into = value;
+  return "";
+}
+
+using Line = CommandLine;
+
+const std::vector<OptionRow> kCommandOptions = {
+    {"--help", "-h", "", "",
+     [](const std::string&, Line& line) {
+       line.action = CommandLine::Action::kHelp;
+       return std::string();
+     }},
+    {"--version", "", "", "",
+     [](const std::string&, Line& line) {
+       if (line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
+       return std::string();
+     }},
+    {"--seed", "", "S",
+     "start the random stream where a run whose clock reads S\n"
+     "seconds would (0 to 4294967295), to repeat a run\n",
+     [](const std::string& value, Line& line) {
+       const auto seed = wholeNumber(value, kLargestSeed);
+       if (!seed) return "--seed takes a whole number of seconds from 0 to 4294967295, not " + quotedExcerpt(value);
+       line.options.seed = static_cast<std::uint32_t>(*seed);
+       return std::string();
+     }},
+    {"--threads", "", "N",
+     "score with N threads (default: every CPU the process may\n"
+     "use, one per 50 edges at most)\n",
+     [](const std::string& value, Line& line) {
+       const auto threads = wholeNumber(value, kMostThreads);
+       if (!threads || *threads == 0) return "--threads takes a number from 1 to 4096, not " + quotedExcerpt(value);
+       line.options.threads = static_cast<int>(*threads);
+       return std::string();
+     }},
+    {"--output-dir", "", "DIR",
+     "write both result files into DIR (made if missing),\n"
+     "named after the network file's last path component\n",
+     [](const std::string& value, Line& line) {
+       if (value.empty()) return std::string("--output-dir takes a folder");
+       line.options.outputDir = value;
+       return std::string();
+     }},
+    {"--quiet", "-q", "",
+     "nothing on standard output; its messages go to standard\n"
+     "error\n",
+     [](const std::string&, Line& line) {
+       line.options.quiet = true;
+       return std::string();
+     }},
+    {"--time-limit", "", "SECONDS",
+     "end the search after the first generation that finishes\n"
+     "SECONDS after it started, and write the best so far\n",
+     [](const std::string& value, Line& line) {
+       return takeSeconds("--time-limit", value, line.options.timeLimitSeconds);
+     }},
+    {"--checkpoint", "", "FILE",
+     "save the whole search to FILE now and then and where it\n"
+     "stops, so that --resume can go on with it\n",
+     [](const std::string& value, Line& line) { return takeFile("--checkpoint", value, line.options.checkpointPath); }},
+    {"--checkpoint-every", "", "SECONDS", "how often to save (default 600; 0: every generation)\n",
+     [](const std::string& value, Line& line) {
+       std::optional<double> every;
+       std::string problem = takeSeconds("--checkpoint-every", value, every);
+       if (every) line.options.checkpointEverySeconds = *every;
+       return problem;
+     }},
+    {"--history", "", "FILE",
+     "write a CSV row per generation to FILE as the search goes\n"
+     "(generation, best, worst and median parent fitness,\n"
+     "evaluations, search milliseconds, threads)\n",
+     [](const std::string& value, Line& line) { return takeFile("--history", value, line.options.historyPath); }},
+    {"--resume", "", "FILE",
+     "go on with the run saved in FILE (with the same network\n"
+     "and parameter files, and --seed only if it is the\n"
+     "saved one), saving to FILE again unless --checkpoint\n"
+     "names another\n",
+     [](const std::string& value, Line& line) { return takeFile("--resume", value, line.options.resumePath); }},
+    {"--runs", "", "K",
+     "run K searches with the seeds S, S+1, ... (S: --seed, or\n"
+     "the clock), side by side, each writing its results\n"
+     "under NETWORK_FILE_runs/seed-SEED/, then write the\n"
+     "communities most of them find (their consensus) as\n"
+     "NETWORK_FILE_consensus.txt, with a table of how sure\n"
+     "each is; --threads, --time-limit and the checkpoint\n"
+     "and history files then hold for all runs together\n",
+     [](const std::string& value, Line& line) {
+       const auto runs = wholeNumber(value, kMostRuns);
+       if (!runs || *runs == 0)
+         return "--runs takes a number from 1 to " + std::to_string(kMostRuns) + ", not " + quotedExcerpt(value);
+       line.options.runs = static_cast<int>(*runs);
+       return std::string();
+     }},
+};
+
+const OptionRow* findOption(std::string_view name, const std::vector<OptionRow>& extra) {
+  for (const std::vector<OptionRow>* rows : {&kCommandOptions, &extra})
+    for (const OptionRow& row : *rows)
+      if (row.name == name || (!row.shortName.empty() && row.shortName == name)) return &row;
+  return nullptr;
 }
 
 CommandLine usageError(std::string problem) {
@@ -157,7 +149,67 @@ CommandLine usageError(std::string problem) {
 
 }  // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
+const std::vector<OptionRow>& commandOptions() { return kCommandOptions; }
+
+std::string optionList(const std::vector<OptionRow>& rows) {
+  constexpr std::size_t kColumn = 25;
+  std::string list;
+  for (const OptionRow& row : rows) {
+    if (row.help.empty()) continue;
+    std::string names = "  ";
+    if (!row.shortName.empty()) names.append(row.shortName).append(", ");
+    names.append(row.name);
+    if (!row.valueName.empty()) names.append(" ").append(row.valueName);
+    list += names;
+    if (names.size() < kColumn) {
+      list.append(kColumn - names.size(), ' ');
+    } else {
+      list.append("\n").append(kColumn, ' ');
+    }
+    for (std::size_t at = 0; at < row.help.size();) {
+      const std::size_t end = row.help.find('\n', at) + 1;
+      if (at > 0) list.append(kColumn, ' ');
+      list.append(row.help.substr(at, end - at));
+      at = end;
+    }
+  }
+  return list;
+}
+
+const std::string& commandHelp() {
+  static const std::string help =
+      std::string(
+          "usage: varnok [OPTIONS] NETWORK_FILE PARAMETER_FILE\n"
+          "       varnok --resume CHECKPOINT [OPTIONS] NETWORK_FILE PARAMETER_FILE\n"
+          "       varnok --help | --version\n"
+          "Finds overlapping communities in the network and writes NETWORK_FILE_VARNOK_result.txt\n"
+          "and NETWORK_FILE_community.txt beside it. See varnok(1).\n"
+          "\n"
+          "NETWORK_FILE: one edge per line, two node ids (0 to N-1) separated by a TAB;\n"
+          "- reads it from standard input (then --output-dir is needed, and the results\n"
+          "are named after \"stdin\").\n"
+          "PARAMETER_FILE: six bare numbers separated by white space, no comments:\n"
+          "  termination mode       0: run the generation limit; other: until converged\n"
+          "  generation limit       generations to run in mode 0\n"
+          "  crossover probability  such as 0.8\n"
+          "  mutation probability   such as 0.2\n"
+          "  population size        parents, at least 1 (the population holds twice as many)\n"
+          "  fitness method         1 partition density, 2 link-density balance,\n"
+          "                         3 partition-density balance\n"
+          "For example, a file of the six lines 0, 100, 0.8, 0.2, 50, 1.\n"
+          "\n"
+          "Options (before or after the two files; none changes what the run finds):\n") +
+      optionList(kCommandOptions) +
+      "  --                     ends the options\n"
+      "\n"
+      "SIGINT, SIGTERM or SIGUSR1 ends the search at the end of the generation\n"
+      "running, writes the results (and the checkpoint) and exits with 128 + the\n"
+      "signal's number; a second one stops at once. Before the search starts there is\n"
+      "nothing to write, and the first one ends the run at once.\n";
+  return help;
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv, const std::vector<OptionRow>& extra) {
   CommandLine line;
   std::vector<std::string> files;
   bool optionsEnded = false;
@@ -173,7 +225,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
     const std::string name = word.substr(0, equals);
-    const OptionName* option = findOption(name);
+    const OptionRow* option = findOption(name, extra);
     if (option == nullptr) {
       // After the two files, a word that is none of ours is ignored, as it
       // always was; before them it is a mistake.
@@ -183,22 +235,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
       return usageError("unknown option " + escapedText(name));
     }
-    if (option->kind == Kind::kFlag) {
-      if (equals != std::string::npos) return usageError(name + " takes no value");
-      if (name == "--help" || name == "-h") line.action = CommandLine::Action::kHelp;
-      if (name == "--version" && line.action != CommandLine::Action::kHelp) line.action = CommandLine::Action::kVersion;
-      if (name == "--quiet" || name == "-q") line.options.quiet = true;
-      continue;
-    }
     std::string value;
-    if (equals != std::string::npos) {
+    if (option->valueName.empty()) {
+      if (equals != std::string::npos) return usageError(name + " takes no value");
+    } else if (equals != std::string::npos) {
       value = word.substr(equals + 1);
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
       return usageError(name + " needs a value");
     }
-    if (std::string problem = takeValue(name, value, line.options); !problem.empty()) return usageError(problem);
+    if (std::string problem = option->take(value, line); !problem.empty()) return usageError(problem);
   }
   if (line.action != CommandLine::Action::kRun) return line;
   if (files.size() < 2) return usageError("");

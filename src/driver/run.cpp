@@ -202,18 +202,21 @@ int run(int argc, char** argv, const RunSettings& given) {
   // formatted for it at all, which saves most of the time of a large run.
   if (standardOutputIsNullDevice()) console().discard();
 
-  const CommandLine line = parseCommandLine(argc, argv);
+  const CommandLine line = parseCommandLine(argc, argv, given.extraOptions);
   int status = 0;
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      console().write(kCommandHelp);
+      console().write(commandHelp());
       break;
     case CommandLine::Action::kVersion:
       console().write(kVersion);
       break;
     case CommandLine::Action::kUsageError:
       if (!line.problem.empty()) say(stderr, line.problem);
-      std::fwrite(kCommandHelp.data(), 1, kCommandHelp.find("\n\n") + 1, stderr);
+      {
+        const std::string& help = commandHelp();
+        std::fwrite(help.data(), 1, help.find("\n\n") + 1, stderr);
+      }
       return 2;
     case CommandLine::Action::kRun: {
       RunSettings settings = given;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/output.h"
 #include "driver/command_line.h"
@@ -52,6 +53,8 @@ struct RunSettings {
   // For tests: the threads that score each batch, in place of the pool's
   // own choice (it changes no byte either way).
   std::function<int(long long batch)> forcedWorkers = {};
+  // Options of another front end, taken beside the command's.
+  std::vector<OptionRow> extraOptions = {};
 };
 
 // A whole job from the two file paths to its exit status: load, search,
