@@ -26,7 +26,12 @@ test -f "$prefix/share/doc/varnok/doc/usage.md"
 bash -c "source '$prefix/share/bash-completion/completions/varnok'; COMP_WORDS=(varnok --thr); COMP_CWORD=1; _varnok; [ \"\${COMPREPLY[*]}\" = --threads ]"
 test -f "$prefix/share/doc/varnok/examples/karate.txt"
 # The installed library, as another program links it.
-cmake -S examples/library -B "$work/library-example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+# A consumer with a network/network.h of its own on its include path: the
+# library's headers must still find theirs.
+mkdir -p "$work/shadow/network"
+echo '#error the consumer'"'"'s own network/network.h was taken for the library'"'"'s' > "$work/shadow/network/network.h"
+cmake -S examples/library -B "$work/library-example" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-I$work/shadow" >/dev/null
 cmake --build "$work/library-example" >/dev/null
 "$work/library-example/score_genome" examples/karate.txt 7
 test -f "$prefix/share/man/man1/varnok-tools.1"

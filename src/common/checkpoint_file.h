@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/digest.h"
-#include "common/result_file.h"
+#include "../common/digest.h"
+#include "../common/result_file.h"
 
 namespace varnok {
 

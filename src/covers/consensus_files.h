@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "covers/consensus.h"
+#include "../covers/consensus.h"
 
 namespace varnok {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "covers/cover.h"
+#include "../covers/cover.h"
 
 namespace varnok {
 

@@ -3,10 +3,10 @@
 #include <span>
 #include <vector>
 
-#include "common/huge_page_allocator.h"
-#include "common/output.h"
-#include "decoding/community_list.h"
-#include "network/network.h"
+#include "../common/huge_page_allocator.h"
+#include "../common/output.h"
+#include "../decoding/community_list.h"
+#include "../network/network.h"
 
 namespace varnok {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "decoding/community_list.h"
+#include "../decoding/community_list.h"
 
 namespace varnok {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "common/output.h"
+#include "../common/output.h"
 
 namespace varnok {
 

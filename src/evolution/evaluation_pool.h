@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/output.h"
-#include "evolution/genome_scorer.h"
-#include "evolution/individual.h"
-#include "evolution/worker_governor.h"
-#include "fitness/evaluator.h"
-#include "network/network.h"
+#include "../common/output.h"
+#include "../evolution/genome_scorer.h"
+#include "../evolution/individual.h"
+#include "../evolution/worker_governor.h"
+#include "../fitness/evaluator.h"
+#include "../network/network.h"
 
 namespace varnok {
 

@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "evolution/random.h"
-#include "network/network.h"
+#include "../evolution/random.h"
+#include "../network/network.h"
 
 namespace varnok {
 

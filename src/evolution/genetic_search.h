@@ -10,14 +10,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/output.h"
-#include "evolution/evaluation_pool.h"
-#include "evolution/individual.h"
-#include "evolution/parameters.h"
-#include "evolution/random.h"
-#include "evolution/variation.h"
-#include "fitness/evaluator.h"
-#include "network/network.h"
+#include "../common/output.h"
+#include "../evolution/evaluation_pool.h"
+#include "../evolution/individual.h"
+#include "../evolution/parameters.h"
+#include "../evolution/random.h"
+#include "../evolution/variation.h"
+#include "../fitness/evaluator.h"
+#include "../network/network.h"
 
 namespace varnok {
 

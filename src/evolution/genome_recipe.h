@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "evolution/variation.h"
+#include "../evolution/variation.h"
 
 namespace varnok {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "common/output.h"
-#include "evolution/genome_recipe.h"
+#include "../common/output.h"
+#include "../evolution/genome_recipe.h"
 
 namespace varnok {
 

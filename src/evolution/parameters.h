@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/output.h"
+#include "../common/output.h"
 
 namespace varnok {
 

@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "common/fatal_error.h"
-#include "common/output.h"
-#include "evolution/genetic_search.h"
-#include "evolution/individual.h"
-#include "evolution/parameters.h"
-#include "fitness/decoded_best.h"
-#include "fitness/evaluator.h"
-#include "network/network.h"
+#include "../common/fatal_error.h"
+#include "../common/output.h"
+#include "../evolution/genetic_search.h"
+#include "../evolution/individual.h"
+#include "../evolution/parameters.h"
+#include "../fitness/decoded_best.h"
+#include "../fitness/evaluator.h"
+#include "../network/network.h"
 
 namespace varnok {
 

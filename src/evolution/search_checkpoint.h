@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "common/fatal_error.h"
-#include "evolution/genetic_search.h"
-#include "evolution/parameters.h"
-#include "network/network.h"
+#include "../common/fatal_error.h"
+#include "../evolution/genetic_search.h"
+#include "../evolution/parameters.h"
+#include "../network/network.h"
 
 namespace varnok {
 

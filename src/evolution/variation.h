@@ -3,10 +3,10 @@
 #include <span>
 #include <vector>
 
-#include "common/output.h"
-#include "evolution/individual.h"
-#include "evolution/random.h"
-#include "network/network.h"
+#include "../common/output.h"
+#include "../evolution/individual.h"
+#include "../evolution/random.h"
+#include "../network/network.h"
 
 namespace varnok {
 

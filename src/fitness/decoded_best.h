@@ -3,9 +3,9 @@
 #include <span>
 #include <string>
 
-#include "common/output.h"
-#include "decoding/community_list.h"
-#include "fitness/evaluator.h"
+#include "../common/output.h"
+#include "../decoding/community_list.h"
+#include "../fitness/evaluator.h"
 
 namespace varnok {
 

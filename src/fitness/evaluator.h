@@ -3,11 +3,11 @@
 #include <optional>
 #include <span>
 
-#include "common/output.h"
-#include "decoding/community_list.h"
-#include "decoding/genome_decoder.h"
-#include "fitness/balance.h"
-#include "network/network.h"
+#include "../common/output.h"
+#include "../decoding/community_list.h"
+#include "../decoding/genome_decoder.h"
+#include "../fitness/balance.h"
+#include "../network/network.h"
 
 namespace varnok {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decoding/community_list.h"
-#include "network/network.h"
+#include "../decoding/community_list.h"
+#include "../network/network.h"
 
 namespace varnok {
 

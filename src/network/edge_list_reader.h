@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/output.h"
-#include "network/network.h"
+#include "../common/output.h"
+#include "../network/network.h"
 
 namespace varnok {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "common/huge_page_allocator.h"
+#include "../common/huge_page_allocator.h"
 
 namespace varnok {
 
