@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 
@@ -19,6 +21,7 @@ namespace varnok::tools {
 const std::string_view kReportHelp =
     "usage: varnok-tools report NET COMMUNITIES -o OUT.html [--labels LABELS]\n"
     "                           [--truth TRUTH] [--history HISTORY] [--report REPORT]\n"
+    "                           [--consensus TABLE]\n"
     "\n"
     "Writes one HTML page about a run that works offline, from a file, with\n"
     "nothing fetched: the network drawn as draw lays it out (hover a node for its\n"
@@ -36,6 +39,10 @@ const std::string_view kReportHelp =
     "  --history HISTORY  what varnok --history wrote: the fitness chart, the seed\n"
     "                     and the parameters\n"
     "  --report REPORT    varnok's report file: generations, time, fitness, q value\n"
+    "  --consensus TABLE  for a consensus cover (varnok --runs, varnok-tools\n"
+    "                     consensus): its stability table, whose shares go into\n"
+    "                     the tables and the legend, and fade the communities that\n"
+    "                     few runs found\n"
     "\n"
     "Above 500 nodes the page opens on a map of the communities (a disc each, a\n"
     "link where two share nodes); a disc opens its community in the drawing. Above\n"
@@ -47,6 +54,50 @@ const std::string_view kReportHelp =
     "history of 10^6 generations adds under 300 kB.\n";
 
 namespace {
+
+// A consensus table's shares, one per community of the cover, checked
+// against the cover: a row per community, in its order, of its size.
+void readShares(const std::string& path, RunPage& page) {
+  const std::string text = readInput(path, "consensus table");
+  std::size_t start = 0;
+  bool header = true;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (header) {
+      if (line.rfind("community\tnodes\truns\tshare\t", 0) != 0)
+        throw InputError(displayName(path) +
+                         ": not a consensus table (its header starts community, nodes, runs, share)");
+      header = false;
+      continue;
+    }
+    int community = -1;
+    int nodes = 0;
+    int runs = 0;
+    double share = 0.0;
+    if (std::sscanf(line.c_str(), "%d\t%d\t%d\t%lf", &community, &nodes, &runs, &share) != 4 || share <= 0.0 ||
+        share > 1.0 || community != static_cast<int>(page.shares.size()))
+      throw InputError(displayName(path) + ": line " + std::to_string(page.shares.size() + 2) +
+                       " is not a row of a consensus table in its order");
+    if (page.shares.size() >= page.communities.size()) break;  // the groups not kept (--all)
+    if (static_cast<std::size_t>(nodes) != page.communities[page.shares.size()].size())
+      throw InputError(displayName(path) + ": community " + std::to_string(community) + " has " +
+                       std::to_string(nodes) + " nodes in the table but " +
+                       std::to_string(page.communities[page.shares.size()].size()) +
+                       " in the cover: the table is of another consensus");
+    page.consensusRuns = std::max(page.consensusRuns, static_cast<int>(std::lround(runs / share)));
+    page.consensusHasLarge = page.consensusHasLarge ||
+                             2 * static_cast<std::size_t>(nodes) > static_cast<std::size_t>(page.network->nodeCount());
+    page.shares.push_back(share);
+  }
+  if (page.shares.size() != page.communities.size())
+    throw InputError(displayName(path) + ": " + std::to_string(page.shares.size()) + " rows for " +
+                     std::to_string(page.communities.size()) + " communities: the table is of another consensus");
+}
 
 // Known communities in node ids, or in names that the labels give ids.
 std::vector<std::vector<int>> readTruth(const std::string& path, const Network& network,
@@ -85,8 +136,9 @@ std::vector<std::vector<int>> readTruth(const std::string& path, const Network& 
 }  // namespace
 
 int runReport(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"-o", "--output", "--labels", "--truth", "--history", "--report"},
-                                    .aliases = {{"-o", "--output"}}});
+  const Arguments arguments(
+      words, {.valued = {"-o", "--output", "--labels", "--truth", "--history", "--report", "--consensus"},
+              .aliases = {{"-o", "--output"}}});
   arguments.expectPositional(2, "NET and COMMUNITIES");
   const std::string output = arguments.required("--output");
   const std::string& networkPath = arguments.positional()[0];
@@ -111,6 +163,7 @@ int runReport(const std::vector<std::string>& words) {
     page.truth = readTruth(*truthPath, network, page.labels, networkPath);
   if (const auto historyPath = arguments.value("--history")) page.historyText = readInput(*historyPath, "history file");
   if (const auto reportPath = arguments.value("--report")) page.reportText = readInput(*reportPath, "report file");
+  if (const auto tablePath = arguments.value("--consensus")) readShares(*tablePath, page);
   writeOutputFiles({{output, reportPage(page)}});
   return 0;
 }

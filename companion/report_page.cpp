@@ -385,6 +385,12 @@ std::string reportPage(const RunPage& page) {
     json += "]";
   }
   json += "],\"scores\":" + scores;
+  if (!page.shares.empty()) {
+    json += ",\"consensus\":{\"runs\":" + std::to_string(page.consensusRuns) +
+            ",\"large\":" + (page.consensusHasLarge ? "true" : "false") + ",\"shares\":[";
+    for (std::size_t k = 0; k < page.shares.size(); ++k) appendItem(json, k, number(page.shares[k], "%.4f"));
+    json += "]}";
+  }
 
   std::string runParameters;
   const std::string history = historyJson(page.historyText, runParameters);

@@ -18,6 +18,12 @@ struct RunPage {
   std::optional<std::vector<std::vector<int>>> truth;  // node ids
   std::string reportText;                              // the run's report file, or ""
   std::string historyText;                             // the run's history file, or ""
+  // For a consensus cover: each community's share of the runs that found
+  // it, as the consensus table gives them (empty: not a consensus), the
+  // runs it was made of, and whether a community holds most nodes.
+  std::vector<double> shares;
+  int consensusRuns = 0;
+  bool consensusHasLarge = false;
 };
 
 // At most this many nodes are drawn: above it, the largest communities.

@@ -7,6 +7,9 @@
   const palette = data.palette;
   const colour = k => k < palette.length ? palette[k]
       : 'hsl(' + ((k * 137.508) % 360).toFixed(3) + ',65%,' + [38, 55, 70][k % 3] + '%)';
+  // A consensus cover fades the communities that few of its runs found.
+  const consensus = data.consensus || null;
+  const faint = k => consensus ? (0.25 + 0.75 * consensus.shares[k]).toFixed(2) : '1';
   const element = (name, attributes, parent) => {
     const node = document.createElementNS(SVG, name);
     for (const key in attributes) node.setAttribute(key, attributes[key]);
@@ -36,6 +39,11 @@
   const fact = text => html('span', text, facts);
   fact(data.nodeCount + ' nodes, ' + data.edgeCount + ' edges');
   fact(communityCount + ' communities');
+  if (consensus) {
+    fact('the consensus of ' + consensus.runs + ' runs: a community is shown fainter the fewer runs found it');
+    if (consensus.large) fact('warning: a community holds more than half of the nodes; most runs may have merged ' +
+                              'true communities into one');
+  }
   const run = data.run || {};
   if (run.generations !== undefined) fact(run.generations + ' generations');
   if (run.fitness !== undefined) fact('best fitness ' + fixed(run.fitness, 6));
@@ -94,14 +102,15 @@
     let shape;
     if (list.length <= 1) {
       shape = element('circle', {class: 'node', cx: x.toFixed(1), cy: y.toFixed(1), r: radius.toFixed(1),
-          fill: list.length ? colour(list[0]) : '#9a9a9a', stroke: 'white', 'stroke-width': 0.5}, nodeLayer);
+          fill: list.length ? colour(list[0]) : '#9a9a9a', 'fill-opacity': list.length ? faint(list[0]) : '1',
+          stroke: 'white', 'stroke-width': 0.5}, nodeLayer);
     } else {
       // A pie: one equal slice per community, from twelve o'clock.
       shape = element('g', {class: 'node'}, nodeLayer);
       const slice = 2 * Math.PI / list.length;
       list.forEach((k, s) => {
         const from = -Math.PI / 2 + s * slice, to = from + slice;
-        element('path', {fill: colour(k), stroke: 'white', 'stroke-width': 0.5,
+        element('path', {fill: colour(k), 'fill-opacity': faint(k), stroke: 'white', 'stroke-width': 0.5,
             d: 'M' + x.toFixed(1) + ' ' + y.toFixed(1) +
                'L' + (x + radius * Math.cos(from)).toFixed(2) + ' ' + (y + radius * Math.sin(from)).toFixed(2) +
                'A' + radius.toFixed(1) + ' ' + radius.toFixed(1) + ' 0 ' + (slice > Math.PI ? 1 : 0) + ' 1 ' +
@@ -164,7 +173,9 @@
     const swatch = html('span', undefined, item);
     swatch.className = 'swatch';
     swatch.style.background = colour(k);
-    item.appendChild(document.createTextNode('community ' + (k + 1) + ': ' + members[k].length + ' nodes'));
+    swatch.style.opacity = faint(k);
+    item.appendChild(document.createTextNode('community ' + (k + 1) + ': ' + members[k].length + ' nodes' +
+        (consensus ? ', found by ' + Math.round(100 * consensus.shares[k]) + ' % of the runs' : '')));
     item.addEventListener('click', () => choose(k));
     legendItems.push(item);
   });
@@ -197,7 +208,7 @@
     for (const k of bySize) {  // the small ones on top, so that each can be clicked
       const [x, y] = at(k);
       const disc = element('circle', {class: 'disc', cx: x.toFixed(1), cy: y.toFixed(1),
-          r: discRadius(k).toFixed(1), fill: colour(k)}, mapLayer);
+          r: discRadius(k).toFixed(1), fill: colour(k), 'fill-opacity': faint(k)}, mapLayer);
       disc.dataset.community = k;
       element('title', {}, disc).textContent = 'community ' + (k + 1) + ': ' + members[k].length + ' nodes';
       disc.addEventListener('click', event => { event.stopPropagation(); openCommunity(k); });
@@ -287,6 +298,8 @@
                   format: x => x > 0 ? String(x) : '–'});
     columns.push({key: 'f1', title: 'F1', value: k => data.communities[k][2], format: x => x.toFixed(3)});
   }
+  if (consensus) columns.push({key: 'share', title: 'share of runs', value: k => consensus.shares[k],
+                               format: x => x.toFixed(2)});
   columns.push({key: 'members', title: 'members', value: k => k, sortable: false});
   const pageRows = 50;
   // A table's pager: back, on, and which rows are shown.

@@ -297,3 +297,33 @@ def test_loose_report_and_history_values_never_break_the_page(browser, karate, t
     assert "nan" not in facts.lower() and "1.2.3" not in facts
     names = browser.execute_script("return JSON.parse(document.getElementById('run-data').textContent).names")
     assert names[5] == "name\ufffd\ufffd5"
+
+
+def test_a_consensus_page_shows_each_communitys_share(browser, tmp_path):
+    for name in ("karate.txt", "karate.truth"):
+        (tmp_path / name).write_bytes((ROOT / "examples" / name).read_bytes())
+    (tmp_path / "run.par").write_text("0\n60\n0.8\n0.2\n20\n1\n")
+    run(BUILD / "varnok", "-q", "--runs", "6", "--seed", "3", "karate.txt", "run.par", cwd=tmp_path)
+    run(BUILD / "varnok-tools", "report", "karate.txt", "karate.txt_consensus.txt", "--consensus",
+        "karate.txt_consensus_table.tsv", "-o", "consensus.html", cwd=tmp_path)
+    rows = (tmp_path / "karate.txt_consensus_table.tsv").read_text().splitlines()[1:]
+    shares = [float(row.split("\t")[3]) for row in rows]
+    open_page(browser, tmp_path / "consensus.html")
+    no_errors_and_nothing_fetched(browser)
+    header = [cell.text for cell in browser.find_elements(By.CSS_SELECTOR, "#communities th")]
+    assert "share of runs" in header
+    column = header.index("share of runs")
+    shown = [float(row.find_elements(By.CSS_SELECTOR, "td")[column].text)
+             for row in browser.find_elements(By.CSS_SELECTOR, "#communities tbody tr")]
+    assert shown == [round(share, 2) for share in shares]
+    assert "the consensus of 6 runs" in browser.find_element(By.ID, "facts").text
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    browser.save_screenshot(str(SHOTS / "karate-consensus.png"))
+    legend = browser.find_element(By.ID, "legend").text
+    assert f"found by {round(100 * shares[0])} % of the runs" in legend
+    # A community found by fewer runs is drawn fainter.
+    opacities = browser.execute_script(
+        "return Array.from(document.querySelectorAll('#nodes > circle.node')).map(c => c.getAttribute('fill-opacity'))")
+    assert max(float(o) for o in opacities) <= 1.0
+    if min(shares) < 1.0:
+        assert min(float(o) for o in opacities) < 1.0

@@ -144,6 +144,8 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   folder.write("cover.txt", "0 1 2\n");
   folder.write("labels.txt", "0\ta\n1\tb\n");
   folder.write("named.txt", "a b\nc\n");
+  folder.write("net.txt", "0\t1\n1\t2\n");
+  folder.write("table.tsv", "community\tnodes\truns\tshare\tmin_member_share\tmembers\n0\t2\t4\t1.0000\t1\t0 1\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -166,6 +168,11 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
       {{"compare", "cover.txt", "named.txt", "--json", "--allow-disjoint"}, 0, ""},
       {{"ids", "named.txt", "labels.txt", "-o", "z"}, 1, "named.txt:2: the name 'c' has no id in labels.txt"},
       {{"summary", "cover.txt", "--network", "short.txt"}, 1, "short.txt:1:"},
+      // A consensus table must be that of the cover it comes with.
+      {{"report", "net.txt", "cover.txt", "--consensus", "table.tsv", "-o", "p.html"},
+       1,
+       "table.tsv: community 0 has 2 nodes in the table but 3 in the cover"},
+      {{"report", "net.txt", "cover.txt", "--consensus", "cover.txt", "-o", "p.html"}, 1, "not a consensus table"},
   };
   for (const Case& c : cases) {
     const auto result = tools(c.arguments, folder.path());
@@ -175,7 +182,7 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   }
   // Nothing was written for the failed runs.
   EXPECT_EQ(testing::filesIn(folder.path()),
-            (std::vector<std::string>{"cover.txt", "labels.txt", "named.txt", "short.txt"}));
+            (std::vector<std::string>{"cover.txt", "labels.txt", "named.txt", "net.txt", "short.txt", "table.tsv"}));
 
   // A first line that may name columns but was not recognised is read as an
   // edge, with a warning that says how to skip it.
