@@ -7,6 +7,9 @@
   const palette = data.palette;
   const colour = k => k < palette.length ? palette[k]
       : 'hsl(' + ((k * 137.508) % 360).toFixed(3) + ',65%,' + [38, 55, 70][k % 3] + '%)';
+  // Past the hand-picked colours, hues come close to earlier ones: such
+  // communities are drawn with a dark outline as well.
+  const outlined = k => k >= palette.length;
   // A consensus cover fades the communities that few of its runs found.
   const consensus = data.consensus || null;
   const faint = k => consensus ? (0.25 + 0.75 * consensus.shares[k]).toFixed(2) : '1';
@@ -103,7 +106,8 @@
     if (list.length <= 1) {
       shape = element('circle', {class: 'node', cx: x.toFixed(1), cy: y.toFixed(1), r: radius.toFixed(1),
           fill: list.length ? colour(list[0]) : '#9a9a9a', 'fill-opacity': list.length ? faint(list[0]) : '1',
-          stroke: 'white', 'stroke-width': 0.5}, nodeLayer);
+          stroke: list.length && outlined(list[0]) ? '#333' : 'white',
+          'stroke-width': list.length && outlined(list[0]) ? 1.2 : 0.5}, nodeLayer);
     } else {
       // A pie: one equal slice per community, from twelve o'clock.
       shape = element('g', {class: 'node'}, nodeLayer);
@@ -174,6 +178,7 @@
     swatch.className = 'swatch';
     swatch.style.background = colour(k);
     swatch.style.opacity = faint(k);
+    if (outlined(k)) swatch.style.outline = '1px solid #333';
     item.appendChild(document.createTextNode('community ' + (k + 1) + ': ' + members[k].length + ' nodes' +
         (consensus ? ', found by ' + Math.round(100 * consensus.shares[k]) + ' % of the runs' : '')));
     item.addEventListener('click', () => choose(k));
@@ -208,7 +213,8 @@
     for (const k of bySize) {  // the small ones on top, so that each can be clicked
       const [x, y] = at(k);
       const disc = element('circle', {class: 'disc', cx: x.toFixed(1), cy: y.toFixed(1),
-          r: discRadius(k).toFixed(1), fill: colour(k), 'fill-opacity': faint(k)}, mapLayer);
+          r: discRadius(k).toFixed(1), fill: colour(k), 'fill-opacity': faint(k),
+          stroke: outlined(k) ? '#333' : 'none', 'stroke-width': 1.2}, mapLayer);
       disc.dataset.community = k;
       element('title', {}, disc).textContent = 'community ' + (k + 1) + ': ' + members[k].length + ' nodes';
       disc.addEventListener('click', event => { event.stopPropagation(); openCommunity(k); });

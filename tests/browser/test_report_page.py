@@ -225,6 +225,11 @@ def test_a_network_of_some_thousand_nodes_with_a_truth(browser, tmp_path):
     assert browser.find_element(By.ID, "map").is_displayed()
     assert not browser.find_element(By.ID, "nodes").is_displayed()
     assert count(browser, "#map circle.disc") == len(communities)
+    # Past the 24 hand-picked colours, hues repeat: those communities get an outline.
+    outlines = browser.execute_script(
+        "return Array.from(document.querySelectorAll('#map circle.disc'))"
+        ".map(d => [Number(d.dataset.community), d.getAttribute('stroke')])")
+    assert all((stroke == "#333") == (k >= 24) for k, stroke in outlines)
     sizes = [len([v for v in line.split("\t") if v]) for line in communities]
     largest = max(range(len(communities)), key=lambda k: (sizes[k], -k))
     browser.execute_script(
