@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include "common/fatal_error.h"
 #include "common/input_text.h"
+#include "common/little_endian.h"
 
 namespace varnok {
 
@@ -17,18 +19,14 @@ constexpr std::size_t kHeaderBytes = 72;
 constexpr std::size_t kDigestBytes = 8;
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
-std::uint32_t loadU32(const unsigned char* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+// The header's length: magic, version, the fields, the closing zero.
+constexpr std::size_t headerBytes() {
+  CheckpointHeader header;
+  std::size_t bytes = sizeof kMagic + 4 + 4;
+  forEachHeaderField(header, [&bytes](const auto& field) { bytes += sizeof(field) == 8 ? 8 : 4; });
+  return bytes;
 }
-
-std::uint64_t loadU64(const unsigned char* bytes) {
-  return static_cast<std::uint64_t>(loadU32(bytes)) | static_cast<std::uint64_t>(loadU32(bytes + 4)) << 32;
-}
-
-void storeU32(unsigned char* bytes, std::uint32_t value) {
-  for (int k = 0; k < 4; ++k) bytes[k] = static_cast<unsigned char>(value >> (8 * k));
-}
+static_assert(headerBytes() == kHeaderBytes, "the header's fields and its length disagree");
 
 std::uint64_t individualBytes(int edgeCount) { return 8 + 4 * static_cast<std::uint64_t>(edgeCount); }
 
@@ -47,16 +45,13 @@ CheckpointWriter::CheckpointWriter(const std::string& path, const CheckpointHead
   buffer_.reserve(kBufferBytes);
   put(kMagic);
   putU32(kCheckpointFormatVersion);
-  putU32(header.seed);
-  putU64(header.networkDigest);
-  putU64(header.parametersDigest);
-  putU32(static_cast<std::uint32_t>(header.nodeCount));
-  putU32(static_cast<std::uint32_t>(header.edgeCount));
-  putU32(static_cast<std::uint32_t>(header.individuals));
-  putU32(static_cast<std::uint32_t>(header.generation));
-  putU64(static_cast<std::uint64_t>(header.evaluations));
-  putU64(static_cast<std::uint64_t>(header.elapsedMs));
-  putU32(header.randomState);
+  forEachHeaderField(header, [this](const auto& field) {
+    if constexpr (sizeof(field) == 8) {
+      putU64(static_cast<std::uint64_t>(field));
+    } else {
+      putU32(static_cast<std::uint32_t>(field));
+    }
+  });
   putU32(0);
 }
 
@@ -75,8 +70,9 @@ void CheckpointWriter::putU32(std::uint32_t value) {
 }
 
 void CheckpointWriter::putU64(std::uint64_t value) {
-  putU32(static_cast<std::uint32_t>(value));
-  putU32(static_cast<std::uint32_t>(value >> 32));
+  unsigned char bytes[8];
+  storeU64(bytes, value);
+  put(bytes);
 }
 
 void CheckpointWriter::drain() {
@@ -105,9 +101,7 @@ void CheckpointWriter::writeIndividual(double fitness, std::span<const int> gene
 
 void CheckpointWriter::commit() {
   unsigned char bytes[8];
-  const std::uint64_t value = digest_.value();
-  storeU32(bytes, static_cast<std::uint32_t>(value));
-  storeU32(bytes + 4, static_cast<std::uint32_t>(value >> 32));
+  storeU64(bytes, digest_.value());
   buffer_.insert(buffer_.end(), bytes, bytes + 8);
   drain();
   file_.commit(error_);
@@ -130,16 +124,17 @@ CheckpointReader::CheckpointReader(const std::string& path) : path_(path) {
     refuse(path, "it has format version " + std::to_string(version) + ", and this varnok reads version " +
                      std::to_string(kCheckpointFormatVersion));
   }
-  header_.seed = loadU32(head + 12);
-  header_.networkDigest = loadU64(head + 16);
-  header_.parametersDigest = loadU64(head + 24);
-  header_.nodeCount = static_cast<int>(loadU32(head + 32));
-  header_.edgeCount = static_cast<int>(loadU32(head + 36));
-  header_.individuals = static_cast<int>(loadU32(head + 40));
-  header_.generation = static_cast<int>(loadU32(head + 44));
-  header_.evaluations = static_cast<long long>(loadU64(head + 48));
-  header_.elapsedMs = static_cast<long long>(loadU64(head + 56));
-  header_.randomState = loadU32(head + 64);
+  const unsigned char* at = head + sizeof kMagic + 4;
+  forEachHeaderField(header_, [&at](auto& field) {
+    using Field = std::remove_reference_t<decltype(field)>;
+    if constexpr (sizeof(Field) == 8) {
+      field = static_cast<Field>(loadU64(at));
+      at += 8;
+    } else {
+      field = static_cast<Field>(loadU32(at));
+      at += 4;
+    }
+  });
   if (header_.edgeCount < 0 || header_.individuals < 0) refuse(path, "the file is corrupt (negative counts)");
 
   const std::uint64_t expected = kHeaderBytes +

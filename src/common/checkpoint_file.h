@@ -13,11 +13,9 @@
 namespace varnok {
 
 // The fixed part of a saved search. The file holds, little-endian:
-//   "VARNOKCP", u32 format version, u32 seed, u64 network digest,
-//   u64 parameters digest, i32 nodes, i32 edges, i32 individuals,
-//   i32 generation, i64 evaluations, i64 elapsed ms, u32 random state,
-//   u32 zero; then per individual an f64 fitness and one i32 gene per
-//   edge; then the u64 FNV-1a digest of every byte before it.
+// "VARNOKCP", u32 format version, the fields of forEachHeaderField, a u32
+// zero; then per individual an f64 fitness and one i32 gene per edge; then
+// the u64 FNV-1a digest of every byte before it.
 struct CheckpointHeader {
   std::uint32_t seed = 0;
   std::uint64_t networkDigest = 0;
@@ -32,6 +30,23 @@ struct CheckpointHeader {
 };
 
 inline constexpr std::uint32_t kCheckpointFormatVersion = 1;
+
+// The header's fields after the magic and the version, in the order the
+// file holds them; the writer and the reader both walk this one list, each
+// field taking 4 or 8 bytes by its type.
+template <typename Header, typename Visit>
+constexpr void forEachHeaderField(Header& header, Visit visit) {
+  visit(header.seed);
+  visit(header.networkDigest);
+  visit(header.parametersDigest);
+  visit(header.nodeCount);
+  visit(header.edgeCount);
+  visit(header.individuals);
+  visit(header.generation);
+  visit(header.evaluations);
+  visit(header.elapsedMs);
+  visit(header.randomState);
+}
 
 // Writes a checkpoint whole or not at all, as a result file is written: the
 // old file stays until the new one is complete. Linear in its size.

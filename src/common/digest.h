@@ -4,6 +4,8 @@
 #include <cstring>
 #include <span>
 
+#include "../common/little_endian.h"
+
 namespace varnok {
 
 // 64-bit FNV-1a over bytes: the same value on every platform for the same
@@ -19,13 +21,14 @@ class Digest {
   }
   // Integers and doubles go in as their little-endian bytes.
   void addU32(std::uint32_t value) {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    unsigned char bytes[4];
+    storeU32(bytes, value);
     add(bytes);
   }
   void addU64(std::uint64_t value) {
-    addU32(static_cast<std::uint32_t>(value));
-    addU32(static_cast<std::uint32_t>(value >> 32));
+    unsigned char bytes[8];
+    storeU64(bytes, value);
+    add(bytes);
   }
   void addDouble(double value) {
     std::uint64_t bits = 0;

@@ -120,7 +120,6 @@ class GeneticSearch {
   int elapsedTime() const { return static_cast<int>(elapsedTime_); }
   long long evaluationCount() const { return evaluationCount_; }
   SearchEnding ending() const { return ending_; }
-  Evaluator& evaluator() { return evaluator_; }
 
  private:
   struct OffspringPlan {

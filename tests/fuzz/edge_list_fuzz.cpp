@@ -9,6 +9,7 @@
 #include "common/fatal_error.h"
 #include "common/output.h"
 #include "evolution/genetic_search.h"
+#include "fitness/evaluator.h"
 #include "network/edge_list_reader.h"
 
 namespace {
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varnok::GeneticSearch search(varnok::Parameters{0, 2, 0.6, 0.4, 4, method}, network,
                                static_cast<std::uint32_t>(size));
   varnok::Output quiet(nullptr);
-  search.evaluator().qValue(search.best().genes(), quiet);
+  varnok::Evaluator(network).qValue(search.best().genes(), quiet);
   varnok::console().flush();
   return 0;
 }
