@@ -349,10 +349,9 @@ void GeneticSearch::announceParents() {
   recipeOf_.clear();
 }
 
-// What a scorer elsewhere needs to build the offspring where it scores it:
-// there is such a recipe for every plan that copies its parents.
-std::optional<GenomeRecipe> GeneticSearch::recipeFor(const OffspringPlan& plan) {
-  if (plan.kind == OffspringPlan::kBuilt || !plan.copies) return std::nullopt;
+// How the offspring is made from its parents: its job builds it so, here or
+// (for a scorer elsewhere) where it is scored.
+GenomeRecipe GeneticSearch::recipeFor(const OffspringPlan& plan) {
   GenomeRecipe recipe;
   recipe.id = plan.childId;
   recipe.parent = {plan.parentId, plan.parent};
@@ -391,13 +390,6 @@ Individual& GeneticSearch::sizedOffspring(Generation& generation, std::size_t k)
   return child;
 }
 
-// The child takes the parent's genes and fitness, when they copy.
-void GeneticSearch::copyParent(const OffspringPlan& plan, Individual& child) const {
-  if (!plan.copies) return;
-  child.copyGenesFrom(plan.parent);
-  child.setFitness(plan.parentFitness);
-}
-
 // Runs on a worker, just before the offspring is scored. It reads only the
 // parents' genomes and its own plan and child, so it may run while the
 // search sorts and plans the next generation; each child of a crossed pair
@@ -406,26 +398,8 @@ void GeneticSearch::buildOffspring(Generation& generation, std::size_t k) {
   const OffspringPlan& plan = generation.plans[k];
   EvaluationJob& job = generation.jobs[k];
   Individual& child = sizedOffspring(generation, k);
-  if (job.recipe) {
-    makeGenome(*job.recipe, plan.parent, plan.otherParent, network_, child.genesToWrite());
-  } else if (plan.kind == OffspringPlan::kMutated) {
-    // A parent of another length: the child keeps its genes, mutated.
-    copyParent(plan, child);
-    applyMutation(child.genesToWrite(), plan.changes);
-  }
+  makeGenome(*job.recipe, plan.parent, plan.otherParent, network_, child.genesToWrite());
   job.genes = child.genes();
-}
-
-// A crossed pair of which a parent's genome could not be copied: a child
-// then keeps the genome it had and the pair exchanges genes as one, built
-// here since neither job could build its child alone.
-void GeneticSearch::buildPairNow(Generation& generation, std::size_t first) {
-  for (const std::size_t k : {first, first + 1}) {
-    copyParent(generation.plans[k], sizedOffspring(generation, k));
-    generation.plans[k].kind = OffspringPlan::kBuilt;
-  }
-  RandomStream mask = generation.plans[first].mask;
-  crossover(generation.offspring[first], generation.offspring[first + 1], mask);
 }
 
 void GeneticSearch::newOffspring(Generation& generation, int place, int parent, OffspringPlan::Kind kind) {
@@ -443,10 +417,6 @@ void GeneticSearch::newOffspring(Generation& generation, int place, int parent, 
   plan.childId = nextGenomeId_++;
   generation.offspring[k].setId(plan.childId);
   plan.parentFitness = source.getFitness();
-  // A genome of another length is refused, as a copy of it would be (every
-  // offspring genome is as long as the network has edges).
-  plan.copies = source.geneCount() == network_.edgeCount();
-  if (!plan.copies) messageSink_.write(gbk::kGeneCopyFailed);
 }
 
 // Closes the next job: what was written since the last one goes with it.
@@ -488,7 +458,6 @@ void GeneticSearch::runTrial(Generation& generation) {
     generation.plans[first + 1].otherParentId = population_[static_cast<std::size_t>(f)].id();
     generation.plans[first].mask = generation.plans[first + 1].mask = random;
     random = random.after(static_cast<std::uint64_t>(network_.edgeCount()));
-    if (!generation.plans[first].copies || !generation.plans[first + 1].copies) buildPairNow(generation, first);
     queueEvaluation(generation);
     queueEvaluation(generation);
   }

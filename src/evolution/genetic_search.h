@@ -123,8 +123,7 @@ class GeneticSearch {
 
  private:
   struct OffspringPlan {
-    // kBuilt: built while planning (a crossed pair whose copy failed).
-    enum Kind { kMutated, kCrossed, kBuilt } kind = kMutated;
+    enum Kind { kMutated, kCrossed } kind = kMutated;
     // The parents' genomes as planned. No genome that was a parent in a
     // generation is written before the generation after next, whatever the
     // sorts move, so these stay valid while the offspring is built.
@@ -134,7 +133,6 @@ class GeneticSearch {
     std::uint64_t otherParentId = 0;
     std::uint64_t childId = 0;
     double parentFitness = 0.0;
-    bool copies = true;               // false: the parent's genome has another length
     std::vector<GeneChange> changes;  // a mutation's
     RandomStream mask{0};             // a crossover's
   };
@@ -165,12 +163,10 @@ class GeneticSearch {
   void runTrial(Generation& generation);
   void newOffspring(Generation& generation, int place, int parent, OffspringPlan::Kind kind);
   void buildOffspring(Generation& generation, std::size_t k);
-  void buildPairNow(Generation& generation, std::size_t first);
   Individual& sizedOffspring(Generation& generation, std::size_t k) const;
-  void copyParent(const OffspringPlan& plan, Individual& child) const;
   void queueEvaluation(Generation& generation);
   void announceParents();
-  static std::optional<GenomeRecipe> recipeFor(const OffspringPlan& plan);
+  static GenomeRecipe recipeFor(const OffspringPlan& plan);
 #if !defined(NDEBUG)
   void checkNoChildIsAParent(const Generation& generation) const;
 #endif
