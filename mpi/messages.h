@@ -12,6 +12,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "evolution/run_plan.h"
 #include "recipe_record.h"
 
 namespace varnok::mpi {
@@ -26,7 +27,7 @@ constexpr int kStopTag = 4;
 constexpr int kPresentTag = 5;  // a rank's answer to the roll call after a stop signal
 constexpr int kParentsTag = 6;  // after each sort, the parents plans may name (recipe_record.h)
 constexpr int kFirstJobTag = 16;
-constexpr int kMostThreadsPerRank = 4096;
+constexpr int kMostThreadsPerRank = kMostThreads;
 constexpr int kGenomesInFlightPerThread = 2;
 
 // The threads a rank scores with: one per CPU of its set, as far as the

@@ -31,9 +31,6 @@ namespace py = pybind11;
 namespace varnok {
 namespace {
 
-constexpr long long kLargestSeed = 4294967295LL;  // the clock's seconds, as 32 bits hold them
-constexpr long long kMostThreads = 4096;
-
 [[noreturn]] void refuse(const std::string& keyword, const std::string& message) {
   throw py::value_error(keyword + ": " + message);
 }
@@ -112,7 +109,7 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
                 std::optional<long long> threads, py::object progress, std::optional<double> timeLimit,
                 std::optional<std::string> checkpoint, double checkpointEvery, std::optional<std::string> resume) {
   const Parameters parameters = checkedParameters(untilConverged, generations, crossover, mutation, population, method);
-  if (seed && (*seed < 0 || *seed > kLargestSeed))
+  if (seed && (*seed < 0 || *seed > static_cast<long long>(kLargestSeed)))
     refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
                        std::to_string(*seed));
   if (seed && resume) refuse("seed", "a resumed search keeps the seed it started with");

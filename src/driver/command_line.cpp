@@ -11,8 +11,6 @@ namespace varnok {
 namespace {
 
 constexpr unsigned long long kMostRuns = 10000;
-constexpr unsigned long long kLargestSeed = 4294967295ull;
-constexpr unsigned long long kMostThreads = 4096;
 
 std::optional<unsigned long long> wholeNumber(const std::string& text, unsigned long long largest) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -60,7 +58,9 @@ const std::vector<OptionRow> kCommandOptions = {
      "seconds would (0 to 4294967295), to repeat a run\n",
      [](const std::string& value, Line& line) {
        const auto seed = wholeNumber(value, kLargestSeed);
-       if (!seed) return "--seed takes a whole number of seconds from 0 to 4294967295, not " + quotedExcerpt(value);
+       if (!seed)
+         return "--seed takes a whole number of seconds from 0 to " + std::to_string(kLargestSeed) + ", not " +
+                quotedExcerpt(value);
        line.options.seed = static_cast<std::uint32_t>(*seed);
        return std::string();
      }},
@@ -68,8 +68,9 @@ const std::vector<OptionRow> kCommandOptions = {
      "score with N threads (default: every CPU the process may\n"
      "use, one per 50 edges at most)\n",
      [](const std::string& value, Line& line) {
-       const auto threads = wholeNumber(value, kMostThreads);
-       if (!threads || *threads == 0) return "--threads takes a number from 1 to 4096, not " + quotedExcerpt(value);
+       const auto threads = wholeNumber(value, static_cast<unsigned long long>(kMostThreads));
+       if (!threads || *threads == 0)
+         return "--threads takes a number from 1 to " + std::to_string(kMostThreads) + ", not " + quotedExcerpt(value);
        line.options.threads = static_cast<int>(*threads);
        return std::string();
      }},

@@ -56,7 +56,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned long long kLargestSeed = 4294967295ULL;
 constexpr std::string_view kManifestHead = "# varnok runs: each run's checkpoint lies beside this file\n";
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }

@@ -17,6 +17,11 @@
 
 namespace varnok {
 
+// The bounds every front end checks a request against: a seed is a clock
+// reading in seconds as 32 bits hold it, and threads are at most this many.
+inline constexpr unsigned long long kLargestSeed = 4294967295ull;
+inline constexpr int kMostThreads = 4096;
+
 // What a user asked of one run, as typed: each is absent unless given.
 // The command's options, Python's keywords and varnok-mpi's rank 0 all
 // fill one of these.
