@@ -64,4 +64,18 @@ bool readRecipe(const int*& at, const int* end, int edgeCount, int& kind, Genome
   return true;
 }
 
+void writeAnnouncement(std::span<const std::uint64_t> ids, std::span<const NewParent> newParents,
+                       std::vector<int>& message) {
+  message.push_back(static_cast<int>(ids.size()));
+  for (const std::uint64_t id : ids) writeId(id, message);
+  message.push_back(static_cast<int>(newParents.size()));
+  for (const NewParent& parent : newParents) {
+    if (parent.recipe != nullptr) {
+      writeRecipe(*parent.recipe, message);
+    } else {
+      writeGenesFollow(parent.genome.id, message);
+    }
+  }
+}
+
 }  // namespace varnok::mpi

@@ -3,6 +3,7 @@
 // How recipes and announcements of parents are laid out in the messages
 // between rank 0 and the other ranks: arrays of ints, with no MPI in sight.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "evolution/genome_recipe.h"
@@ -27,6 +28,10 @@ void writeGenesFollow(std::uint64_t id, std::vector<int>& message);
 bool readRecipe(const int*& at, const int* end, int edgeCount, int& kind, GenomeRecipe& recipe,
                 std::vector<GeneChange>& changes);
 void writeId(std::uint64_t id, std::vector<int>& message);
+// The whole announcement of parents `ids`, with a record for each new one:
+// its recipe, or kGenesFollow for one without (its genes are sent after).
+void writeAnnouncement(std::span<const std::uint64_t> ids, std::span<const NewParent> newParents,
+                       std::vector<int>& message);
 std::uint64_t readId(const int* at);
 
 }  // namespace varnok::mpi

@@ -75,18 +75,9 @@ class Courier {
     if (std::equal(ids.begin(), ids.end(), announced_.begin(), announced_.end())) return;
     announced_.assign(ids.begin(), ids.end());
     auto announcement = std::make_unique<Announcement>();
-    std::vector<int>& message = announcement->message;
-    message.push_back(static_cast<int>(ids.size()));
-    for (const std::uint64_t id : ids) writeId(id, message);
-    message.push_back(static_cast<int>(newParents.size()));
-    for (const NewParent& parent : newParents) {
-      if (parent.recipe != nullptr) {
-        writeRecipe(*parent.recipe, message);
-      } else {
-        writeGenesFollow(parent.genome.id, message);
-        announcement->genes.push_back(parent.genome.genes);
-      }
-    }
+    writeAnnouncement(ids, newParents, announcement->message);
+    for (const NewParent& parent : newParents)
+      if (parent.recipe == nullptr) announcement->genes.push_back(parent.genome.genes);
     incoming_.push_back({nullptr, std::move(announcement)});
     arrived_.notify_one();
   }

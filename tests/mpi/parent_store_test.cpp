@@ -35,16 +35,10 @@ class Announcements {
   // its genes follow).
   static std::vector<int> message(const std::vector<std::uint64_t>& ids,
                                   const std::vector<std::pair<std::uint64_t, const GenomeRecipe*>>& newOnes) {
-    std::vector<int> out = {static_cast<int>(ids.size())};
-    for (const std::uint64_t id : ids) writeId(id, out);
-    out.push_back(static_cast<int>(newOnes.size()));
-    for (const auto& [id, recipe] : newOnes) {
-      if (recipe != nullptr) {
-        writeRecipe(*recipe, out);
-      } else {
-        writeGenesFollow(id, out);
-      }
-    }
+    std::vector<NewParent> parents;
+    for (const auto& [id, recipe] : newOnes) parents.push_back({{id, {}}, recipe});
+    std::vector<int> out;
+    writeAnnouncement(ids, parents, out);
     return out;
   }
 
