@@ -34,21 +34,6 @@ std::vector<std::size_t> canonicalCoverOrder(const std::vector<std::vector<Commu
   return order;
 }
 
-double jaccardOf(const Community& a, const Community& b) {
-  std::size_t shared = 0;
-  for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-    if (a[i] < b[j]) {
-      ++i;
-    } else if (b[j] < a[i]) {
-      ++j;
-    } else {
-      ++shared, ++i, ++j;
-    }
-  }
-  const std::size_t either = a.size() + b.size() - shared;
-  return either == 0 ? 1.0 : static_cast<double>(shared) / static_cast<double>(either);
-}
-
 }  // namespace
 
 Consensus consensusOf(const std::vector<std::vector<Community>>& covers, int nodeCount,
@@ -85,28 +70,35 @@ Consensus consensusOf(const std::vector<std::vector<Community>>& covers, int nod
   };
   std::vector<Group> groups;
   std::vector<std::vector<std::size_t>> groupsOf(static_cast<std::size_t>(std::max(nodeCount, 0)));
-  std::vector<std::size_t> lastSeen;  // candidate marks, by group
+  // For the community at hand: how many of its nodes each group's first
+  // community holds, counted from the groups of its nodes, so that no
+  // group's members are walked.
+  std::vector<std::size_t> sharedWith;  // by group
+  std::vector<std::size_t> touched;
   for (std::size_t p = 0; p < pooled.size(); ++p) {
     const Pooled& item = pooled[p];
+    touched.clear();
+    for (const int v : *item.members)
+      for (const std::size_t g : groupsOf[static_cast<std::size_t>(v)])
+        if (sharedWith[g]++ == 0) touched.push_back(g);
     std::size_t best = groups.size();
     double bestSimilarity = -1.0;
-    for (const int v : *item.members) {
-      for (const std::size_t g : groupsOf[static_cast<std::size_t>(v)]) {
-        if (lastSeen[g] == p + 1) continue;
-        lastSeen[g] = p + 1;
-        const Group& group = groups[g];
-        if (std::find(group.covers.begin(), group.covers.end(), item.cover) != group.covers.end()) continue;
-        const double similarity = jaccardOf(*item.members, *group.first);
-        if (similarity >= options.jaccard &&
-            (similarity > bestSimilarity || (similarity == bestSimilarity && g < best))) {
-          best = g;
-          bestSimilarity = similarity;
-        }
+    for (const std::size_t g : touched) {
+      const std::size_t shared = sharedWith[g];
+      sharedWith[g] = 0;
+      const Group& group = groups[g];
+      if (std::find(group.covers.begin(), group.covers.end(), item.cover) != group.covers.end()) continue;
+      const std::size_t either = item.members->size() + group.first->size() - shared;
+      const double similarity = static_cast<double>(shared) / static_cast<double>(either);
+      if (similarity >= options.jaccard &&
+          (similarity > bestSimilarity || (similarity == bestSimilarity && g < best))) {
+        best = g;
+        bestSimilarity = similarity;
       }
     }
     if (best == groups.size()) {
       groups.push_back({item.members, {}, {}});
-      lastSeen.push_back(0);
+      sharedWith.push_back(0);
       for (const int v : *item.members) groupsOf[static_cast<std::size_t>(v)].push_back(best);
     }
     groups[best].covers.push_back(item.cover);

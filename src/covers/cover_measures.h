@@ -67,8 +67,8 @@ OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe);
 
 // The median over all pairs of covers of their ONMI (max), none for fewer
 // than two covers: how much runs with other seeds agree. Costs one ONMI a
-// pair.
-std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe);
+// pair, the pairs shared among `threads` threads (the value is the same).
+std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe, int threads = 1);
 
 // The Omega index: agreement on how many communities each pair of nodes of
 // the universe shares, corrected for chance. Nodes with the same

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "covers/cover_measures.h"
 
@@ -90,7 +93,7 @@ OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe) {
   return result;
 }
 
-std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe) {
+std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe, int threads) {
   // Each pair is measured one way round, on covers put in an order of their
   // content, so that the same covers in any order give the same bits.
   std::vector<Cover> sorted = covers;
@@ -99,10 +102,21 @@ std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int un
     std::sort(cover.communities.begin(), cover.communities.end());
   }
   std::sort(sorted.begin(), sorted.end(), [](const Cover& a, const Cover& b) { return a.communities < b.communities; });
-  std::vector<double> values;
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
   for (std::size_t a = 0; a < sorted.size(); ++a)
-    for (std::size_t b = a + 1; b < sorted.size(); ++b)
-      values.push_back(overlappingNmi(sorted[a], sorted[b], universe).max);
+    for (std::size_t b = a + 1; b < sorted.size(); ++b) pairs.emplace_back(a, b);
+  std::vector<double> values(pairs.size());
+  std::atomic<std::size_t> next{0};
+  const auto measure = [&] {
+    for (std::size_t k; (k = next++) < pairs.size();)
+      values[k] = overlappingNmi(sorted[pairs[k].first], sorted[pairs[k].second], universe).max;
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t helping =
+      std::min(pairs.size(), static_cast<std::size_t>(std::max(threads, 1))) - (pairs.empty() ? 0 : 1);
+  for (std::size_t t = 0; t < helping; ++t) helpers.emplace_back(measure);
+  measure();
+  for (std::thread& helper : helpers) helper.join();
   if (values.empty()) return std::nullopt;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();

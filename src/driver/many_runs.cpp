@@ -399,7 +399,7 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
 
   std::vector<Cover> agreeing(covers.size());
   for (std::size_t k = 0; k < covers.size(); ++k) agreeing[k].communities = covers[k];
-  const std::optional<double> agreement = medianPairwiseNmi(agreeing, static_cast<int>(names.size()));
+  const std::optional<double> agreement = medianPairwiseNmi(agreeing, static_cast<int>(names.size()), threads);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", secondsSince(started));
   const std::uint32_t lastSeed = manifest.firstSeed + static_cast<std::uint32_t>(runs - 1);
