@@ -159,6 +159,13 @@ TEST(ManyRuns, RefusesWhatCannotBeRun) {
       {"other first seed", 5, 8, "runs.ckpt", "--seed 8 is not the first seed of"},
       {"not a checkpoint of runs", 5, std::nullopt, "other.ckpt", "is not the checkpoint of many runs"},
   };
+  // A single run's resume points to the runs the file holds.
+  RunSettings single = testing::seededRun(std::nullopt, 1);
+  single.options.resumePath = (dir.path() / "runs.ckpt").string();
+  const auto [singleStatus, singleErr] = runCapturing(dir, single);
+  EXPECT_EQ(singleStatus, 1);
+  EXPECT_NE(singleErr.find("is the checkpoint of 5 runs: go on with all of them with --runs 5"), std::string::npos)
+      << singleErr;
   for (const Case& c : cases) {
     RunSettings settings = manyRuns(c.runs, 1);
     settings.options.seed = c.seed;

@@ -179,6 +179,20 @@ std::string fixed(double value, const char* format = "%.6f") {
 
 }  // namespace
 
+int runsInCheckpoint(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  char head[160] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head - 1, file);
+  std::fclose(file);
+  const std::string_view text(head, got);
+  unsigned runs = 0;
+  if (text.substr(0, kManifestHead.size()) != kManifestHead ||
+      std::sscanf(head + kManifestHead.size(), "runs %u", &runs) != 1)
+    return 0;
+  return static_cast<int>(std::min(runs, 1u << 30));
+}
+
 int runMany(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings, Output& out,
             std::FILE* errors) {
   const Clock::time_point started = Clock::now();

@@ -29,6 +29,10 @@ std::string runFolder(const ManyRunPaths& paths, std::uint32_t seed);
 // goes before the extension ("run.ckpt" becomes "run.seed-7.ckpt").
 std::string perRunFile(const std::string& path, std::uint32_t seed);
 
+// Whether `path` is the checkpoint of many runs (what --runs --checkpoint
+// writes), and if so of how many: 0 when it is not.
+int runsInCheckpoint(const std::string& path);
+
 // `settings.options.runs` searches with consecutive seeds, as many at a
 // time as the CPUs (or --threads) and the memory allow, sharing the threads
 // among them; each writes exactly the files `varnok --seed SEED` would.

@@ -93,6 +93,11 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   const Parameters& parameters = inputs->parameterFile.parameters;
   const std::optional<std::string>& checkpoint = inputs->checkpoint;
 
+  if (options.resumePath) {
+    if (const int runs = runsInCheckpoint(*options.resumePath); runs > 0)
+      throw FatalError(escapedPath(*options.resumePath) + " is the checkpoint of " + std::to_string(runs) +
+                       " runs: go on with all of them with --runs " + std::to_string(runs));
+  }
   RunPlan plan = resolveRunPlan(options, settings.cpus, network, parameters);
   const std::uint32_t seed = plan.seed;
   TerminalProgress progress(errors, parameters, seed);
