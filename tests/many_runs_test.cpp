@@ -115,6 +115,23 @@ TEST(ManyRuns, EachRunIsItsSeedAloneAndTheConsensusIsTheirs) {
       << many.err;
 }
 
+// The consensus of seeds 40 to 42 on the karate club, as the golden files
+// hold it, on one thread and on several; Python's test reads the same files.
+TEST(ManyRuns, TheConsensusIsTheGoldenOneOnAnyThreads) {
+  const TempDir dir;
+  dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR) + "/examples/karate.txt"));
+  dir.write("par.txt", "0 5 0.8 0.2 10 1\n");
+  const std::string golden = std::string(VARNOK_SOURCE_DIR) + "/tests/golden/karate-3-runs";
+  for (const int threads : {1, 4}) {
+    RunSettings settings = testing::seededRun(40, threads);
+    settings.options.runs = 3;
+    const ManyOutputs many = runManyIn(dir, settings, 3);
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(many.consensus, readFile(golden + ".consensus")) << threads << " threads";
+    EXPECT_EQ(many.table, readFile(golden + ".table")) << threads << " threads";
+  }
+}
+
 TEST(ManyRuns, StoppedAndUnstartedRunsResumeIntoTheSameFiles) {
   const TempDir dir;
   writeInputs(dir);

@@ -341,6 +341,12 @@ def test_runs_give_the_consensus_of_searches_with_consecutive_seeds():
     assert together.runs[1] == varnok.find_communities(edges, seed=41, **parameters)
     assert together == varnok.consensus([varnok.find_communities(edges, seed=40 + k, **parameters) for k in range(3)])
     assert 0.0 <= together.agreement <= 1.0
+    # The same consensus as varnok --runs 3 --seed 40 writes.
+    golden = [[int(v) for v in line.split("\t") if v]
+              for line in (GOLDEN / "karate-3-runs.consensus").read_text().splitlines()]
+    assert together.communities == [set(community) for community in golden]
+    rows = [line.split("\t") for line in (GOLDEN / "karate-3-runs.table").read_text().splitlines()[1:]]
+    assert [f"{share:.4f}" for share in together.share] == [row[3] for row in rows]
     with pytest.raises(ValueError, match="runs"):
         varnok.find_communities(edges, runs=1, **parameters)
 
