@@ -50,8 +50,9 @@ const std::string_view kReportHelp =
     "among them; the tables show 50 rows a page. The fitness chart keeps every\n"
     "change of the best and about 2 000 other generations. Pages measured: the\n"
     "karate club, football and polbooks with a history of 1 000 generations about\n"
-    "115 kB each, 10^5 nodes and 4 x 10^5 edges 1.2 MB (5 000 nodes drawn); a\n"
-    "history of 10^6 generations adds under 300 kB.\n";
+    "115 kB each, 1 224 nodes and 16 715 edges (polblogs' size) 317 kB, 10^5 nodes\n"
+    "and 4 x 10^5 edges 1.2 MB (5 000 nodes drawn); a history of 10^6 generations\n"
+    "adds under 300 kB.\n";
 
 namespace {
 
