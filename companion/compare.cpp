@@ -93,8 +93,10 @@ void printJsonNumber(double value) {
 
 }  // namespace
 
+const Arguments::Options kCompareOptions = {.valued = {"--labels"}, .flags = {"--json", "--allow-disjoint"}};
+
 int runCompare(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"--labels"}, .flags = {"--json", "--allow-disjoint"}});
+  const Arguments arguments(words, kCompareOptions);
   arguments.expectPositional(2, "FOUND and TRUTH");
   const std::string& foundPath = arguments.positional()[0];
   const std::string& truthPath = arguments.positional()[1];

@@ -60,10 +60,13 @@ double numberOption(const Arguments& arguments, const std::string& name, double 
 
 }  // namespace
 
+const Arguments::Options kConsensusOptions = {
+    .valued = {"-o", "--output", "--table", "--nodes", "--jaccard", "--min-share"},
+    .flags = {"--all"},
+    .aliases = {{"-o", "--output"}}};
+
 int runConsensus(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"-o", "--output", "--table", "--nodes", "--jaccard", "--min-share"},
-                                    .flags = {"--all"},
-                                    .aliases = {{"-o", "--output"}}});
+  const Arguments arguments(words, kConsensusOptions);
   const std::vector<std::string>& paths = arguments.positional();
   if (paths.size() < 2) throw UsageError("consensus needs two covers or more");
   ConsensusOptions options;

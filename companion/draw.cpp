@@ -209,9 +209,11 @@ std::vector<int> listedNodes(const std::string& path, int nodeCount) {
 
 }  // namespace
 
+const Arguments::Options kDrawOptions = {.valued = {"-o", "--output", "--labels", "--top", "--community", "--nodes"},
+                                         .aliases = {{"-o", "--output"}}};
+
 int runDraw(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"-o", "--output", "--labels", "--top", "--community", "--nodes"},
-                                    .aliases = {{"-o", "--output"}}});
+  const Arguments arguments(words, kDrawOptions);
   arguments.expectPositional(2, "NET and COMMUNITIES");
   const std::string output = arguments.required("--output");
   for (const char* raster : {".png", ".jpg", ".jpeg", ".pdf", ".gif"}) {

@@ -31,8 +31,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' ||
 
 }  // namespace
 
+const Arguments::Options kIdsOptions = {.valued = {"-o", "--output"}, .aliases = {{"-o", "--output"}}};
+
 int runIds(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"-o", "--output"}, .aliases = {{"-o", "--output"}}});
+  const Arguments arguments(words, kIdsOptions);
   arguments.expectPositional(2, "COVER and LABELS");
   const std::string output = arguments.required("--output");
   const std::string& coverPath = arguments.positional()[0];

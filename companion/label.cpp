@@ -90,8 +90,10 @@ std::string labelCommunities(std::string_view communities, const std::string& na
   return labelled;
 }
 
+const Arguments::Options kLabelOptions = {.valued = {"-o", "--output"}, .aliases = {{"-o", "--output"}}};
+
 int runLabel(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"-o", "--output"}, .aliases = {{"-o", "--output"}}});
+  const Arguments arguments(words, kLabelOptions);
   arguments.expectPositional(2, "COMMUNITIES and LABELS");
   const std::string output = arguments.required("--output");
   const std::string& communitiesPath = arguments.positional()[0];

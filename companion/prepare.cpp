@@ -369,10 +369,12 @@ void printSummary(const EdgeListCounts& text, const PreparedEdgeList& prepared, 
 
 }  // namespace
 
+const Arguments::Options kPrepareOptions = {.valued = {"-o", "--output", "--delimiter"},
+                                            .flags = {"--header", "--no-header", "--keep-duplicates"},
+                                            .aliases = {{"-o", "--output"}}};
+
 int runPrepare(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"-o", "--output", "--delimiter"},
-                                    .flags = {"--header", "--no-header", "--keep-duplicates"},
-                                    .aliases = {{"-o", "--output"}}});
+  const Arguments arguments(words, kPrepareOptions);
   arguments.expectPositional(1, "the input edge list (IN, or - for standard input)");
   const std::string output = arguments.required("--output");
   if (output == "-") throw UsageError("-o needs a file name: the labels are written beside it");

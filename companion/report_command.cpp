@@ -136,10 +136,12 @@ std::vector<std::vector<int>> readTruth(const std::string& path, const Network& 
 
 }  // namespace
 
+const Arguments::Options kReportOptions = {
+    .valued = {"-o", "--output", "--labels", "--truth", "--history", "--report", "--consensus"},
+    .aliases = {{"-o", "--output"}}};
+
 int runReport(const std::vector<std::string>& words) {
-  const Arguments arguments(
-      words, {.valued = {"-o", "--output", "--labels", "--truth", "--history", "--report", "--consensus"},
-              .aliases = {{"-o", "--output"}}});
+  const Arguments arguments(words, kReportOptions);
   arguments.expectPositional(2, "NET and COMMUNITIES");
   const std::string output = arguments.required("--output");
   const std::string& networkPath = arguments.positional()[0];

@@ -76,8 +76,10 @@ std::string sizeDistribution(std::vector<std::size_t> sizes) {
 
 }  // namespace
 
+const Arguments::Options kSummaryOptions = {.valued = {"--network"}, .flags = {"--json"}};
+
 int runSummary(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {.valued = {"--network"}, .flags = {"--json"}});
+  const Arguments arguments(words, kSummaryOptions);
   arguments.expectPositional(1, "COMMUNITIES");
   const std::string& path = arguments.positional()[0];
   std::vector<std::vector<int>> communities;

@@ -14,25 +14,24 @@
 
 namespace varnok::tools {
 
+const std::vector<Subcommand>& subcommands() {
+  static const std::vector<Subcommand> table = {
+      {"prepare", runPrepare, &kPrepareHelp, &kPrepareOptions,
+       "turn an edge list of any common shape into varnok's format"},
+      {"label", runLabel, &kLabelHelp, &kLabelOptions, "turn the node ids of a community file back into names"},
+      {"ids", runIds, &kIdsHelp, &kIdsOptions, "turn a cover in names into node ids (the other way from label)"},
+      {"compare", runCompare, &kCompareHelp, &kCompareOptions, "score a cover against another (ONMI, Omega, F1)"},
+      {"summary", runSummary, &kSummaryHelp, &kSummaryOptions,
+       "describe a cover: sizes, coverage, overlap, partition density"},
+      {"draw", runDraw, &kDrawHelp, &kDrawOptions, "draw a network and its communities as an SVG picture"},
+      {"report", runReport, &kReportHelp, &kReportOptions, "one HTML page of a run: drawing, table, charts, scores"},
+      {"consensus", runConsensus, &kConsensusHelp, &kConsensusOptions,
+       "the communities that recur across covers, and how sure each is"},
+  };
+  return table;
+}
+
 namespace {
-
-struct Subcommand {
-  std::string_view name;
-  int (*run)(const std::vector<std::string>&);
-  const std::string_view* help;
-  std::string_view summary;
-};
-
-constexpr Subcommand kSubcommands[] = {
-    {"prepare", runPrepare, &kPrepareHelp, "turn an edge list of any common shape into varnok's format"},
-    {"label", runLabel, &kLabelHelp, "turn the node ids of a community file back into names"},
-    {"ids", runIds, &kIdsHelp, "turn a cover in names into node ids (the other way from label)"},
-    {"compare", runCompare, &kCompareHelp, "score a cover against another (ONMI, Omega, F1)"},
-    {"summary", runSummary, &kSummaryHelp, "describe a cover: sizes, coverage, overlap, partition density"},
-    {"draw", runDraw, &kDrawHelp, "draw a network and its communities as an SVG picture"},
-    {"report", runReport, &kReportHelp, "one HTML page of a run: drawing, table, charts, scores"},
-    {"consensus", runConsensus, &kConsensusHelp, "the communities that recur across covers, and how sure each is"},
-};
 
 void printOverview(std::FILE* to) {
   std::fprintf(to,
@@ -40,7 +39,7 @@ void printOverview(std::FILE* to) {
                "       varnok-tools help [SUBCOMMAND] | --version\n"
                "\n"
                "Companion commands for varnok's input and output files:\n");
-  for (const Subcommand& subcommand : kSubcommands)
+  for (const Subcommand& subcommand : subcommands())
     std::fprintf(to, "  %-9s %.*s\n", std::string(subcommand.name).c_str(), static_cast<int>(subcommand.summary.size()),
                  subcommand.summary.data());
   std::fprintf(to,
@@ -51,7 +50,7 @@ void printOverview(std::FILE* to) {
 }
 
 const Subcommand* find(std::string_view name) {
-  for (const Subcommand& subcommand : kSubcommands)
+  for (const Subcommand& subcommand : subcommands())
     if (subcommand.name == name) return &subcommand;
   return nullptr;
 }

@@ -26,6 +26,7 @@ test -f "$prefix/share/doc/varnok/README.md"
 test -f "$prefix/share/doc/varnok/doc/usage.md"
 # Completion from the option table: --thr completes to --threads.
 bash -c "source '$prefix/share/bash-completion/completions/varnok'; COMP_WORDS=(varnok --thr); COMP_CWORD=1; _varnok; [ \"\${COMPREPLY[*]}\" = --threads ]"
+bash -c "source '$prefix/share/bash-completion/completions/varnok-tools'; COMP_WORDS=(varnok-tools rep); COMP_CWORD=1; _varnok_tools; [ \"\${COMPREPLY[*]}\" = report ]"
 test -f "$prefix/share/doc/varnok/examples/karate.txt"
 # The installed library, as another program links it.
 # A consumer with a network/network.h of its own on its include path: the
