@@ -14,6 +14,7 @@
 #include "network_cover.h"
 #include "output_files.h"
 #include "report_page.h"
+#include "text_lines.h"
 #include "tool_error.h"
 
 namespace varnok::tools {
@@ -60,15 +61,11 @@ namespace {
 // against the cover: a row per community, in its order, of its size.
 void readShares(const std::string& path, RunPage& page) {
   const std::string text = readInput(path, "consensus table");
-  std::size_t start = 0;
+  TextLines lines(text);
   bool header = true;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+  for (std::string_view view; lines.next(view);) {
+    if (view.empty()) continue;
+    const std::string line(view);
     if (header) {
       if (line.rfind("community\tnodes\truns\tshare\t", 0) != 0)
         throw InputError(displayName(path) +
@@ -80,10 +77,12 @@ void readShares(const std::string& path, RunPage& page) {
     int nodes = 0;
     int runs = 0;
     double share = 0.0;
-    if (std::sscanf(line.c_str(), "%d\t%d\t%d\t%lf", &community, &nodes, &runs, &share) != 4 || share <= 0.0 ||
-        share > 1.0 || community != static_cast<int>(page.shares.size()))
-      throw InputError(displayName(path) + ": line " + std::to_string(page.shares.size() + 2) +
-                       " is not a row of a consensus table in its order");
+    int large = 0;
+    if (std::sscanf(line.c_str(), "%d\t%d\t%d\t%lf\t%*f\t%*f\t%*f\t%d", &community, &nodes, &runs, &share, &large) !=
+            5 ||
+        share <= 0.0 || share > 1.0 || community != static_cast<int>(page.shares.size()))
+      throw InputError(displayName(path) + ":" + std::to_string(lines.number()) +
+                       ": not a row of a consensus table in its order");
     if (page.shares.size() >= page.communities.size()) break;  // the groups not kept (--all)
     if (static_cast<std::size_t>(nodes) != page.communities[page.shares.size()].size())
       throw InputError(displayName(path) + ": community " + std::to_string(community) + " has " +
@@ -91,8 +90,7 @@ void readShares(const std::string& path, RunPage& page) {
                        std::to_string(page.communities[page.shares.size()].size()) +
                        " in the cover: the table is of another consensus");
     page.consensusRuns = std::max(page.consensusRuns, static_cast<int>(std::lround(runs / share)));
-    page.consensusHasLarge = page.consensusHasLarge ||
-                             2 * static_cast<std::size_t>(nodes) > static_cast<std::size_t>(page.network->nodeCount());
+    page.consensusHasLarge = page.consensusHasLarge || large != 0;
     page.shares.push_back(share);
   }
   if (page.shares.size() != page.communities.size())

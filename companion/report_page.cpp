@@ -19,6 +19,7 @@
 #include "network_cover.h"
 #include "palette.h"
 #include "report_page_assets.h"
+#include "text_lines.h"
 
 namespace varnok::tools {
 
@@ -229,13 +230,9 @@ constexpr std::size_t kChartedRows = 2000;
 // changed and about kChartedRows others spread evenly are kept.
 std::string historyJson(const std::string& history, std::string& run) {
   std::vector<std::array<double, 6>> parsed;
-  std::size_t start = 0;
-  while (start < history.size()) {
-    std::size_t end = history.find('\n', start);
-    if (end == std::string::npos) end = history.size();
-    std::string line = history.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  TextLines lines(history);
+  for (std::string_view view; lines.next(view);) {
+    const std::string line(view);  // sscanf wants its end
     if (line.rfind("# varnok ", 0) == 0) {
       unsigned seed = 0;
       char parameters[200] = {};

@@ -44,16 +44,8 @@ for nodes in (10_000, 1_000_000):
             members[g].append(v)
         with open(f"{work}/cover{nodes}_{k}.txt", "w") as f:
             f.writelines("".join(f"{v}\t" for v in m) + "\n" for m in members if m)
-# A sparse network of 10^6 edges with a ring through every node.
-nodes = 200_000
-pairs = {(v, (v + 1) % nodes) for v in range(nodes)}
-while len(pairs) < 1_000_000:
-    a, b = rng.randrange(nodes), rng.randrange(nodes)
-    if a != b and (b, a) not in pairs:
-        pairs.add((a, b))
-with open(f"{work}/e1000000.txt", "w") as f:
-    f.writelines(f"{a}\t{b}\n" for a, b in sorted(pairs))
 PY
+python3 "$root/scripts/sparse_networks.py" "$work" 2026 1000000
 echo
 echo "| consensus of 16 covers | wall |"
 echo "|---|---|"

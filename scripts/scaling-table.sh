@@ -13,21 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 varnok=$root/build/release/varnok
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 - "$work" <<'PY'
-import random, sys
-work = sys.argv[1]
-rng = random.Random(2026)
-# Sparse random networks with a ring through every node, so that ids run 0..N-1.
-for edges_wanted in (10_000, 100_000, 1_000_000):
-    nodes = edges_wanted // 5
-    pairs = {(v, (v + 1) % nodes) for v in range(nodes)}
-    while len(pairs) < edges_wanted:
-        a, b = rng.randrange(nodes), rng.randrange(nodes)
-        if a != b and (b, a) not in pairs:
-            pairs.add((a, b))
-    with open(f"{work}/e{edges_wanted}.txt", "w") as f:
-        f.writelines(f"{a}\t{b}\n" for a, b in sorted(pairs))
-PY
+python3 "$root/scripts/sparse_networks.py" "$work" 2026 10000 100000 1000000
 cp "$data/football.txt" "$work/"
 cpus=$(nproc)
 sets=(1 2 4 8 "$cpus")

@@ -6,21 +6,17 @@ std::string bashCompletion(std::string_view program, const std::vector<OptionRow
   std::string function = "_";
   for (const char c : program) function += c == '-' ? '_' : c;
   std::string names, files, folders, typed;
-  const auto add = [](std::string& list, std::string_view name) {
+  // Appends a name to a list of names separated by `separator`.
+  const auto add = [](std::string& list, std::string_view name, char separator = ' ') {
     if (name.empty()) return;
-    if (!list.empty()) list += ' ';
-    list.append(name);
-  };
-  const auto addOr = [](std::string& list, std::string_view name) {
-    if (name.empty()) return;
-    if (!list.empty()) list += '|';
+    if (!list.empty()) list += separator;
     list.append(name);
   };
   for (const OptionRow& row : rows) {
     add(names, row.name);
     add(names, row.shortName);
     if (row.valueName.empty()) continue;
-    addOr(row.valueName == "FILE" ? files : row.valueName == "DIR" ? folders : typed, row.name);
+    add(row.valueName == "FILE" ? files : row.valueName == "DIR" ? folders : typed, row.name, '|');
   }
   std::string script = "# bash completion for " + std::string(program) + ", made from its option table\n";
   script += function + "() {\n";

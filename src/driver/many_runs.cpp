@@ -412,7 +412,8 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   for (const std::string& warning : made.warnings) say(errors, "warning: " + warning);
 
   std::vector<Cover> agreeing(covers.size());
-  for (std::size_t k = 0; k < covers.size(); ++k) agreeing[k].communities = covers[k];
+  for (std::size_t k = 0; k < covers.size(); ++k)
+    agreeing[k].communities = std::move(covers[k]);  // the consensus is made
   const std::optional<double> agreement = medianPairwiseNmi(agreeing, static_cast<int>(names.size()), threads);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", secondsSince(started));

@@ -145,7 +145,9 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   folder.write("labels.txt", "0\ta\n1\tb\n");
   folder.write("named.txt", "a b\nc\n");
   folder.write("net.txt", "0\t1\n1\t2\n");
-  folder.write("table.tsv", "community\tnodes\truns\tshare\tmin_member_share\tmembers\n0\t2\t4\t1.0000\t1\t0 1\n");
+  folder.write("table.tsv",
+               "community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge\tmembers\n"
+               "0\t2\t4\t1.0000\t1.0000\t1.0000\t0.6667\t0\t0 1\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
