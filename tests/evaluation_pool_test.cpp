@@ -33,15 +33,15 @@ std::vector<std::vector<int>> randomGenomes(const Network& network, int count, s
 }
 
 // Jobs that tag their messages with `tag` and the job's index; the one at
-// `failAt` throws while it is prepared.
+// `failAt` throws while its genome is made.
 std::vector<EvaluationJob> jobsFor(const std::vector<std::vector<int>>& genomes, const std::string& tag,
                                    int failAt = -1) {
   std::vector<EvaluationJob> jobs(genomes.size());
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     jobs[j].messages = tag + std::to_string(j) + "\n";
-    jobs[j].prepare = [&genes = genomes[j], &job = jobs[j], fails = static_cast<int>(j) == failAt] {
+    jobs[j].genome.make = [&genes = genomes[j], &genome = jobs[j].genome, fails = static_cast<int>(j) == failAt] {
       if (fails) throw std::runtime_error("cannot build");
-      job.genes = genes;
+      genome.genes = genes;
     };
   }
   return jobs;
@@ -146,7 +146,7 @@ TEST(EvaluationPool, EveryThreadScoresFromTheStart) {
     for (int copy = 0; copy < 4; ++copy) genomes.insert(genomes.end(), f.first.begin(), f.first.end());
     std::vector<EvaluationJob> jobs = jobsFor(genomes, "j");
     for (EvaluationJob& job : jobs) {
-      job.prepare = [genes = job.prepare, &mutex, &scorers] {
+      job.genome.make = [genes = job.genome.make, &mutex, &scorers] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));  // long enough for every thread to take some
         const std::lock_guard lock(mutex);
         scorers.insert(std::this_thread::get_id());
@@ -175,7 +175,7 @@ TEST(EvaluationPool, SlowWorkersAreLeftOutAndEveryBatchIsStillWritten) {
     tag.append(std::to_string(batch)).append("-");
     std::vector<EvaluationJob> jobs = jobsFor(f.first, tag);
     for (EvaluationJob& job : jobs) {
-      job.prepare = [genes = job.prepare, caller] {
+      job.genome.make = [genes = job.genome.make, caller] {
         if (std::this_thread::get_id() != caller) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         genes();
       };

@@ -1,7 +1,6 @@
 #include "evolution/evaluation_pool.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <system_error>
 
 #include "common/platform.h"
@@ -53,10 +52,7 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, Genome
   const std::size_t local = static_cast<std::size_t>(std::max(workers, 1)) - 1;  // besides the caller
   ownEvaluators_.resize(local);
   for (std::size_t slot = 0; slot < local; ++slot) scorers_.push_back(std::make_unique<EvaluatorScorer>());
-  for (auto& other : others) {
-    makers_ = makers_ || other->makesGenomes();
-    scorers_.push_back(std::move(other));
-  }
+  for (auto& other : others) scorers_.push_back(std::move(other));
   // Set before any thread reads it. Scorers elsewhere sleep while they wait
   // for their answers: only local threads count against the CPUs.
   constexpr std::chrono::microseconds kSpin{200};
@@ -113,8 +109,8 @@ void EvaluationPool::chooseWorkers(std::size_t jobs) {
 void EvaluationPool::startWorker(std::size_t slot) {
   try {
     ownEvaluators_[slot] = std::make_unique<Evaluator>(first_.network());
-  } catch (const std::bad_alloc&) {
-    return;  // one worker fewer; the others take its share
+  } catch (...) {
+    return;  // one worker fewer (no memory for its tables); the others take its share
   }
   static_cast<EvaluatorScorer&>(*scorers_[slot]).attach(*ownEvaluators_[slot]);
   work(*scorers_[slot], slot);
@@ -143,6 +139,8 @@ void EvaluationPool::submit(std::span<EvaluationJob> jobs, std::span<const int> 
   std::size_t remaining = 0;
   for (EvaluationJob& job : jobs) {
     job.sequence = queued_++;
+    job.score.reset();
+    job.failure = nullptr;
     job.done = job.unread && discardTrace_;
     remaining += !job.done;
     toWrite_.push_back(&job);
@@ -182,6 +180,22 @@ bool EvaluationPool::spinUntilChanged(const std::atomic<std::size_t>& counter, s
   return true;
 }
 
+// Takes the lock, trying for a moment before sleeping on it where threads
+// have CPUs of their own: the lock is held for well under a microsecond,
+// while a thread put to sleep on it takes several to wake, and on each
+// announcement every watching worker reaches for it at once.
+void EvaluationPool::relock(std::unique_lock<std::mutex>& lock) const {
+  if (spin_.count() != 0) {
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+      if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+  lock.lock();
+}
+
 bool EvaluationPool::holds(std::span<const EvaluationJob> jobs) {
   std::lock_guard lock(mutex_);
   return std::any_of(batches_.begin(), batches_.end(),
@@ -197,7 +211,8 @@ void EvaluationPool::run(std::span<EvaluationJob> jobs, Output& console) {
 
 bool EvaluationPool::awaitScores(std::span<const int> needed) {
   const std::span<EvaluationJob> batch = batches_.back().jobs;
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  relock(lock);
   // A job stays done once done, so each needed one is looked at until it is
   // and never again: linear in `needed` however the waits fall.
   std::size_t ready = 0;
@@ -213,7 +228,8 @@ bool EvaluationPool::awaitScores(std::span<const int> needed) {
 void EvaluationPool::finishOldest() {
   const std::span<EvaluationJob> batch = batches_.front().jobs;
   const std::size_t end = batches_.front().end;
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  relock(lock);
   while (true) {
     writeFinished(lock, end);
     // Jobs before a failed one are written first; with nothing to write,
@@ -226,8 +242,7 @@ void EvaluationPool::finishOldest() {
   if (failedAt_ < end) {
     // Nothing may still be writing into the jobs when the failure leaves.
     const std::exception_ptr failure = batch[failedAt_ - (end - batch.size())].failure;
-    failedAt_ = 0;
-    toStart_.clear();
+    stopStartingJobs();
     jobDone_.wait(lock, [&] { return active_ == 0; });
     std::rethrow_exception(failure);
   }
@@ -251,7 +266,7 @@ void EvaluationPool::progress(std::unique_lock<std::mutex>& lock) {
   if (EvaluationJob* job = takeStartable()) {
     lock.unlock();
     checkInterruption();
-    lock.lock();
+    relock(lock);
     ++active_;
     scoreHere(lock, *job);
     --active_;
@@ -260,7 +275,7 @@ void EvaluationPool::progress(std::unique_lock<std::mutex>& lock) {
   const std::size_t seen = finished_.load(std::memory_order_acquire);
   lock.unlock();
   const bool changed = spinUntilChanged(finished_, seen);
-  lock.lock();
+  relock(lock);
   if (!changed && finished_.load(std::memory_order_acquire) == seen) waitForJobs(lock);
 }
 
@@ -284,20 +299,22 @@ void EvaluationPool::scoreHere(std::unique_lock<std::mutex>& lock, EvaluationJob
   const bool direct = !discardTrace_ && job.sequence == written_ && job.sequence < batches_.front().end;
   lock.unlock();
   try {
-    if (job.prepare) job.prepare();
+    // Made before its messages go out, so that a genome that cannot be made
+    // leaves them unwritten, as on a worker.
+    if (job.genome.make) job.genome.make();
     if (direct) {
       console_->write(job.messages);
-      job.score = first_.score(job.genes, method_, *console_);
+      job.score = first_.score(job.genome.genes, method_, *console_);
     } else {
       Output trace(job.trace);
       Output nowhere(nullptr);
-      job.score = first_.score(job.genes, method_, discardTrace_ ? nowhere : trace);
+      job.score = first_.score(job.genome.genes, method_, discardTrace_ ? nowhere : trace);
       trace.flush();
     }
   } catch (...) {
     job.failure = std::current_exception();
   }
-  lock.lock();
+  relock(lock);
   markDone(job);
   finished_.fetch_add(1, std::memory_order_release);
   if (job.failure) {
@@ -329,8 +346,7 @@ void EvaluationPool::waitForJobs(std::unique_lock<std::mutex>& lock) {
     interruption_();
   } catch (...) {
     lock.lock();
-    toStart_.clear();
-    failedAt_ = 0;
+    stopStartingJobs();
     jobDone_.wait(lock, [&] { return active_ == 0; });
     throw;
   }
@@ -394,34 +410,11 @@ EvaluationJob* EvaluationPool::takeStartable() {
   return nullptr;
 }
 
-void EvaluationPool::scoreInto(GenomeScorer& scorer, EvaluationJob& job, Output& trace, bool discard) {
-  Output nowhere(nullptr);
-  if (job.recipe && scorer.makesGenomes()) {
-    // A random genome comes back from where it was drawn; an offspring that
-    // keeps its place is built here as well (far cheaper than scoring it),
-    // so that this process holds every genome of the population.
-    std::span<int> genes;
-    if (job.madeInto != nullptr && job.recipe->kind == GenomeRecipe::Kind::kDrawn) {
-      job.madeInto->resizeGenes(first_.network().edgeCount());
-      genes = job.madeInto->genesToWrite();
-      job.genes = genes;
-    } else if (job.madeInto != nullptr && job.prepare) {
-      job.prepare();
-    }
-    job.score = scorer.makeAndScore(*job.recipe, genes, method_, discard ? nowhere : trace);
-  } else {
-    if (job.prepare) job.prepare();
-    job.score = scorer.score(job.genes, method_, discard ? nowhere : trace);
-  }
-  trace.flush();
-}
-
-std::optional<double> GenomeScorer::makeAndScore(const GenomeRecipe&, std::span<int>, int, Output&) {
-  throw std::logic_error("this scorer does not make genomes");
-}
-
-void EvaluationPool::parentsAre(std::span<const std::uint64_t> ids, std::span<const NewParent> newParents) {
-  for (auto& scorer : scorers_) scorer->parentsAre(ids, newParents);
+// Under the lock, once a job has failed or the wait was interrupted: no
+// job starts any more, and every job still queued counts as stopped.
+void EvaluationPool::stopStartingJobs() {
+  toStart_.clear();
+  failedAt_ = 0;
 }
 
 void EvaluationPool::work(GenomeScorer& scorer, std::size_t slot) {
@@ -445,7 +438,7 @@ void EvaluationPool::work(GenomeScorer& scorer, std::size_t slot) {
       const std::size_t seen = announced_.load(std::memory_order_acquire);
       lock.unlock();
       spinUntilChanged(announced_, seen);
-      lock.lock();
+      relock(lock);
       if (announced_.load(std::memory_order_acquire) == seen) {
         workReady_.wait(lock, [&] { return stopping_ || announced_.load(std::memory_order_acquire) != seen; });
       }
@@ -461,13 +454,15 @@ void EvaluationPool::work(GenomeScorer& scorer, std::size_t slot) {
     lock.unlock();
     try {
       trace.redirect(job.trace);
-      scoreInto(scorer, job, trace, discard);
+      Output nowhere(nullptr);
+      job.score = scorer.scoreGenome(job.genome, method_, discard ? nowhere : trace);
+      trace.flush();
     } catch (...) {
       job.failure = std::current_exception();
     }
     trace.dropBuffered();
     trace.redirect(unused);
-    lock.lock();
+    relock(lock);
     markDone(job);
     --active_;
     finished_.fetch_add(1, std::memory_order_release);

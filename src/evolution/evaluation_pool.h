@@ -25,21 +25,13 @@
 namespace varnok {
 
 // One genome to score, in the order in which the search would have scored it.
+// A job may be queued again once its batch is finished.
 struct EvaluationJob {
-  // Run just before scoring, where the scoring runs: work that only this
-  // genome needs, such as drawing it. It may set `genes`.
-  std::function<void()> prepare;
-  std::span<const int> genes;
-  // What `prepare` makes, where there is a recipe for it: a scorer that
-  // makes genomes itself is given the recipe instead, and `prepare` is not
-  // run. The genes come back into `madeInto` unless it is null (nobody
-  // reads them).
-  std::optional<GenomeRecipe> recipe;
-  Individual* madeInto = nullptr;
+  GenomeToScore genome;
   std::string messages;  // what the search wrote just before this evaluation
   std::optional<double> score;
   // Nothing will read its score, and its trace goes nowhere: it counts as
-  // done without being prepared or scored.
+  // done without being made or scored.
   bool unread = false;
 
   // Filled by the pool and its workers.
@@ -116,10 +108,6 @@ class EvaluationPool {
   // Scores and writes a whole batch: submit() then finishOldest().
   void run(std::span<EvaluationJob> jobs, Output& console);
 
-  // Whether a scorer makes genomes from their recipes (and so keeps parents).
-  bool scorersMakeGenomes() const { return makers_; }
-  // Tells the scorers which genomes plans may name as parents from now on.
-  void parentsAre(std::span<const std::uint64_t> ids, std::span<const NewParent> newParents);
   // True when no thread was started: jobs are scored, in order, only while
   // the caller waits for them.
   bool scoresHereOnly() const { return threads_.empty(); }
@@ -154,8 +142,9 @@ class EvaluationPool {
   void scoreNextHere(std::unique_lock<std::mutex>& lock);
   void scoreHere(std::unique_lock<std::mutex>& lock, EvaluationJob& job);
   bool spinUntilChanged(const std::atomic<std::size_t>& counter, std::size_t seen) const;
+  void relock(std::unique_lock<std::mutex>& lock) const;
   void announceWork();
-  void scoreInto(GenomeScorer& scorer, EvaluationJob& job, Output& trace, bool discard);
+  void stopStartingJobs();
   void finishJob(EvaluationJob& job);
   void markDone(EvaluationJob& job);
   void writeFinished(std::unique_lock<std::mutex>& lock, std::size_t end);
@@ -164,6 +153,7 @@ class EvaluationPool {
   void checkInterruption();
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr int kLockAttempts = 256;
 
   const int method_;
   std::function<void()> interruption_;
@@ -191,10 +181,11 @@ class EvaluationPool {
   std::size_t held_ = 0;        // traces scored and not yet written
   std::size_t mostHeld_ = 0;
   std::size_t largestTrace_ = 0;  // bytes, over the run so far
-  std::size_t failedAt_ = kNone;  // the first failed job's sequence: nothing after it starts
+  // The first failed job's sequence: nothing after it starts (0 once every
+  // job is stopped).
+  std::size_t failedAt_ = kNone;
   bool stopping_ = false;
   std::chrono::microseconds spin_{0};
-  bool makers_ = false;  // some scorer makes genomes from their recipes
   // Local worker threads that may take jobs (slots 0 to localActive_ - 1);
   // the others sleep. Scorers elsewhere always may.
   std::size_t localThreads_ = 0;

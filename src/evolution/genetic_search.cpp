@@ -90,6 +90,9 @@ GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& networ
 void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   if (const std::string problem = parameterProblem(parameters_); !problem.empty()) throw FatalError(problem);
   const int workers = std::max(1, std::min(controls_.workers, 2 * parameters_.populationSize));
+  for (const auto& scorer : controls_.remoteScorers) {
+    if (scorer->makesGenomes()) genomeMakers_.push_back(scorer.get());
+  }
   pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers,
                                            std::move(controls_.remoteScorers), controls_.interruption);
   if (controls_.forcedWorkers) pool_->forceWorkers(controls_.forcedWorkers);
@@ -132,27 +135,32 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
   std::uint64_t drawsPerGenome = 0;
   for (int e = 0; e < edgeCount; ++e) drawsPerGenome += network_.adjacentCount(e) > 0;
   population_.resize(static_cast<std::size_t>(size));
+  std::vector<GenomeRecipe> recipes(population_.size());
   std::vector<EvaluationJob> jobs(population_.size());
   for (int i = 0; i < size; ++i) {
     // Reserved here, untouched, so that workers do not grow their own heaps
     // for it; cleared and drawn by the worker that scores it, side by side
     // with the others.
-    population_[i].reserveGenes(edgeCount);
-    population_[i].setId(nextGenomeId_++);
-    GenomeRecipe& recipe = jobs[i].recipe.emplace();
+    Individual& individual = population_[i];
+    individual.reserveGenes(edgeCount);
+    individual.setId(nextGenomeId_++);
+    GenomeRecipe& recipe = recipes[i];
     recipe.kind = GenomeRecipe::Kind::kDrawn;
-    recipe.id = population_[i].id();
+    recipe.id = individual.id();
     recipe.streamState = random.after(drawsPerGenome * static_cast<std::uint64_t>(i)).state();
-    jobs[i].madeInto = &population_[i];
-    jobs[i].prepare = [this, &individual = population_[i], &job = jobs[i]] {
+    GenomeToScore& genome = jobs[i].genome;
+    genome.recipe = &recipe;
+    genome.madeInto = &individual;
+    genome.geneCount = edgeCount;
+    genome.make = [this, &individual, &genome] {
       individual.resizeGenes(network_.edgeCount());
-      makeGenome(*job.recipe, {}, {}, network_, individual.genesToWrite());
-      job.genes = individual.genes();
+      makeGenome(*genome.recipe, {}, {}, network_, individual.genesToWrite());
+      genome.genes = individual.genes();
     };
   }
   pool_->run(jobs, out_);
-  if (pool_->scorersMakeGenomes()) {
-    for (const EvaluationJob& job : jobs) recipeOf_[job.recipe->id] = *job.recipe;
+  if (!genomeMakers_.empty()) {
+    for (const GenomeRecipe& recipe : recipes) recipeOf_[recipe.id] = recipe;
   }
   evaluationCount_ += static_cast<long long>(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -196,7 +204,7 @@ void GeneticSearch::evolve() {
     sortBestFirst(population_);
     announceParents();
     ++generation_;
-    evaluationCount_ += static_cast<long long>(current->jobs.size());
+    evaluationCount_ += static_cast<long long>(current->jobCount);
     another = goesOn(canChange) && !stopAsked();
     // Alone, nothing runs beside the planning: the generation is finished
     // first and its tables serve the next one too.
@@ -276,8 +284,7 @@ void GeneticSearch::planGeneration(Generation& generation) {
   if (pool_->holds(generation.jobs)) throw std::logic_error("a generation still running would be planned over");
 #endif
   generation.places.clear();
-  generation.plans.clear();
-  generation.jobs.clear();
+  generation.jobCount = 0;
   pendingMessages_.clear();
   for (int trial = 0; trial < parameters_.populationSize / 2; ++trial) runTrial(generation);
   messageSink_.flush();
@@ -286,30 +293,29 @@ void GeneticSearch::planGeneration(Generation& generation) {
   // The last offspring of a place keeps it: found from the end, in one pass.
   const int parents = parameters_.populationSize;
   const std::size_t count = generation.places.size();
-  std::vector<char> placeTaken(static_cast<std::size_t>(parents), 0);
-  std::vector<char> keeps(count, 0);
-  for (std::size_t k = count; k-- > 0;) {
-    char& taken = placeTaken[static_cast<std::size_t>(generation.places[k] - parents)];
-    keeps[k] = !taken;
-    taken = 1;
-  }
+  generation.placeTaken.assign(static_cast<std::size_t>(parents), 0);
   generation.kept.clear();
-  std::vector<int> replaced;
-  for (std::size_t k = 0; k < count; ++k) {
-    generation.jobs[k].prepare = [this, &generation, k] { buildOffspring(generation, k); };
-    generation.jobs[k].recipe = recipeFor(generation.plans[k]);
-    generation.jobs[k].madeInto = keeps[k] ? &generation.offspring[k] : nullptr;
+  generation.replaced.clear();
+  for (std::size_t k = count; k-- > 0;) {
+    char& taken = generation.placeTaken[static_cast<std::size_t>(generation.places[k] - parents)];
+    GenomeToScore& genome = generation.jobs[k].genome;
+    genome.recipe = &generation.plans[k].recipe;
+    genome.madeInto = taken ? nullptr : &generation.offspring[k];
+    genome.geneCount = network_.edgeCount();
     // A replaced offspring's genome and score reach nothing: only its trace
     // does, so it is not even built when the trace goes nowhere.
-    generation.jobs[k].unread = !keeps[k];
-    (keeps[k] ? generation.kept : replaced).push_back(static_cast<int>(k));
+    generation.jobs[k].unread = taken != 0;
+    (taken ? generation.replaced : generation.kept).push_back(static_cast<int>(k));
+    taken = 1;
   }
+  std::reverse(generation.kept.begin(), generation.kept.end());
+  std::reverse(generation.replaced.begin(), generation.replaced.end());
   generation.startOrder = generation.kept;
-  generation.startOrder.insert(generation.startOrder.end(), replaced.begin(), replaced.end());
+  generation.startOrder.insert(generation.startOrder.end(), generation.replaced.begin(), generation.replaced.end());
 #if !defined(NDEBUG)
   checkNoChildIsAParent(generation);
 #endif
-  pool_->submit(generation.jobs, generation.startOrder, out_);
+  pool_->submit(generation.queuedJobs(), generation.startOrder, out_);
 }
 
 #if !defined(NDEBUG)
@@ -318,12 +324,13 @@ void GeneticSearch::planGeneration(Generation& generation) {
 void GeneticSearch::checkNoChildIsAParent(const Generation& generation) const {
   std::unordered_set<const int*> parents;
   for (const Generation& set : generations_) {
-    for (const OffspringPlan& plan : set.plans) {
-      parents.insert(plan.parent.data());
-      if (plan.kind == OffspringPlan::kCrossed) parents.insert(plan.otherParent.data());
+    for (std::size_t k = 0; k < set.places.size(); ++k) {
+      const GenomeRecipe& recipe = set.plans[k].recipe;
+      parents.insert(recipe.parent.genes.data());
+      if (recipe.kind == GenomeRecipe::Kind::kCrossed) parents.insert(recipe.otherParent.genes.data());
     }
   }
-  for (std::size_t k = 0; k < generation.plans.size(); ++k) {
+  for (std::size_t k = 0; k < generation.places.size(); ++k) {
     const int* child = generation.offspring[k].genes().data();
     if (child != nullptr && parents.count(child) != 0)
       throw std::logic_error("a scratch genome that a plan reads as a parent would be built into");
@@ -334,7 +341,7 @@ void GeneticSearch::checkNoChildIsAParent(const Generation& generation) const {
 // The parents of the next plans, for scorers elsewhere that keep copies of
 // them: with each new one, its recipe when there is one.
 void GeneticSearch::announceParents() {
-  if (!pool_->scorersMakeGenomes()) return;
+  if (genomeMakers_.empty()) return;
   std::vector<std::uint64_t> ids;
   std::vector<NewParent> newParents;
   for (int i = 0; i < parameters_.populationSize; ++i) {
@@ -344,26 +351,9 @@ void GeneticSearch::announceParents() {
     const auto recipe = recipeOf_.find(parent.id());
     newParents.push_back({{parent.id(), parent.genes()}, recipe == recipeOf_.end() ? nullptr : &recipe->second});
   }
-  pool_->parentsAre(ids, newParents);
+  for (GenomeScorer* maker : genomeMakers_) maker->parentsAre(ids, newParents);
   formerParents_ = std::unordered_set<std::uint64_t>(ids.begin(), ids.end());
   recipeOf_.clear();
-}
-
-// How the offspring is made from its parents: its job builds it so, here or
-// (for a scorer elsewhere) where it is scored.
-GenomeRecipe GeneticSearch::recipeFor(const OffspringPlan& plan) {
-  GenomeRecipe recipe;
-  recipe.id = plan.childId;
-  recipe.parent = {plan.parentId, plan.parent};
-  if (plan.kind == OffspringPlan::kMutated) {
-    recipe.kind = GenomeRecipe::Kind::kMutated;
-    recipe.changes = plan.changes;
-  } else {
-    recipe.kind = GenomeRecipe::Kind::kCrossed;
-    recipe.otherParent = {plan.otherParentId, plan.otherParent};
-    recipe.streamState = plan.mask.state();
-  }
-  return recipe;
 }
 
 // The offspring that keep their place take it, with their scores (or, with
@@ -372,12 +362,9 @@ void GeneticSearch::installKept(Generation& generation) {
   for (const int k : generation.kept) {
     Individual& child = generation.offspring[static_cast<std::size_t>(k)];
     const EvaluationJob& job = generation.jobs[static_cast<std::size_t>(k)];
-    if (job.score) {
-      child.setFitness(*job.score);
-    } else if (job.recipe) {
-      child.setFitness(generation.plans[static_cast<std::size_t>(k)].parentFitness);
-    }
-    if (job.recipe && pool_->scorersMakeGenomes()) recipeOf_[child.id()] = *job.recipe;
+    const OffspringPlan& plan = generation.plans[static_cast<std::size_t>(k)];
+    child.setFitness(job.score ? *job.score : plan.parentFitness);
+    if (!genomeMakers_.empty()) recipeOf_[child.id()] = plan.recipe;
     std::swap(population_[static_cast<std::size_t>(generation.places[static_cast<std::size_t>(k)])], child);
   }
 }
@@ -395,35 +382,47 @@ Individual& GeneticSearch::sizedOffspring(Generation& generation, std::size_t k)
 // search sorts and plans the next generation; each child of a crossed pair
 // is built by its own job.
 void GeneticSearch::buildOffspring(Generation& generation, std::size_t k) {
-  const OffspringPlan& plan = generation.plans[k];
-  EvaluationJob& job = generation.jobs[k];
+  const GenomeRecipe& recipe = generation.plans[k].recipe;
   Individual& child = sizedOffspring(generation, k);
-  makeGenome(*job.recipe, plan.parent, plan.otherParent, network_, child.genesToWrite());
-  job.genes = child.genes();
+  makeGenome(recipe, recipe.parent.genes, recipe.otherParent.genes, network_, child.genesToWrite());
+  generation.jobs[k].genome.genes = child.genes();
 }
 
-void GeneticSearch::newOffspring(Generation& generation, int place, int parent, OffspringPlan::Kind kind) {
+// Plans offspring k of the generation (k counted from 0 in trial order),
+// reusing the plan, job and scratch genome of an earlier generation of the
+// set where there is one.
+GeneticSearch::OffspringPlan& GeneticSearch::newOffspring(Generation& generation, int place, int parent,
+                                                          GenomeRecipe::Kind kind) {
   const std::size_t k = generation.places.size();
   if (k == generation.offspring.size()) {
     generation.offspring.emplace_back();  // sized where it is built
     generation.offspring.back().reserveGenes(network_.edgeCount());
   }
+  if (k == generation.plans.size()) generation.plans.emplace_back();
   generation.places.push_back(place);
-  OffspringPlan& plan = generation.plans.emplace_back();
+  OffspringPlan& plan = generation.plans[k];
   const Individual& source = population_[static_cast<std::size_t>(parent)];
-  plan.kind = kind;
-  plan.parent = source.genes();
-  plan.parentId = source.id();
-  plan.childId = nextGenomeId_++;
-  generation.offspring[k].setId(plan.childId);
+  plan.recipe = GenomeRecipe{};
+  plan.recipe.kind = kind;
+  plan.recipe.id = nextGenomeId_++;
+  plan.recipe.parent = {source.id(), source.genes()};
   plan.parentFitness = source.getFitness();
+  plan.changes.clear();
+  generation.offspring[k].setId(plan.recipe.id);
+  return plan;
 }
 
 // Closes the next job: what was written since the last one goes with it.
+// A job builds the offspring of its own index, so its way of making its
+// genome is set once, when the set first needs that many jobs.
 void GeneticSearch::queueEvaluation(Generation& generation) {
   messageSink_.flush();
-  generation.jobs.emplace_back();
-  generation.jobs.back().messages.swap(pendingMessages_);
+  const std::size_t j = generation.jobCount++;
+  if (j == generation.jobs.size()) {
+    generation.jobs.emplace_back().genome.make = [this, &generation, j] { buildOffspring(generation, j); };
+  }
+  EvaluationJob& job = generation.jobs[j];
+  job.messages.swap(pendingMessages_);
   pendingMessages_.clear();
 }
 
@@ -437,8 +436,9 @@ void GeneticSearch::runTrial(Generation& generation) {
   const double mutationBand = parameters_.mutationProbability;
   if (draw < mutationBand) {
     const int e = random.intIn(0, parents - 1);
-    newOffspring(generation, parents + e, e, OffspringPlan::kMutated);
-    drawMutation(network_.edgeCount(), network_, random, messageSink_, generation.plans.back().changes);
+    OffspringPlan& plan = newOffspring(generation, parents + e, e, GenomeRecipe::Kind::kMutated);
+    drawMutation(network_.edgeCount(), network_, random, messageSink_, plan.changes);
+    plan.recipe.changes = plan.changes;
     queueEvaluation(generation);
   } else if (draw < mutationBand + parameters_.crossoverProbability) {
     int f = 0;
@@ -447,16 +447,16 @@ void GeneticSearch::runTrial(Generation& generation) {
       f = random.intIn(0, parents - 1);
       e = random.intIn(0, parents - 1);
     } while (f == e);
-    newOffspring(generation, parents + f, f, OffspringPlan::kCrossed);
-    newOffspring(generation, parents + e, e, OffspringPlan::kCrossed);
+    newOffspring(generation, parents + f, f, GenomeRecipe::Kind::kCrossed);
+    newOffspring(generation, parents + e, e, GenomeRecipe::Kind::kCrossed);
     // The mask takes one draw per gene; each child's job draws it from a
     // copy of the stream, and the stream here moves past it.
-    const std::size_t first = generation.plans.size() - 2;
-    generation.plans[first].otherParent = population_[static_cast<std::size_t>(e)].genes();
-    generation.plans[first + 1].otherParent = population_[static_cast<std::size_t>(f)].genes();
-    generation.plans[first].otherParentId = population_[static_cast<std::size_t>(e)].id();
-    generation.plans[first + 1].otherParentId = population_[static_cast<std::size_t>(f)].id();
-    generation.plans[first].mask = generation.plans[first + 1].mask = random;
+    const std::size_t first = generation.places.size() - 2;
+    const Individual& other = population_[static_cast<std::size_t>(e)];
+    const Individual& otherOfSecond = population_[static_cast<std::size_t>(f)];
+    generation.plans[first].recipe.otherParent = {other.id(), other.genes()};
+    generation.plans[first + 1].recipe.otherParent = {otherOfSecond.id(), otherOfSecond.genes()};
+    generation.plans[first].recipe.streamState = generation.plans[first + 1].recipe.streamState = random.state();
     random = random.after(static_cast<std::uint64_t>(network_.edgeCount()));
     queueEvaluation(generation);
     queueEvaluation(generation);

@@ -123,32 +123,33 @@ class GeneticSearch {
 
  private:
   struct OffspringPlan {
-    enum Kind { kMutated, kCrossed } kind = kMutated;
-    // The parents' genomes as planned. No genome that was a parent in a
-    // generation is written before the generation after next, whatever the
-    // sorts move, so these stay valid while the offspring is built.
-    std::span<const int> parent;
-    std::span<const int> otherParent;  // a crossover's
-    std::uint64_t parentId = 0;        // the parents' names, and the child's
-    std::uint64_t otherParentId = 0;
-    std::uint64_t childId = 0;
+    // Its kind, its parents' genomes (as planned: no genome that was a
+    // parent in a generation is written before the generation after next,
+    // whatever the sorts move, so they stay valid while the offspring is
+    // built), their names and the child's, and a crossover's mask stream.
+    GenomeRecipe recipe;
     double parentFitness = 0.0;
-    std::vector<GeneChange> changes;  // a mutation's
-    RandomStream mask{0};             // a crossover's
+    std::vector<GeneChange> changes;  // a mutation's, which its recipe names
   };
   // One generation's offspring, in trial order, with the places they go to
   // and the jobs that build and score them. Two of these take turns, so that
-  // one generation's last evaluations can run beside the next one's.
+  // one generation's last evaluations can run beside the next one's. Plans,
+  // jobs and scratch genomes are kept from one generation of the set to the
+  // next, so that planning allocates nothing once the set has grown.
   struct Generation {
     std::vector<Individual> offspring;  // scratch genomes
-    std::vector<int> places;
-    std::vector<OffspringPlan> plans;
-    std::vector<EvaluationJob> jobs;
+    std::vector<int> places;            // one per offspring planned
+    std::vector<OffspringPlan> plans;   // the first places.size() are this generation's
+    std::vector<EvaluationJob> jobs;    // the first jobCount are this generation's
+    std::size_t jobCount = 0;
     std::vector<int> kept;         // offspring that keep their place: the scores the sort needs
     std::vector<int> startOrder;   // those first, then the ones a later trial replaces
+    std::vector<int> replaced;     // scratch for startOrder
+    std::vector<char> placeTaken;  // scratch: the places a later offspring takes
     std::string trailingMessages;  // written after the generation's last evaluation
-  };
 
+    std::span<EvaluationJob> queuedJobs() { return std::span(jobs).first(jobCount); }
+  };
   void run(std::optional<std::uint32_t> seed);
   bool initPopulation(std::optional<std::uint32_t> seed);
   void resume(SearchState state);
@@ -161,12 +162,11 @@ class GeneticSearch {
   void planGeneration(Generation& generation);
   void installKept(Generation& generation);
   void runTrial(Generation& generation);
-  void newOffspring(Generation& generation, int place, int parent, OffspringPlan::Kind kind);
+  OffspringPlan& newOffspring(Generation& generation, int place, int parent, GenomeRecipe::Kind kind);
   void buildOffspring(Generation& generation, std::size_t k);
   Individual& sizedOffspring(Generation& generation, std::size_t k) const;
   void queueEvaluation(Generation& generation);
   void announceParents();
-  static GenomeRecipe recipeFor(const OffspringPlan& plan);
 #if !defined(NDEBUG)
   void checkNoChildIsAParent(const Generation& generation) const;
 #endif
@@ -196,6 +196,8 @@ class GeneticSearch {
   // announcement after).
   std::unordered_set<std::uint64_t> formerParents_;
   std::unordered_map<std::uint64_t, GenomeRecipe> recipeOf_;
+  // Those scorers (owned by the pool), told of each new parent.
+  std::vector<GenomeScorer*> genomeMakers_;
   // Last, so that it goes first: its workers stop before the genomes and
   // jobs they may be using go.
   std::unique_ptr<EvaluationPool> pool_;

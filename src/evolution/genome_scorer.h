@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -8,8 +9,24 @@
 
 #include "../common/output.h"
 #include "../evolution/genome_recipe.h"
+#include "../evolution/individual.h"
 
 namespace varnok {
+
+// The genome one job scores: its genes as given, or made just before
+// scoring on the thread that scores it.
+struct GenomeToScore {
+  std::span<const int> genes;
+  // Makes the genes (and points `genes` at them); empty when they are given.
+  std::function<void()> make;
+  // How `make` makes them, in a few numbers, for scorers that make genomes
+  // themselves; null where there is no recipe.
+  const GenomeRecipe* recipe = nullptr;
+  // Where the genes made elsewhere come back to, `geneCount` of them; null
+  // when nobody here reads them.
+  Individual* madeInto = nullptr;
+  int geneCount = 0;
+};
 
 // Scores genomes for one worker of the evaluation pool. The pool's own
 // workers score with an Evaluator of their own; a scorer can also hand each
@@ -35,6 +52,10 @@ class GenomeScorer {
   // plans still running may name the parents of the announcement before, so
   // a scorer keeps those too, and may let every other genome go.
   virtual void parentsAre(std::span<const std::uint64_t> /*ids*/, std::span<const NewParent> /*newParents*/) {}
+
+  // Scores a job's genome the way this scorer takes it: made here and
+  // scored, or, for a scorer that makes genomes, sent as its recipe.
+  std::optional<double> scoreGenome(GenomeToScore& genome, int method, Output& trace);
 };
 
 using GenomeScorers = std::vector<std::unique_ptr<GenomeScorer>>;
