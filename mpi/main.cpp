@@ -32,7 +32,8 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kAfterOptions =
     "and varnok's (varnok --help): --seed, --threads (rank 0's own; the other ranks\n"
     "use a thread per CPU of their set), --output-dir, --quiet, --time-limit,\n"
-    "--checkpoint, --checkpoint-every, --resume, --history.\n";
+    "--checkpoint, --checkpoint-every, --resume, --history, --runs (each rank one\n"
+    "whole run at a time; not with --checkpoint, --resume or --history).\n";
 
 }  // namespace
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
+  bool lostARank = false;
   {
     varnok::mpi::LauncherOptions options;
     const std::vector<varnok::OptionRow> own = varnok::mpi::launcherOptions(options);
@@ -83,11 +85,21 @@ int main(int argc, char** argv) {
       settings.offerResultWriter = [&remote](std::function<std::string()> write) {
         remote.lastResults().offer(std::move(write));
       };
+      settings.runsElsewhere = [&remote](const varnok::Network& network, const varnok::Parameters& parameters) {
+        return remote.startRuns(network, parameters);
+      };
       settings.extraOptions = own;
       status = varnok::run(argc, argv, settings);
     }
     std::fflush(stdout);
+    lostARank = remote.lostARank();
   }  // the other ranks are told to stop here, whatever happened
+  if (lostARank) {
+    // A lost rank would never join the job's end; what ended is written.
+    std::fputs("varnok-mpi: a rank was lost, so the job ends here\n", stderr);
+    std::fflush(stderr);
+    MPI_Abort(MPI_COMM_WORLD, status != 0 ? status : 1);
+  }
   MPI_Finalize();
   return status;
 }

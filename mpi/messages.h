@@ -20,12 +20,21 @@ namespace varnok::mpi {
 // Message tags. Rank 0 keeps two genomes in flight per thread of a rank, so
 // that a thread finds the next one waiting when it finishes one; the k-th
 // of them and the answer to it travel with tag kFirstJobTag + k.
-constexpr int kStartTag = 1;
+constexpr int kStartTag = 1;  // what the network that follows is for: one of these
+constexpr std::int64_t kStartNothing = 0;
+constexpr std::int64_t kStartScoring = 1;
+constexpr std::int64_t kStartRuns = 2;
 constexpr int kEdgesTag = 2;
 constexpr int kCpusTag = 3;  // what a rank sends first: the CPUs it may use
 constexpr int kStopTag = 4;
 constexpr int kPresentTag = 5;  // a rank's answer to the roll call after a stop signal
 constexpr int kParentsTag = 6;  // after each sort, the parents plans may name (recipe_record.h)
+// Whole runs (varnok-mpi --runs, rank_runs.h): the parameters, an order to
+// run a seed, its answer, and a rank's word that it is still there.
+constexpr int kParametersTag = 7;
+constexpr int kRunTag = 8;
+constexpr int kRunDoneTag = 9;
+constexpr int kAliveTag = 10;
 constexpr int kFirstJobTag = 16;
 constexpr int kMostThreadsPerRank = kMostThreads;
 constexpr int kGenomesInFlightPerThread = 2;

@@ -20,6 +20,7 @@
 #include "fitness/evaluator.h"
 #include "messages.h"
 #include "parent_store.h"
+#include "rank_runs.h"
 #include "roll_call.h"
 
 namespace varnok::mpi {
@@ -200,7 +201,7 @@ void serveEvaluations(int rank) {
     std::int64_t header[4];
     RollCallAnswer rollCall;
     receiveQuietly(header, 4, MPI_INT64_T, 0, kStartTag, &rollCall);
-    if (header[0] == 0) return;
+    if (header[0] == kStartNothing) return;
     const int edgeCount = static_cast<int>(header[1]);
     const int nodeCount = static_cast<int>(header[2]);
     const int method = static_cast<int>(header[3]);
@@ -212,6 +213,11 @@ void serveEvaluations(int rank) {
     Network network;
     network.build(nodeCount, edges);
     std::vector<EdgeEnds>().swap(edges);
+    if (header[0] == kStartRuns) {
+      const Parameters parameters = receiveParameters(rollCall);
+      serveRuns(rank, network, parameters, cpus, rollCall);
+      return;
+    }
     RankServer server(rank, network, method, threadsOfRank(cpus, edgeCount));
     server.serve(rollCall);
   } catch (const std::bad_alloc&) {

@@ -19,6 +19,7 @@
 
 #include "common/result_file.h"
 #include "messages.h"
+#include "rank_runs.h"
 
 namespace varnok::mpi {
 
@@ -260,8 +261,8 @@ class RemoteScorer : public GenomeScorer {
 RemoteWorkers::RemoteWorkers(int ranks, std::chrono::seconds patience)
     : ranks_(ranks), patience_(patience), rollCall_(ranks, lastResults_) {}
 
-GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& parameters) {
-  const std::int64_t header[4] = {1, network.edgeCount(), network.nodeCount(), parameters.fitnessMethod};
+void RemoteWorkers::sendNetwork(const Network& network, std::int64_t purpose, int method) {
+  const std::int64_t header[4] = {purpose, network.edgeCount(), network.nodeCount(), method};
   std::vector<int> ends(2 * static_cast<std::size_t>(network.edgeCount()));
   for (int e = 0; e < network.edgeCount(); ++e) {
     ends[2 * e] = network.edge(e).source;
@@ -272,6 +273,19 @@ GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& par
     MPI_Send(header, 4, MPI_INT64_T, rank, kStartTag, MPI_COMM_WORLD);
     sendPieces(ends.data(), ends.size(), rank, kEdgesTag);
   }
+}
+
+std::unique_ptr<RunsElsewhere> RemoteWorkers::startRuns(const Network& network, const Parameters& parameters) {
+  sendNetwork(network, kStartRuns, parameters.fitnessMethod);
+  for (int rank = 1; rank < ranks_; ++rank) {
+    cpusOf(rank);  // every message a rank sends is received; it runs on its own CPUs
+    sendParameters(parameters, rank);
+  }
+  return rankRuns(ranks_, patience_, lostARank_);
+}
+
+GenomeScorers RemoteWorkers::start(const Network& network, const Parameters& parameters) {
+  sendNetwork(network, kStartScoring, parameters.fitnessMethod);
   GenomeScorers scorers;
   if (ranks_ < 2) return scorers;
   const auto courier = std::make_shared<Courier>(ranks_, patience_, lastResults_);
@@ -287,7 +301,7 @@ void RemoteWorkers::stop() {
   if (stopped_) return;
   stopped_ = true;
   rollCall_.finish();
-  const std::int64_t header[4] = {0, 0, 0, 0};
+  const std::int64_t header[4] = {kStartNothing, 0, 0, 0};
   for (int rank = 1; rank < ranks_; ++rank) {
     if (started_) {
       MPI_Send(nullptr, 0, MPI_BYTE, rank, kStopTag, MPI_COMM_WORLD);

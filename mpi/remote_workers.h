@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
+#include "driver/runs_elsewhere.h"
 #include "evolution/genome_scorer.h"
 #include "evolution/parameters.h"
 #include "last_results.h"
@@ -30,20 +33,27 @@ class RemoteWorkers {
   RemoteWorkers& operator=(const RemoteWorkers&) = delete;
 
   GenomeScorers start(const Network& network, const Parameters& parameters);
+  // Instead of start(), for --runs: the other ranks take whole runs.
+  std::unique_ptr<RunsElsewhere> startRuns(const Network& network, const Parameters& parameters);
   // Call once the scorers are gone.
   void stop();
   // Where the driver offers the writing of its best results so far, for
   // the job to write them before it ends on a lost rank.
   LastResults& lastResults() { return lastResults_; }
+  // Whether a rank running whole runs was lost: the job cannot end normally then.
+  bool lostARank() const { return lostARank_; }
 
  private:
   // What `rank` sent as it started: call once for each rank.
   static int cpusOf(int rank);
+  // Sends every other rank the network, and what it is for.
+  void sendNetwork(const Network& network, std::int64_t purpose, int method);
 
   int ranks_;
   std::chrono::seconds patience_;
   bool started_ = false;
   bool stopped_ = false;
+  std::atomic<bool> lostARank_{false};
   LastResults lastResults_;
   RollCall rollCall_;  // names a rank lost when the job is stopped
 };

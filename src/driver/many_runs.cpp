@@ -24,6 +24,7 @@
 #include "driver/job_steps.h"
 #include "driver/output_paths.h"
 #include "driver/report.h"
+#include "driver/runs_elsewhere.h"
 #include "driver/stop_signals.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/run_plan.h"
@@ -177,7 +178,43 @@ std::string fixed(double value, const char* format = "%.6f") {
   return text;
 }
 
+std::string endLine(int generation, double fitness) {
+  return std::to_string(generation) + (generation == 1 ? " generation" : " generations") + ", best fitness " +
+         fixed(fitness);
+}
+
 }  // namespace
+
+RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parameters, std::uint32_t seed,
+                                std::optional<double> secondsLeft, int threads) {
+  RunMadeElsewhere made;
+  try {
+    RunRequest request;
+    request.seed = seed;
+    RunPlan plan = resolveRunPlan(request, threads, network, parameters);
+    const Clock::time_point start = Clock::now();
+    RunHooks hooks;
+    hooks.stop = [&](const SearchProgress& progress) {
+      return stopSignal() != 0 || (secondsLeft && progress.generation > 0 && secondsSince(start) >= *secondsLeft);
+    };
+    Output nowhere(nullptr);
+    const RunOutcome outcome = runPlan(std::move(plan), network, parameters, hooks, nowhere);
+    ReportTexts texts =
+        reportTexts({outcome.best, outcome.elapsedMs, outcome.generation}, *outcome.decoded, network, nowhere);
+    made.report = std::move(texts.report);
+    made.community = std::move(texts.community);
+    made.fitness = outcome.best.getFitness();
+    made.generation = outcome.generation;
+    made.ending = outcome.ending;
+    made.cover = listedCover(outcome.decoded->communities, network.nodeCount());
+    made.wrote = true;
+  } catch (const std::bad_alloc&) {
+    made.failure = "out of memory";
+  } catch (const std::exception& error) {
+    made.failure = error.what();
+  }
+  return made;
+}
 
 int runsInCheckpoint(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -205,6 +242,10 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   const Network& network = inputs->network;
   const Parameters& parameters = inputs->parameterFile.parameters;
   const std::optional<std::string>& checkpoint = inputs->checkpoint;
+
+  std::unique_ptr<RunsElsewhere> elsewhere;
+  if (settings.runsElsewhere) elsewhere = settings.runsElsewhere(network, parameters);
+  const int placesElsewhere = elsewhere ? elsewhere->places() : 0;
 
   Manifest manifest{runs, 0};
   if (options.resumePath) {
@@ -259,11 +300,27 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
     return options.timeLimitSeconds && secondsSince(searchStart) >= *options.timeLimitSeconds;
   };
 
+  const auto prefix = [&](int index) {
+    return "run " + std::to_string(index + 1) + " of " + std::to_string(runs) + ", seed " +
+           std::to_string(manifest.firstSeed + static_cast<std::uint32_t>(index)) + ": ";
+  };
+  // What every run's end tells, wherever it ran.
+  const auto runEnded = [&](int index, const std::string& lead, const std::string& message) {
+    const RunResult& result = results[static_cast<std::size_t>(index)];
+    const std::lock_guard<std::mutex> lock(mutex);
+    status.clear();
+    if (!message.empty()) say(errors, lead + message);
+    if (!result.failure.empty()) say(errors, lead + result.failure);
+    if (result.wrote && (!anyBest || result.fitness > best)) best = result.fitness;
+    anyBest = anyBest || result.wrote;
+    ++done;
+    --running;
+    status.draw(done, running, best, true);
+  };
+
   const auto runOne = [&](int index) {
     RunResult& result = results[static_cast<std::size_t>(index)];
     const std::uint32_t seed = manifest.firstSeed + static_cast<std::uint32_t>(index);
-    const std::string prefix =
-        "run " + std::to_string(index + 1) + " of " + std::to_string(runs) + ", seed " + std::to_string(seed) + ": ";
     std::string message;
     try {
       RunRequest request;
@@ -309,8 +366,7 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
       result.wrote = true;
       result.fitness = outcome.best.getFitness();
       result.cover = listedCover(outcome.decoded->communities, network.nodeCount());
-      message = std::to_string(outcome.generation) + (outcome.generation == 1 ? " generation" : " generations") +
-                ", best fitness " + fixed(result.fitness);
+      message = endLine(outcome.generation, result.fitness);
       if (outcome.ending != SearchEnding::kFinished && outcome.ending != SearchEnding::kStopped)
         result.failure = describeEnding(outcome, parameters, parameterPath);
       if (outcome.checkpointFailed) result.failure = "a checkpoint could not be saved";
@@ -324,24 +380,51 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
     } catch (const std::exception& error) {
       result.failure = std::string("internal error: ") + error.what();
     }
-    const std::lock_guard<std::mutex> lock(mutex);
-    status.clear();
-    if (!message.empty()) say(errors, prefix + message);
-    if (!result.failure.empty()) say(errors, prefix + result.failure);
-    if (result.wrote && (!anyBest || result.fitness > best)) best = result.fitness;
-    anyBest = anyBest || result.wrote;
-    ++done;
-    --running;
-    status.draw(done, running, best, true);
+    runEnded(index, prefix(index), message);
+  };
+
+  // A run at a place elsewhere: its files come back as texts, written here.
+  const auto runThere = [&](int place, int index) {
+    RunResult& result = results[static_cast<std::size_t>(index)];
+    const std::uint32_t seed = manifest.firstSeed + static_cast<std::uint32_t>(index);
+    std::optional<double> secondsLeft;
+    if (options.timeLimitSeconds) secondsLeft = std::max(0.0, *options.timeLimitSeconds - secondsSince(searchStart));
+    RunMadeElsewhere made = elsewhere->run(place, seed, secondsLeft);
+    std::string message;
+    try {
+      if (made.wrote) {
+        const std::string folder = runFolder(paths, seed);
+        std::filesystem::create_directories(folder);
+        const ResultPaths files = resultPaths(networkPath, folder);
+        // The community file first, as a run here publishes them.
+        writeTogether({{files.community, made.community}, {files.report, made.report}});
+        result.wrote = true;
+        result.fitness = made.fitness;
+        result.cover = std::move(made.cover);
+        message = endLine(made.generation, made.fitness);
+        RunOutcome ended;
+        ended.ending = made.ending;
+        ended.generation = made.generation;
+        result.failure = describeEnding(ended, parameters, parameterPath);
+      }
+    } catch (const FatalError& error) {
+      result.failure = error.what();
+    } catch (const std::exception& error) {
+      result.failure = std::string("cannot write its results: ") + error.what();
+    }
+    if (!made.failure.empty()) result.failure = made.failure;
+    runEnded(index, prefix(index), message);
   };
 
   searchStarts();
   std::vector<std::thread> slots;
-  const auto takeRuns = [&] {
+  // Each place here or elsewhere takes the next run when it is free. The
+  // first runs start whatever the clock says, as a single run always runs
+  // its first generation.
+  const auto takeRuns = [&](int placeElsewhere) {
     for (;;) {
-      // The first runs start whatever the clock says, as a single run
-      // always runs its first generation.
-      if (stopSignal() != 0 || asked || (next >= inFlight && timeIsUp())) return;
+      if (stopSignal() != 0 || asked || (next >= inFlight + placesElsewhere && timeIsUp())) return;
+      if (placeElsewhere >= 0 && elsewhere->lost(placeElsewhere)) return;
       const int index = next++;
       if (index >= runs) return;
       {
@@ -349,11 +432,16 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
         ++running;
         results[static_cast<std::size_t>(index)].started = true;
       }
-      runOne(index);
+      if (placeElsewhere >= 0) {
+        runThere(placeElsewhere, index);
+      } else {
+        runOne(index);
+      }
     }
   };
-  for (int slot = 1; slot < inFlight; ++slot) slots.emplace_back(takeRuns);
-  takeRuns();
+  for (int place = 0; place < placesElsewhere; ++place) slots.emplace_back(takeRuns, place);
+  for (int slot = 1; slot < inFlight; ++slot) slots.emplace_back(takeRuns, -1);
+  takeRuns(-1);
   for (std::thread& slot : slots) slot.join();
   status.clear();
 

@@ -117,4 +117,16 @@ void writeReport(const SearchOutcome& outcome, const DecodedBest& decoded, const
   report.publish();
 }
 
+ReportTexts reportTexts(const SearchOutcome& outcome, const DecodedBest& decoded, const Network& network,
+                        Output& console) {
+  ReportTexts texts;
+  Output reportOut(texts.report);
+  Output communityOut(texts.community);
+  writeHeader(reportOut, network, outcome);
+  writeCommunities(reportOut, communityOut, outcome.best, decoded, network, console);
+  reportOut.flush();
+  communityOut.flush();
+  return texts;
+}
+
 }  // namespace varnok

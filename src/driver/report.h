@@ -34,4 +34,13 @@ struct SearchOutcome {
 void writeReport(const SearchOutcome& outcome, const DecodedBest& decoded, const Network& network,
                  const std::string& reportPath, const std::string& communityPath, Output& console);
 
+// The same two files' bytes, for a process that sends them to be written
+// elsewhere.
+struct ReportTexts {
+  std::string report;
+  std::string community;
+};
+ReportTexts reportTexts(const SearchOutcome& outcome, const DecodedBest& decoded, const Network& network,
+                        Output& console);
+
 }  // namespace varnok

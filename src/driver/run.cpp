@@ -236,10 +236,18 @@ int run(int argc, char** argv, const RunSettings& given) {
         }
         say(stderr, "ignoring what follows the two files:" + words + " (no option of varnok)");
       }
-      if (line.options.runs && given.remoteScorers) {
+      if (line.options.runs && given.remoteScorers && !given.runsElsewhere) {
         say(stderr,
             "--runs is for varnok itself: its runs share this machine's CPUs (run one job per seed to spread "
             "them over ranks)");
+        return 2;
+      }
+      if (line.options.runs && given.runsElsewhere &&
+          (line.options.checkpointPath || line.options.resumePath || line.options.historyPath)) {
+        // Each rank would keep its runs' saves and histories on its own host.
+        say(stderr,
+            "--runs over ranks takes no --checkpoint, --resume or --history: use varnok --runs on one machine for "
+            "those, or one job per seed");
         return 2;
       }
       const ManyRunPaths many = manyRunPaths(line.networkPath, line.options.outputDir);

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/output.h"
 #include "driver/command_line.h"
+#include "driver/runs_elsewhere.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 #include "evolution/genome_scorer.h"
@@ -38,6 +40,10 @@ struct RunSettings {
   // Called once the network and the parameters are read, just before the
   // search: scorers that evaluate elsewhere, beside the local workers.
   std::function<GenomeScorers(const Network&, const Parameters&)> remoteScorers = {};
+  // The same moment for --runs: places elsewhere that take whole runs,
+  // beside this process's own (a caller without them cannot take --runs
+  // when it gives remote scorers).
+  std::function<std::unique_ptr<RunsElsewhere>(const Network&, const Parameters&)> runsElsewhere = {};
   // Whether the messages that standard output carries are said on `errors`
   // too: not when both are one terminal and the person sees them already.
   bool echoToErrors = true;

@@ -201,6 +201,27 @@ TEST(MpiRun, SigusrToMpirunStopsCleanlyWithTheStopsStatus) {
             std::string::npos);
 }
 
+// A script that runs varnok-mpi on 3 ranks with `arguments` (its output in
+// out.log and err.log, its status in the file status) and sends `signal` to
+// rank 1 after `seconds`. Rank 1 is found by the rank number that mpirun
+// puts in its environment, and by its folder, so that other jobs on the
+// machine (other tests run at the same time) are left alone.
+std::string losingRank1(const std::string& arguments, const char* signal, int seconds) {
+  return "(timeout 120 '" + mpirunCommand() +
+         "' --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE "' " + arguments +
+         " >out.log 2>err.log; echo $? >status) &\nsleep " + std::to_string(seconds) +
+         "\n"
+         "for p in $(pgrep -f varnok-mpi || true); do\n"
+         "  if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
+         "     tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
+         "    kill -" +
+         signal +
+         " $p\n"
+         "  fi\n"
+         "done\n"
+         "wait\n";
+}
+
 // A rank that is lost is named: one that is stopped (not killed) is not
 // waited for for ever, and one that is killed, which makes mpirun end the
 // others, is named by rank 0 before it goes. Either way the best of the
@@ -218,23 +239,7 @@ TEST(MpiRun, ALostRankIsNamedAndEndsTheJob) {
     const TempDir folder;
     folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
     folder.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
-    // Rank 1 is found by the rank number that mpirun puts in its environment,
-    // and by its folder, so that other jobs on the machine (other tests run
-    // at the same time) are left alone.
-    folder.write("lose-rank-1.sh",
-                 "(timeout 120 '" + mpirunCommand() +
-                     "' --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
-                     "' --rank-timeout 2 --discard-output net.txt par.txt >out.log 2>err.log; echo $? >status) &\n"
-                     "sleep 3\n"
-                     "for p in $(pgrep -f varnok-mpi || true); do\n"
-                     "  if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
-                     "     tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
-                     "    kill -" +
-                     std::string(c.signal) +
-                     " $p\n"
-                     "  fi\n"
-                     "done\n"
-                     "wait\n");
+    folder.write("lose-rank-1.sh", losingRank1("--rank-timeout 2 --discard-output net.txt par.txt", c.signal, 3));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && bash lose-rank-1.sh").c_str()), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
@@ -247,6 +252,69 @@ TEST(MpiRun, ALostRankIsNamedAndEndsTheJob) {
     EXPECT_NE(report.find("each of the size of clusters is as followed(Node):\n"), std::string::npos) << report;
     EXPECT_FALSE(readFile(folder.path() / "net.txt_community.txt").empty());
   }
+}
+
+// Whole runs handed to the ranks, rank 0 taking its share: every run's
+// files are those of varnok with its seed alone, and the consensus is the
+// golden one of varnok --runs.
+TEST(MpiRun, RunsOverRanksGiveVarnoksRunsAndItsConsensus) {
+  const std::string golden = std::string(VARNOK_SOURCE_DIR) + "/tests/golden/karate-3-runs";
+  const TempDir alone;
+  alone.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
+  alone.write("par.txt", "0 5 0.8 0.2 10 1\n");
+  for (const int ranks : {2, 3}) {
+    SCOPED_TRACE(std::to_string(ranks) + " ranks");
+    const TempDir folder;
+    folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
+    folder.write("par.txt", "0 5 0.8 0.2 10 1\n");
+    const auto run = mpiRun(ranks, {"--threads", "1", "--runs", "3", "--seed", "40", "net.txt", "par.txt"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("varnok: 3 runs, seeds 40 to 42"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(folder.path() / "net.txt_consensus.txt"), readFile(golden + ".consensus"));
+    EXPECT_EQ(readFile(folder.path() / "net.txt_consensus_table.tsv"), readFile(golden + ".table"));
+    for (const int seed : {40, 41, 42}) {
+      ASSERT_EQ(testing::runVarnok({"--seed", std::to_string(seed), "net.txt", "par.txt"}, alone.path()).status, 0);
+      const std::filesystem::path own = folder.path() / "net.txt_runs" / ("seed-" + std::to_string(seed));
+      EXPECT_EQ(testing::withoutUsedTime(readFile(own / "net.txt_VARNOK_result.txt")),
+                testing::withoutUsedTime(readFile(alone.path() / "net.txt_VARNOK_result.txt")))
+          << seed;
+      EXPECT_EQ(readFile(own / "net.txt_community.txt"), readFile(alone.path() / "net.txt_community.txt")) << seed;
+    }
+  }
+  // Each rank would keep its saves on its own host: refused before anything runs.
+  const TempDir folder;
+  folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
+  folder.write("par.txt", "0 5 0.8 0.2 10 1\n");
+  for (const char* option : {"--checkpoint", "--history"}) {
+    const auto refused = mpiRun(2, {"--runs", "2", option, "saved", "net.txt", "par.txt"}, folder);
+    EXPECT_EQ(refused.status, 2) << option;
+    EXPECT_NE(refused.err.find("--runs over ranks takes no --checkpoint, --resume or --history"), std::string::npos)
+        << refused.err;
+  }
+}
+
+// A rank that stops answering in the middle of its run is named once its
+// patience is out; the runs that ended are written, with their consensus,
+// before the job ends with a failure.
+TEST(MpiRun, ALostRankLosesOnlyItsOwnRun) {
+  const TempDir folder;
+  folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
+  folder.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
+  folder.write("lose-rank-1.sh",
+               losingRank1("--rank-timeout 2 --threads 1 --runs 3 --seed 9 --time-limit 5 net.txt par.txt", "STOP", 2));
+  ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && bash lose-rank-1.sh").c_str()), 0);
+  EXPECT_NE(readFile(folder.path() / "status"), "0\n");
+  const std::string err = readFile(folder.path() / "err.log");
+  EXPECT_EQ(countOf(err, "rank 1 sent nothing for 2 s, so its run is lost"), 1u) << err;
+  EXPECT_NE(err.find("varnok: 2 of 3 runs, seeds 9 to 11"), std::string::npos) << err;
+  EXPECT_NE(err.find("varnok-mpi: a rank was lost, so the job ends here"), std::string::npos) << err;
+  int written = 0;
+  for (const int seed : {9, 10, 11}) {
+    const std::filesystem::path own = folder.path() / "net.txt_runs" / ("seed-" + std::to_string(seed));
+    written += std::filesystem::exists(own / "net.txt_VARNOK_result.txt");
+  }
+  EXPECT_EQ(written, 2);
+  EXPECT_FALSE(readFile(folder.path() / "net.txt_consensus.txt").empty());
 }
 
 }  // namespace

@@ -1,0 +1,228 @@
+#include "rank_runs.h"
+
+#include <mpi.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "evolution/evaluation_pool.h"
+#include "messages.h"
+#include "roll_call.h"
+
+namespace varnok::mpi {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kAliveEvery = std::chrono::seconds(1);
+
+// A run's answer as bytes, in the order they are put: the ranks of one job
+// share their byte order.
+class Bytes {
+ public:
+  template <typename T>
+  void put(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const char* at = reinterpret_cast<const char*>(&value);
+    text.append(at, sizeof value);
+  }
+  void putText(const std::string& piece) {
+    put(static_cast<std::uint64_t>(piece.size()));
+    text += piece;
+  }
+
+  std::string text;
+};
+
+class BytesReader {
+ public:
+  explicit BytesReader(const std::string& text) : text_(text) {}
+  template <typename T>
+  T get() {
+    T value{};
+    if (at_ + sizeof value > text_.size()) throw std::runtime_error("a run's answer is cut short");
+    std::memcpy(&value, text_.data() + at_, sizeof value);
+    at_ += sizeof value;
+    return value;
+  }
+  std::string getText() {
+    const auto length = get<std::uint64_t>();
+    if (length > text_.size() - at_) throw std::runtime_error("a run's answer is cut short");
+    std::string piece = text_.substr(at_, length);
+    at_ += length;
+    return piece;
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t at_ = 0;
+};
+
+std::string encodeRun(const RunMadeElsewhere& made) {
+  Bytes bytes;
+  bytes.put(static_cast<std::uint8_t>(made.wrote));
+  bytes.putText(made.failure);
+  bytes.putText(made.report);
+  bytes.putText(made.community);
+  bytes.put(made.fitness);
+  bytes.put(static_cast<std::int64_t>(made.generation));
+  bytes.put(static_cast<std::int32_t>(made.ending));
+  bytes.put(static_cast<std::uint64_t>(made.cover.size()));
+  for (const std::vector<int>& community : made.cover) {
+    bytes.put(static_cast<std::uint64_t>(community.size()));
+    for (const int node : community) bytes.put(static_cast<std::int32_t>(node));
+  }
+  return std::move(bytes.text);
+}
+
+RunMadeElsewhere decodeRun(const std::string& text) {
+  BytesReader bytes(text);
+  RunMadeElsewhere made;
+  made.wrote = bytes.get<std::uint8_t>() != 0;
+  made.failure = bytes.getText();
+  made.report = bytes.getText();
+  made.community = bytes.getText();
+  made.fitness = bytes.get<double>();
+  made.generation = static_cast<int>(bytes.get<std::int64_t>());
+  made.ending = static_cast<SearchEnding>(bytes.get<std::int32_t>());
+  const auto communities = bytes.get<std::uint64_t>();
+  for (std::uint64_t c = 0; c < communities && c < text.size(); ++c) {
+    std::vector<int>& community = made.cover.emplace_back();
+    const auto nodes = bytes.get<std::uint64_t>();
+    for (std::uint64_t k = 0; k < nodes && k < text.size(); ++k) community.push_back(bytes.get<std::int32_t>());
+  }
+  return made;
+}
+
+// Long texts travel as their length, then in pieces.
+void sendText(const std::string& text, int rank, int tag) {
+  const std::uint64_t length = text.size();
+  MPI_Send(&length, 1, MPI_UINT64_T, rank, tag, MPI_COMM_WORLD);
+  sendPieces(text.data(), text.size(), rank, tag);
+}
+
+class RankRuns : public RunsElsewhere {
+ public:
+  RankRuns(int ranks, std::chrono::seconds patience, std::atomic<bool>& anyLost)
+      : patience_(patience), anyLost_(anyLost), lost_(static_cast<std::size_t>(std::max(ranks - 1, 0))) {}
+
+  int places() const override { return static_cast<int>(lost_.size()); }
+  bool lost(int place) const override { return lost_[static_cast<std::size_t>(place)]; }
+
+  RunMadeElsewhere run(int place, std::uint32_t seed, std::optional<double> secondsLeft) override {
+    const int rank = place + 1;
+    const std::int64_t order[2] = {seed, secondsLeft ? std::llround(*secondsLeft * 1000.0) : -1};
+    MPI_Send(order, 2, MPI_INT64_T, rank, kRunTag, MPI_COMM_WORLD);
+    Clock::time_point heard = Clock::now();
+    QuietWait wait;
+    while (true) {
+      int flag = 0;
+      MPI_Iprobe(rank, kAliveTag, MPI_COMM_WORLD, &flag, MPI_STATUS_IGNORE);
+      if (flag) {
+        MPI_Recv(nullptr, 0, MPI_BYTE, rank, kAliveTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        heard = Clock::now();
+        continue;
+      }
+      MPI_Iprobe(rank, kRunDoneTag, MPI_COMM_WORLD, &flag, MPI_STATUS_IGNORE);
+      if (flag) break;
+      if (Clock::now() - heard > patience_) {
+        lost_[static_cast<std::size_t>(place)] = true;
+        anyLost_ = true;
+        RunMadeElsewhere lostRun;
+        lostRun.failure = "rank " + std::to_string(rank) + " sent nothing for " + std::to_string(patience_.count()) +
+                          " s, so its run is lost (stopped, or its host gone?)";
+        return lostRun;
+      }
+      wait.pause();
+    }
+    std::uint64_t length = 0;
+    MPI_Recv(&length, 1, MPI_UINT64_T, rank, kRunDoneTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    std::string text(length, '\0');
+    receivePieces(text.data(), text.size(), rank, kRunDoneTag);
+    try {
+      return decodeRun(text);
+    } catch (const std::exception& error) {
+      RunMadeElsewhere broken;
+      broken.failure = std::string("rank ") + std::to_string(rank) + ": " + error.what();
+      return broken;
+    }
+  }
+
+ private:
+  std::chrono::seconds patience_;
+  std::atomic<bool>& anyLost_;
+  std::vector<char> lost_;  // each place is only ever used by one thread
+};
+
+}  // namespace
+
+std::unique_ptr<RunsElsewhere> rankRuns(int ranks, std::chrono::seconds patience, std::atomic<bool>& anyLost) {
+  return std::make_unique<RankRuns>(ranks, patience, anyLost);
+}
+
+void sendParameters(const Parameters& parameters, int rank) {
+  const double values[6] = {static_cast<double>(parameters.terminationMode),
+                            static_cast<double>(parameters.maxGenerations),
+                            parameters.crossoverProbability,
+                            parameters.mutationProbability,
+                            static_cast<double>(parameters.populationSize),
+                            static_cast<double>(parameters.fitnessMethod)};
+  MPI_Send(values, 6, MPI_DOUBLE, rank, kParametersTag, MPI_COMM_WORLD);
+}
+
+Parameters receiveParameters(RollCallAnswer& rollCall) {
+  double values[6] = {};
+  receiveQuietly(values, 6, MPI_DOUBLE, 0, kParametersTag, &rollCall);
+  Parameters parameters;
+  parameters.terminationMode = static_cast<int>(values[0]);
+  parameters.maxGenerations = static_cast<int>(values[1]);
+  parameters.crossoverProbability = values[2];
+  parameters.mutationProbability = values[3];
+  parameters.populationSize = static_cast<int>(values[4]);
+  parameters.fitnessMethod = static_cast<int>(values[5]);
+  return parameters;
+}
+
+void serveRuns(int rank, const Network& network, const Parameters& parameters, int cpus, RollCallAnswer& rollCall) {
+  while (true) {
+    const MPI_Status status = probeQuietly(0, rollCall);
+    if (status.MPI_TAG == kStopTag) {
+      MPI_Recv(nullptr, 0, MPI_BYTE, 0, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+      return;
+    }
+    if (status.MPI_TAG != kRunTag) endJob(rank, "unexpected message from rank 0");
+    std::int64_t order[2] = {};
+    MPI_Recv(order, 2, MPI_INT64_T, 0, kRunTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    std::optional<double> secondsLeft;
+    if (order[1] >= 0) secondsLeft = static_cast<double>(order[1]) / 1000.0;
+    // While the search runs, a thread tells rank 0 now and then that this
+    // rank is there, and answers the roll call after a stop signal.
+    std::atomic<bool> running{true};
+    std::thread alive([&] {
+      Clock::time_point said = Clock::now() - kAliveEvery;
+      while (running) {
+        if (Clock::now() - said >= kAliveEvery) {
+          MPI_Send(nullptr, 0, MPI_BYTE, 0, kAliveTag, MPI_COMM_WORLD);
+          said = Clock::now();
+        }
+        rollCall.answerIfStopped();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    const RunMadeElsewhere made = runWholeSearch(network, parameters, static_cast<std::uint32_t>(order[0]), secondsLeft,
+                                                 usefulWorkers(cpus, network.edgeCount()));
+    running = false;
+    alive.join();
+    sendText(encodeRun(made), 0, kRunDoneTag);
+  }
+}
+
+}  // namespace varnok::mpi
