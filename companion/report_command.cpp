@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "commands.h"
 #include "common/input_text.h"
 #include "cover.h"
+#include "covers/cover_measures.h"
 #include "input_source.h"
 #include "label.h"
 #include "network_cover.h"
@@ -22,7 +24,7 @@ namespace varnok::tools {
 const std::string_view kReportHelp =
     "usage: varnok-tools report NET COMMUNITIES -o OUT.html [--labels LABELS]\n"
     "                           [--truth TRUTH] [--history HISTORY] [--report REPORT]\n"
-    "                           [--consensus TABLE]\n"
+    "                           [--consensus TABLE [--runs-folder FOLDER]]\n"
     "\n"
     "Writes one HTML page about a run that works offline, from a file, with\n"
     "nothing fetched: the network drawn as draw lays it out (hover a node for its\n"
@@ -44,6 +46,10 @@ const std::string_view kReportHelp =
     "                     consensus): its stability table, whose shares go into\n"
     "                     the tables and the legend, and fade the communities that\n"
     "                     few runs found\n"
+    "  --runs-folder FOLDER  with --consensus: the folder of its runs (varnok --runs\n"
+    "                     writes NETWORK_runs, a folder per seed): how much the runs\n"
+    "                     agree, in the page's header, from every *_community.txt\n"
+    "                     one folder down\n"
     "\n"
     "Above 500 nodes the page opens on a map of the communities (a disc each, a\n"
     "link where two share nodes); a disc opens its community in the drawing. Above\n"
@@ -132,10 +138,37 @@ std::vector<std::vector<int>> readTruth(const std::string& path, const Network& 
   return communities;
 }
 
+// How much the runs of a consensus agree: the median ONMI of every pair of
+// the community files one folder down (a folder per run, as varnok --runs
+// writes them), read as they are (ids or names alike).
+void readRunsAgreement(const std::string& folder, RunPage& page) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& run : std::filesystem::directory_iterator(folder, error)) {
+    if (!run.is_directory()) continue;
+    for (const auto& file : std::filesystem::directory_iterator(run.path(), error)) {
+      const std::string name = file.path().filename().string();
+      if (name.size() > 14 && name.compare(name.size() - 14, 14, "_community.txt") == 0) files.push_back(file.path());
+    }
+  }
+  if (error) throw InputError("cannot read the folder " + displayName(folder) + ": " + error.message());
+  if (files.size() < 2)
+    throw InputError(
+        displayName(folder) + " holds " +
+        (files.size() == 1 ? std::string("one community file") : std::to_string(files.size()) + " community files") +
+        " of runs (FOLDER/*/*_community.txt): their agreement needs two or more");
+  std::sort(files.begin(), files.end());
+  NameTable names;
+  std::vector<Cover> covers;
+  for (const auto& file : files) covers.push_back(readCoverFile(file.string(), "community file", names));
+  page.runsAgreement = medianPairwiseNmi(covers, names.size());
+  page.runsCompared = static_cast<int>(covers.size());
+}
+
 }  // namespace
 
 const Arguments::Options kReportOptions = {
-    .valued = {"-o", "--output", "--labels", "--truth", "--history", "--report", "--consensus"},
+    .valued = {"-o", "--output", "--labels", "--truth", "--history", "--report", "--consensus", "--runs-folder"},
     .aliases = {{"-o", "--output"}}};
 
 int runReport(const std::vector<std::string>& words) {
@@ -165,6 +198,10 @@ int runReport(const std::vector<std::string>& words) {
   if (const auto historyPath = arguments.value("--history")) page.historyText = readInput(*historyPath, "history file");
   if (const auto reportPath = arguments.value("--report")) page.reportText = readInput(*reportPath, "report file");
   if (const auto tablePath = arguments.value("--consensus")) readShares(*tablePath, page);
+  if (const auto runsFolder = arguments.value("--runs-folder")) {
+    if (page.shares.empty()) throw UsageError("--runs-folder goes with --consensus TABLE");
+    readRunsAgreement(*runsFolder, page);
+  }
   writeOutputFiles({{output, reportPage(page)}});
   return 0;
 }

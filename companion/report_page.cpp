@@ -386,7 +386,12 @@ std::string reportPage(const RunPage& page) {
     json += ",\"consensus\":{\"runs\":" + std::to_string(page.consensusRuns) +
             ",\"large\":" + (page.consensusHasLarge ? "true" : "false") + ",\"shares\":[";
     for (std::size_t k = 0; k < page.shares.size(); ++k) appendItem(json, k, number(page.shares[k], "%.4f"));
-    json += "]}";
+    json += "]";
+    if (page.runsAgreement) {
+      json += ",\"agreement\":" + number(*page.runsAgreement, "%.4f") +
+              ",\"compared\":" + std::to_string(page.runsCompared);
+    }
+    json += "}";
   }
 
   std::string runParameters;

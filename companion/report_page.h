@@ -24,6 +24,10 @@ struct RunPage {
   std::vector<double> shares;
   int consensusRuns = 0;
   bool consensusHasLarge = false;
+  // With the runs' own covers: how much they agree (the median ONMI of
+  // their pairs), and of how many runs.
+  std::optional<double> runsAgreement;
+  int runsCompared = 0;
 };
 
 // At most this many nodes are drawn: above it, the largest communities.

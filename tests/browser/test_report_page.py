@@ -10,6 +10,7 @@ import json
 import os
 import pathlib
 import random
+import re
 import subprocess
 import tempfile
 import time
@@ -308,9 +309,11 @@ def test_a_consensus_page_shows_each_communitys_share(browser, tmp_path):
     for name in ("karate.txt", "karate.truth"):
         (tmp_path / name).write_bytes((ROOT / "examples" / name).read_bytes())
     (tmp_path / "run.par").write_text("0\n60\n0.8\n0.2\n20\n1\n")
-    run(BUILD / "varnok", "-q", "--runs", "6", "--seed", "3", "karate.txt", "run.par", cwd=tmp_path)
+    runs = subprocess.run([str(BUILD / "varnok"), "-q", "--runs", "6", "--seed", "3", "karate.txt", "run.par"],
+                          cwd=tmp_path, capture_output=True, text=True, check=True)
+    agreement = re.search(r"the runs agree at a median ONMI of ([0-9.]+)", runs.stderr).group(1)
     run(BUILD / "varnok-tools", "report", "karate.txt", "karate.txt_consensus.txt", "--consensus",
-        "karate.txt_consensus_table.tsv", "-o", "consensus.html", cwd=tmp_path)
+        "karate.txt_consensus_table.tsv", "--runs-folder", "karate.txt_runs", "-o", "consensus.html", cwd=tmp_path)
     rows = (tmp_path / "karate.txt_consensus_table.tsv").read_text().splitlines()[1:]
     shares = [float(row.split("\t")[3]) for row in rows]
     open_page(browser, tmp_path / "consensus.html")
@@ -321,7 +324,10 @@ def test_a_consensus_page_shows_each_communitys_share(browser, tmp_path):
     shown = [float(row.find_elements(By.CSS_SELECTOR, "td")[column].text)
              for row in browser.find_elements(By.CSS_SELECTOR, "#communities tbody tr")]
     assert shown == [round(share, 2) for share in shares]
-    assert "the consensus of 6 runs" in browser.find_element(By.ID, "facts").text
+    facts = browser.find_element(By.ID, "facts").text
+    assert "the consensus of 6 runs" in facts
+    # The runs' agreement, as varnok's own summary line gave it.
+    assert f"the 6 runs agree at a median ONMI of {agreement}" in facts
     SHOTS.mkdir(parents=True, exist_ok=True)
     browser.save_screenshot(str(SHOTS / "karate-consensus.png"))
     legend = browser.find_element(By.ID, "legend").text

@@ -145,6 +145,9 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   folder.write("labels.txt", "0\ta\n1\tb\n");
   folder.write("named.txt", "a b\nc\n");
   folder.write("net.txt", "0\t1\n1\t2\n");
+  folder.write("pair.txt", "0 1\n");
+  std::filesystem::create_directories(folder.path() / "runs" / "seed-1");
+  folder.write("runs/seed-1/net.txt_community.txt", "0 1\n");
   folder.write("table.tsv",
                "community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge\tmembers\n"
                "0\t2\t4\t1.0000\t1.0000\t1.0000\t0.6667\t0\t0 1\n");
@@ -175,6 +178,13 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
        1,
        "table.tsv: community 0 has 2 nodes in the table but 3 in the cover"},
       {{"report", "net.txt", "cover.txt", "--consensus", "cover.txt", "-o", "p.html"}, 1, "not a consensus table"},
+      // The runs' agreement needs the consensus, and two runs or more.
+      {{"report", "net.txt", "pair.txt", "--runs-folder", "runs", "-o", "p.html"},
+       2,
+       "--runs-folder goes with --consensus TABLE"},
+      {{"report", "net.txt", "pair.txt", "--consensus", "table.tsv", "--runs-folder", "runs", "-o", "p.html"},
+       1,
+       "runs holds one community file of runs"},
   };
   for (const Case& c : cases) {
     const auto result = tools(c.arguments, folder.path());
@@ -184,7 +194,8 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   }
   // Nothing was written for the failed runs.
   EXPECT_EQ(testing::filesIn(folder.path()),
-            (std::vector<std::string>{"cover.txt", "labels.txt", "named.txt", "net.txt", "short.txt", "table.tsv"}));
+            (std::vector<std::string>{"cover.txt", "labels.txt", "named.txt", "net.txt", "pair.txt", "runs",
+                                      "short.txt", "table.tsv"}));
 
   // A first line that may name columns but was not recognised is read as an
   // edge, with a warning that says how to skip it.
