@@ -15,6 +15,7 @@
 #include "evolution/genome_scorer.h"
 #include "evolution/variation.h"
 #include "network/edge_list_reader.h"
+#include "reference_variation.h"
 #include "test_support.h"
 
 namespace varnok {
@@ -359,7 +360,7 @@ int generationsDrawingAParentTwice(const Network& network, std::uint32_t seed, i
     for (int& place : places) {
       random.unit();
       place = random.intIn(0, 4);
-      mutate(scratch, network, random, quiet);
+      testing::mutate(scratch, network, random, quiet);
     }
     repeats += places[0] == places[1];
   }

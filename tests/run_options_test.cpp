@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,7 +21,9 @@
 #include <vector>
 
 #include "common/version.h"
+#include "evolution/genome_scorer.h"
 #include "golden_support.h"
+#include "job_support.h"
 #include "test_support.h"
 
 namespace varnok {
@@ -165,6 +168,28 @@ TEST(RunOptions, FailuresAndWarningsReachStandardError) {
       }
     }
   }
+}
+
+// A scorer that fails with something other than a standard exception (a
+// library of someone else's, say) still ends the run with a message and a
+// failure status.
+TEST(RunOptions, AnyFailureOfAScorerEndsTheRunWithAMessage) {
+  class Failing : public GenomeScorer {
+   public:
+    std::optional<double> score(std::span<const int>, int, Output&) override { throw 42; }
+  };
+  TempDir dir;
+  dir.write("net.txt", kKarate);
+  dir.write("par.txt", "0\n2\n0.8\n0.2\n4\n1\n");
+  RunSettings settings = testing::seededRun(1, 1);
+  settings.remoteScorers = [](const Network&, const Parameters&) {
+    GenomeScorers scorers;
+    scorers.push_back(std::make_unique<Failing>());
+    return scorers;
+  };
+  const testing::JobOutputs job = testing::runJobIn(dir.path(), settings);
+  EXPECT_EQ(job.status, 1);
+  EXPECT_EQ(job.err, "varnok: internal error\n");
 }
 
 TEST(RunOptions, QuietWritesNothingOnStandardOutputAndTheSameResults) {

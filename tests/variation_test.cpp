@@ -10,6 +10,7 @@
 #include "common/output.h"
 #include "evolution/gene_draw.h"
 #include "evolution/random.h"
+#include "reference_variation.h"
 #include "test_support.h"
 
 namespace varnok {
@@ -98,7 +99,7 @@ TEST(Mutate, NumberOfDraws) {
   for (const Case& c : cases) {
     const Network network = c.hasNeighbours ? pathOf(c.edges) : matchingOf(c.edges);
     Individual individual = selfPointing(c.edges);
-    EXPECT_EQ(drawsTaken([&](RandomStream& random) { mutate(individual, network, random, quiet); }), c.draws)
+    EXPECT_EQ(drawsTaken([&](RandomStream& random) { testing::mutate(individual, network, random, quiet); }), c.draws)
         << c.edges << " edges";
   }
 }
@@ -109,7 +110,7 @@ TEST(Mutate, EdgesWithoutNeighboursPointToThemselves) {
   for (int e = 0; e < 30; ++e) individual.appendGene((e + 1) % 30);  // deliberately wrong
   RandomStream random(3);
   Output quiet(nullptr);
-  mutate(individual, network, random, quiet);
+  testing::mutate(individual, network, random, quiet);
   int selfPointing = 0;
   for (int e = 0; e < 30; ++e) {
     EXPECT_TRUE(individual.getGene(e) == e || individual.getGene(e) == (e + 1) % 30);
@@ -125,11 +126,11 @@ TEST(Mutate, ReachesEveryPartOfALargeGenome) {
   for (int e = 0; e < 100000; ++e) individual.appendGene((e + 1) % 100000);
   RandomStream random(11);
   Output quiet(nullptr);
-  for (int round = 0; round < 50; ++round) mutate(individual, network, random, quiet);
+  for (int round = 0; round < 50; ++round) testing::mutate(individual, network, random, quiet);
   int changedAbove32768 = 0;
   for (int e = 32768; e < 100000; ++e) changedAbove32768 += individual.getGene(e) == e;
   EXPECT_GT(changedAbove32768, 300);
-  EXPECT_EQ(drawsTaken([&](RandomStream& random) { mutate(individual, network, random, quiet); }), 40);
+  EXPECT_EQ(drawsTaken([&](RandomStream& random) { testing::mutate(individual, network, random, quiet); }), 40);
 }
 
 TEST(Crossover, ExchangesPairsOfGenes) {
@@ -143,12 +144,12 @@ TEST(Crossover, ExchangesPairsOfGenes) {
   second.setFitness(0.25);
   EXPECT_EQ(drawsTaken([&](RandomStream& random) {
               Individual a = first, b = second;
-              crossover(a, b, random);
+              testing::crossover(a, b, random);
             }),
             1000);
   RandomStream random(8);
   RandomStream sameDraws(8);
-  crossover(first, second, random);
+  testing::crossover(first, second, random);
   int exchanged = 0;
   for (int i = 0; i < 1000; ++i) {
     const bool kept = first.getGene(i) == i && second.getGene(i) == 1000 + i;
@@ -164,7 +165,7 @@ TEST(Crossover, ExchangesPairsOfGenes) {
 
   Individual same = selfPointing(50);
   Individual copy = same;
-  crossover(same, copy, random);
+  testing::crossover(same, copy, random);
   EXPECT_EQ(std::vector<int>(same.genes().begin(), same.genes().end()),
             std::vector<int>(copy.genes().begin(), copy.genes().end()));
 }
@@ -180,7 +181,7 @@ TEST(Crossover, ChildrenBuiltAloneMatchThePairCrossedInPlace) {
   }
   Individual crossedFirst = first, crossedSecond = second;
   RandomStream pairDraws(31);
-  crossover(crossedFirst, crossedSecond, pairDraws);
+  testing::crossover(crossedFirst, crossedSecond, pairDraws);
 
   Individual aloneFirst = selfPointing(1000), aloneSecond = selfPointing(1000);
   RandomStream firstDraws(31), secondDraws(31);
@@ -196,25 +197,6 @@ TEST(Crossover, ChildrenBuiltAloneMatchThePairCrossedInPlace) {
               crossInto(first.genes(), second.genes(), aloneFirst.genesToWrite(), random);
             }),
             1000);
-}
-
-TEST(CopyIndividual, CopiesGenesAndFitnessOrRefusesOtherLengths) {
-  Individual source = selfPointing(4);
-  source.setFitness(0.7);
-  Individual target;
-  for (int gene : {3, 3, 3, 3}) target.appendGene(gene);
-  Output quiet(nullptr);
-  copyIndividual(source, target, quiet);
-  EXPECT_EQ(target.getGene(2), 2);
-  EXPECT_EQ(target.getFitness(), 0.7);
-  EXPECT_EQ(source.getGene(0), 0);
-
-  Individual shorter = selfPointing(3);
-  testing::Collected messages;
-  copyIndividual(source, shorter, messages.out());
-  EXPECT_EQ(messages.text(), gbk::kGeneCopyFailed);
-  EXPECT_EQ(shorter.getFitness(), 0.0);
-  EXPECT_EQ(shorter.geneCount(), 3);
 }
 
 }  // namespace

@@ -11,9 +11,6 @@ namespace varnok::gbk {
 inline constexpr std::string_view kPopulationInitFailed =
     "\xd6\xd6\xc8\xba\xb3\xf5\xca\xbc\xbb\xaf\xca\xa7\xb0\xdc\xa3\xa1\n";
 
-// 基因复制失败 "gene copy failed"
-inline constexpr std::string_view kGeneCopyFailed = "\xbb\xf9\xd2\xf2\xb8\xb4\xd6\xc6\xca\xa7\xb0\xdc\n";
-
 // 社团没有边信息，不能进行结点初始化！ "the community has no edges, its nodes
 // cannot be initialised!"
 inline constexpr std::string_view kCommunityHasNoEdges =

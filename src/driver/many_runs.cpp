@@ -212,6 +212,8 @@ RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parame
     made.failure = "out of memory";
   } catch (const std::exception& error) {
     made.failure = error.what();
+  } catch (...) {
+    made.failure = "internal error";
   }
   return made;
 }
@@ -379,6 +381,8 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
       result.failure = "out of memory";
     } catch (const std::exception& error) {
       result.failure = std::string("internal error: ") + error.what();
+    } catch (...) {
+      result.failure = "internal error";
     }
     runEnded(index, prefix(index), message);
   };

@@ -178,6 +178,9 @@ int runJob(const std::string& networkPath, const std::string& parameterPath, con
   } catch (const std::exception& error) {
     out.flush();
     say(errors, std::string("internal error: ") + error.what());
+  } catch (...) {
+    out.flush();
+    say(errors, "internal error");
   }
   return 1;
 }

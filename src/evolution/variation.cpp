@@ -1,6 +1,5 @@
 #include "evolution/variation.h"
 
-#include "common/gbk_texts.h"
 #include "evolution/gene_draw.h"
 
 namespace varnok {
@@ -29,15 +28,6 @@ int pick(int raw, int kept, int exchanged) {
 
 }  // namespace
 
-void copyIndividual(const Individual& source, Individual& target, Output& messages) {
-  if (source.geneCount() != target.geneCount()) {
-    messages.write(gbk::kGeneCopyFailed);
-    return;
-  }
-  target.copyGenesFrom(source);
-  target.setFitness(source.getFitness());
-}
-
 void drawMutation(int geneCount, const Network& network, RandomStream& random, Output& messages,
                   std::vector<GeneChange>& changes) {
   changes.clear();
@@ -56,25 +46,6 @@ void drawMutation(int geneCount, const Network& network, RandomStream& random, O
 
 void applyMutation(std::span<int> target, std::span<const GeneChange> changes) {
   for (const GeneChange& change : changes) target[static_cast<std::size_t>(change.position)] = change.gene;
-}
-
-void mutate(Individual& target, const Network& network, RandomStream& random, Output& messages) {
-  std::vector<GeneChange> changes;
-  drawMutation(target.geneCount(), network, random, messages, changes);
-  applyMutation(target.genesToWrite(), changes);
-}
-
-void crossover(Individual& first, Individual& second, RandomStream& random) {
-  // Drawing and exchanging in one pass takes the same draws in the same
-  // order as drawing a whole mask first.
-  int i = 0;
-  random.drawMany(static_cast<std::uint64_t>(first.geneCount()), [&](int raw) {
-    const int a = first.getGene(i);
-    const int b = second.getGene(i);
-    first.setGene(i, pick(raw, a, b));
-    second.setGene(i, pick(raw, b, a));
-    ++i;
-  });
 }
 
 void crossInto(std::span<const int> own, std::span<const int> other, std::span<int> child, RandomStream& random) {
