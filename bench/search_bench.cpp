@@ -42,7 +42,7 @@ void wholeSearch(benchmark::State& state) {
   console().redirect(file);  // nullptr discards: nothing is formatted
   long long evaluations = 0;
   for (auto _ : state) {
-    GeneticSearch search(parameters, network, 42, workers);
+    GeneticSearch search(parameters, network, 42, {.workers = workers}, console());
     evaluations += search.evaluationCount();
     console().flush();
     if (file != nullptr) std::rewind(file);
@@ -92,7 +92,7 @@ void largePopulation(benchmark::State& state) {
   console().redirect(nullptr);
   long long evaluations = 0;
   for (auto _ : state) {
-    GeneticSearch search(parameters, network, 42, workers);
+    GeneticSearch search(parameters, network, 42, {.workers = workers}, console());
     evaluations += search.evaluationCount();
   }
   console().redirect(previous);

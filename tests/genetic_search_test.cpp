@@ -49,7 +49,7 @@ struct SearchRun {
 
 SearchRun search(const Network& network, const Parameters& parameters, std::uint32_t seed) {
   ConsoleCapture capture;
-  GeneticSearch search(parameters, network, seed);
+  GeneticSearch search(parameters, network, seed, {}, console());
   SearchRun run{search.generation(), search.evaluationCount(), {}, capture.text()};
   for (const Individual& individual : search.population()) run.fitness.push_back(individual.getFitness());
   return run;
@@ -74,8 +74,8 @@ TEST(GeneticSearch, WritesToTheSinkItIsGivenAndStopsWhenTheObserverThrows) {
     Output sink(text);
     std::vector<int> seen;
     GeneticSearch search(
-        parametersWith(0, 3, 0.8, 0.2, 6, 5), network, 9, 1,
-        [&](const SearchProgress& progress) { seen.push_back(progress.generation); }, sink);
+        parametersWith(0, 3, 0.8, 0.2, 6, 5), network, 9,
+        {.workers = 1, .observer = [&](const SearchProgress& progress) { seen.push_back(progress.generation); }}, sink);
     sink.flush();
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
   }
@@ -86,12 +86,13 @@ TEST(GeneticSearch, WritesToTheSinkItIsGivenAndStopsWhenTheObserverThrows) {
   struct Stop {};
   int calls = 0;
   Output quiet(nullptr);
-  EXPECT_THROW(GeneticSearch(
-                   parametersWith(1, 0, 0.8, 0.2, 40, 1), network, 9, 4,
-                   [&](const SearchProgress&) {
-                     if (++calls == 2) throw Stop{};
-                   },
-                   quiet),
+  EXPECT_THROW(GeneticSearch(parametersWith(1, 0, 0.8, 0.2, 40, 1), network, 9,
+                             {.workers = 4,
+                              .observer =
+                                  [&](const SearchProgress&) {
+                                    if (++calls == 2) throw Stop{};
+                                  }},
+                             quiet),
                Stop);
   EXPECT_EQ(calls, 2);
 }
@@ -142,12 +143,12 @@ TEST(GeneticSearch, ConvergenceThatNoTrialCanReachStops) {
   }
   const Network network = karate();
   ConsoleCapture quiet;
-  const GeneticSearch stuck(parametersWith(1, 0, 0.0, 0.0, 10, 1), network, 5);
+  const GeneticSearch stuck(parametersWith(1, 0, 0.0, 0.0, 10, 1), network, 5, {}, console());
   EXPECT_EQ(stuck.ending(), SearchEnding::kCannotConverge);
   EXPECT_EQ(stuck.generation(), 1);
   EXPECT_GT(stuck.population()[0].getFitness() - stuck.population()[9].getFitness(), 0.001);
   // The generation limit bounds mode 0 whatever the bands.
-  const GeneticSearch limited(parametersWith(0, 3, 0.0, 0.0, 10, 1), network, 5);
+  const GeneticSearch limited(parametersWith(0, 3, 0.0, 0.0, 10, 1), network, 5, {}, console());
   EXPECT_EQ(limited.ending(), SearchEnding::kFinished);
   EXPECT_EQ(limited.generation(), 3);
 }
@@ -278,7 +279,8 @@ WholeSearch runWith(const Network& network, const Parameters& parameters, std::u
   Output nowhere(nullptr);
   GenomeScorers others;
   for (int k = 0; k < elsewhere; ++k) others.push_back(std::make_unique<ElsewhereScorer>(network));
-  GeneticSearch search(parameters, network, seed, workers, {}, discard ? nowhere : console(), std::move(others));
+  GeneticSearch search(parameters, network, seed, {.workers = workers, .remoteScorers = std::move(others)},
+                       discard ? nowhere : console());
   run.out = capture.text();
   run.generation = search.generation();
   for (const Individual& individual : search.population()) {

@@ -180,7 +180,9 @@ TEST(RunOptions, AnyFailureOfAScorerEndsTheRunWithAMessage) {
   };
   TempDir dir;
   dir.write("net.txt", kKarate);
-  dir.write("par.txt", "0\n2\n0.8\n0.2\n4\n1\n");
+  // Long enough that the failing scorer's thread takes some genome, however
+  // much of the work the calling thread does itself.
+  dir.write("par.txt", "0\n100000\n0.8\n0.2\n20\n1\n");
   RunSettings settings = testing::seededRun(1, 1);
   settings.remoteScorers = [](const Network&, const Parameters&) {
     GenomeScorers scorers;

@@ -75,13 +75,6 @@ bool trialsCanChangePopulation(const Parameters& parameters) {
 }
 
 GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
-                             int workers, ProgressObserver observer, Output& out, GenomeScorers remoteScorers)
-    : GeneticSearch(parameters, network, seed,
-                    SearchControls{
-                        .workers = workers, .observer = std::move(observer), .remoteScorers = std::move(remoteScorers)},
-                    out) {}
-
-GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
                              SearchControls controls, Output& out)
     : parameters_(parameters), network_(network), evaluator_(network), controls_(std::move(controls)), out_(out) {
   run(seed);

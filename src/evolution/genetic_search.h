@@ -58,9 +58,11 @@ using BoundaryObserver = std::function<void(const SearchBoundary&)>;
 
 // What a caller may add to a search besides its parameters.
 struct SearchControls {
-  int workers = 1;                 // threads that score (1: the calling thread)
-  ProgressObserver observer = {};  // after each generation's progress line
-  StopCondition stop = {};         // see StopCondition
+  int workers = 1;  // threads that score (1: the calling thread)
+  // After each generation's progress line, on the search's thread; what it
+  // throws stops the search and leaves the constructor.
+  ProgressObserver observer = {};
+  StopCondition stop = {};  // see StopCondition
   // At every boundary: before the first generation (the initial population,
   // or the state a resumed search starts from), then after each
   // generation's observer call.
@@ -95,22 +97,17 @@ enum class SearchEnding {
 class GeneticSearch {
  public:
   // The random stream starts at `seed`, or at the clock's seconds when there
-  // is none. `workers` threads score the genomes (1: the calling thread);
-  // whatever their number, every byte written and every result is the same.
-  // `observer`, when given, is called after every generation, on this
-  // thread, after the progress line; if it throws, the search stops and the
-  // exception leaves the constructor. Progress lines, messages and the
-  // decoding trace go to `out`; a discarding sink skips their formatting.
-  // `remoteScorers` score genomes elsewhere, beside the local workers.
+  // is none; `controls` say how many threads score the genomes and what is
+  // told, asked and resumed on the way (see SearchControls). Whatever the
+  // number of threads, every byte written and every result is the same.
+  // Progress lines, messages and the decoding trace go to `out`; a
+  // discarding sink skips their formatting. A search resumed from a state
+  // runs no initial population and goes on from that state's generation;
+  // the seed is then unused. Its output continues exactly after that
+  // generation's progress line, and it ends exactly as the uninterrupted
+  // search would.
   GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
-                int workers = 1, ProgressObserver observer = {}, Output& out = console(),
-                GenomeScorers remoteScorers = {});
-  // The same with every control. A search resumed from a state runs no
-  // initial population and goes on from that state's generation; the seed
-  // is then unused. Its output continues exactly after that generation's
-  // progress line, and it ends exactly as the uninterrupted search would.
-  GeneticSearch(const Parameters& parameters, const Network& network, std::optional<std::uint32_t> seed,
-                SearchControls controls, Output& out = console());
+                SearchControls controls, Output& out);
 
   const Parameters& parameters() const { return parameters_; }
   const std::vector<Individual>& population() const { return population_; }

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (network.edgeCount() == 0 || network.edgeCount() > kLargestSearchedNetwork) return 0;
   const int method = 1 + static_cast<int>(size % 3);
-  varnok::GeneticSearch search(varnok::Parameters{0, 2, 0.6, 0.4, 4, method}, network,
-                               static_cast<std::uint32_t>(size));
+  varnok::GeneticSearch search(varnok::Parameters{0, 2, 0.6, 0.4, 4, method}, network, static_cast<std::uint32_t>(size),
+                               {}, varnok::console());
   varnok::Output quiet(nullptr);
   varnok::Evaluator(network).qValue(search.best().genes(), quiet);
   varnok::console().flush();

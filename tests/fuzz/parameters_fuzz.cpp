@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Convergence is kept only where it is bound to stop at once; otherwise
   // it could take any number of generations.
   if (parameters.terminationMode != 0 && varnok::trialsCanChangePopulation(parameters)) parameters.terminationMode = 0;
-  varnok::GeneticSearch search(parameters, smallNetwork(), static_cast<std::uint32_t>(size));
+  varnok::GeneticSearch search(parameters, smallNetwork(), static_cast<std::uint32_t>(size), {}, varnok::console());
   varnok::console().flush();
   return 0;
 }
