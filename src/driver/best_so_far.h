@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include "evolution/genetic_search.h"
 #include "evolution/individual.h"
+#include "evolution/search_types.h"
 #include "network/network.h"
 
 namespace varnok {

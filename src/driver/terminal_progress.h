@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "evolution/genetic_search.h"
 #include "evolution/parameters.h"
+#include "evolution/search_types.h"
 
 namespace varnok {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../common/output.h"
+#include "../evolution/evaluation_job.h"
 #include "../evolution/genome_scorer.h"
 #include "../evolution/individual.h"
 #include "../evolution/worker_governor.h"
@@ -23,23 +24,6 @@
 #include "../network/network.h"
 
 namespace varnok {
-
-// One genome to score, in the order in which the search would have scored it.
-// A job may be queued again once its batch is finished.
-struct EvaluationJob {
-  GenomeToScore genome;
-  std::string messages;  // what the search wrote just before this evaluation
-  std::optional<double> score;
-  // Nothing will read its score, and its trace goes nowhere: it counts as
-  // done without being made or scored.
-  bool unread = false;
-
-  // Filled by the pool and its workers.
-  std::size_t sequence = 0;  // the job's place among all jobs ever queued, in writing order
-  std::string trace;
-  std::exception_ptr failure;
-  bool done = false;
-};
 
 // Scores genomes on worker threads, each with its own evaluator (one decoder
 // working set per worker), and writes every job's messages and trace to the

@@ -9,6 +9,7 @@
 #include "common/fatal_error.h"
 #include "common/gbk_texts.h"
 #include "common/output.h"
+#include "evolution/evaluation_pool.h"
 #include "evolution/gene_draw.h"
 #include "evolution/random.h"
 #include "evolution/variation.h"
@@ -79,6 +80,10 @@ GeneticSearch::GeneticSearch(const Parameters& parameters, const Network& networ
     : parameters_(parameters), network_(network), evaluator_(network), controls_(std::move(controls)), out_(out) {
   run(seed);
 }
+
+// The pool goes first (declared last): its workers stop before the genomes
+// and jobs they may be using go.
+GeneticSearch::~GeneticSearch() = default;
 
 void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   if (const std::string problem = parameterProblem(parameters_); !problem.empty()) throw FatalError(problem);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "../evolution/genetic_search.h"
 #include "../evolution/parameters.h"
+#include "../evolution/search_types.h"
 
 namespace varnok {
 

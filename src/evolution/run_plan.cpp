@@ -6,6 +6,7 @@
 
 #include "common/input_text.h"
 #include "evolution/evaluation_pool.h"
+#include "evolution/genetic_search.h"
 #include "evolution/history_file.h"
 #include "evolution/search_checkpoint.h"
 

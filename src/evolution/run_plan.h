@@ -8,9 +8,9 @@
 
 #include "../common/fatal_error.h"
 #include "../common/output.h"
-#include "../evolution/genetic_search.h"
 #include "../evolution/individual.h"
 #include "../evolution/parameters.h"
+#include "../evolution/search_types.h"
 #include "../fitness/decoded_best.h"
 #include "../fitness/evaluator.h"
 #include "../network/network.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "../common/fatal_error.h"
-#include "../evolution/genetic_search.h"
 #include "../evolution/parameters.h"
+#include "../evolution/search_types.h"
 #include "../network/network.h"
 
 namespace varnok {
