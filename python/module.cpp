@@ -19,6 +19,7 @@
 #include "covers/cover_measures.h"
 #include "decoding/listed_communities.h"
 #include "evolution/evaluation_pool.h"
+#include "evolution/genetic_search.h"
 #include "evolution/history_file.h"
 #include "evolution/parameters.h"
 #include "evolution/run_plan.h"
