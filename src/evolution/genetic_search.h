@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -70,6 +71,9 @@ class GeneticSearch {
     double parentFitness = 0.0;
     std::vector<GeneChange> changes;  // a mutation's, which its recipe names
   };
+  // The recipe names `changes` by address: growing the plans must move them
+  // (keeping the buffer), never copy them.
+  static_assert(std::is_nothrow_move_constructible_v<OffspringPlan>);
   // One generation's offspring, in trial order, with the places they go to
   // and the jobs that build and score them. Two of these take turns, so that
   // one generation's last evaluations can run beside the next one's. Plans,
