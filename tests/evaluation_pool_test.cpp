@@ -170,7 +170,13 @@ TEST(EvaluationPool, SlowWorkersAreLeftOutAndEveryBatchIsStillWritten) {
   std::string text;
   Output console(text);
   std::string expected;
-  for (int batch = 0; batch < 120; ++batch) {
+  // The governor first tries fewer threads a tenth of a second in, and keeps
+  // them after a window: a busy machine (other tests beside this one) can
+  // take longer than the 120 batches it usually needs, so go on until it has
+  // settled, within a bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int batch = 0; batch < 120 || (pool.workersInUse() > 2 && std::chrono::steady_clock::now() < deadline);
+       ++batch) {
     std::string tag = "b";
     tag.append(std::to_string(batch)).append("-");
     std::vector<EvaluationJob> jobs = jobsFor(f.first, tag);
