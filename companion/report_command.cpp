@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -24,7 +25,8 @@ namespace varnok::tools {
 const std::string_view kReportHelp =
     "usage: varnok-tools report NET COMMUNITIES -o OUT.html [--labels LABELS]\n"
     "                           [--truth TRUTH] [--history HISTORY] [--report REPORT]\n"
-    "                           [--consensus TABLE [--runs-folder FOLDER]]\n"
+    "                           [--consensus TABLE [--node-shares NODES]\n"
+    "                           [--runs-folder FOLDER]]\n"
     "\n"
     "Writes one HTML page about a run that works offline, from a file, with\n"
     "nothing fetched: the network drawn as draw lays it out (hover a node for its\n"
@@ -46,6 +48,9 @@ const std::string_view kReportHelp =
     "                     consensus): its stability table, whose shares go into\n"
     "                     the tables and the legend, and fade the communities that\n"
     "                     few runs found\n"
+    "  --node-shares NODES  with --consensus: its node table (varnok --runs writes\n"
+    "                     NETWORK_consensus_nodes.tsv): each node's share of the\n"
+    "                     runs in each of its communities, in the nodes' table\n"
     "  --runs-folder FOLDER  with --consensus: the folder of its runs (varnok --runs\n"
     "                     writes NETWORK_runs, a folder per seed): how much the runs\n"
     "                     agree, in the page's header, from every *_community.txt\n"
@@ -138,6 +143,58 @@ std::vector<std::vector<int>> readTruth(const std::string& path, const Network& 
   return communities;
 }
 
+// A consensus's node table (node, community, share; "-" for a node in no
+// kept community), checked against the cover: every row names a node of one
+// of its communities, by id or by the labels' name.
+void readNodeShares(const std::string& path, RunPage& page) {
+  const std::string text = readInput(path, "node table");
+  std::unordered_map<std::string_view, int> idOfName;
+  for (std::size_t v = 0; v < page.labels.size(); ++v)
+    if (page.labels[v].data() != nullptr) idOfName.emplace(page.labels[v], static_cast<int>(v));
+  std::vector<std::vector<char>> isMember(page.communities.size());
+  const int nodeCount = page.network->nodeCount();
+  for (std::size_t k = 0; k < page.communities.size(); ++k) {
+    isMember[k].assign(static_cast<std::size_t>(nodeCount), 0);
+    for (const int v : page.communities[k]) isMember[k][static_cast<std::size_t>(v)] = 1;
+  }
+  page.memberShares.assign(static_cast<std::size_t>(nodeCount), {});
+  TextLines lines(text);
+  bool header = true;
+  for (std::string_view line; lines.next(line);) {
+    if (line.empty()) continue;
+    const auto where = [&] { return displayName(path) + ":" + std::to_string(lines.number()); };
+    if (header) {
+      if (line != "node\tcommunity\tshare")
+        throw InputError(where() + ": not a consensus's node table (its header is node, community, share)");
+      header = false;
+      continue;
+    }
+    const std::size_t first = line.find('\t');
+    const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+    if (second == std::string_view::npos) throw InputError(where() + ": not a row of node, community and share");
+    const std::string_view node = line.substr(0, first);
+    const std::string_view community = line.substr(first + 1, second - first - 1);
+    if (community == "-") continue;  // in no kept community
+    int v = -1;
+    if (const auto named = idOfName.find(node); named != idOfName.end()) {
+      v = named->second;
+    } else if (const auto [stop, error] = std::from_chars(node.data(), node.data() + node.size(), v);
+               error != std::errc() || stop != node.data() + node.size()) {
+      v = -1;
+    }
+    int k = -1;
+    const auto [stop, error] = std::from_chars(community.data(), community.data() + community.size(), k);
+    const double share = std::strtod(std::string(line.substr(second + 1)).c_str(), nullptr);
+    if (error != std::errc() || stop != community.data() + community.size() || !(share > 0.0 && share <= 1.0))
+      throw InputError(where() + ": not a row of node, community and share");
+    if (v < 0 || v >= nodeCount || k < 0 || static_cast<std::size_t>(k) >= page.communities.size() ||
+        !isMember[static_cast<std::size_t>(k)][static_cast<std::size_t>(v)])
+      throw InputError(where() + ": node " + quotedExcerpt(node) + " is not in community " + std::string(community) +
+                       " of the cover: the table is of another consensus");
+    page.memberShares[static_cast<std::size_t>(v)].emplace_back(k, share);
+  }
+}
+
 // How much the runs of a consensus agree: the median ONMI of every pair of
 // the community files one folder down (a folder per run, as varnok --runs
 // writes them), read as they are (ids or names alike).
@@ -167,9 +224,9 @@ void readRunsAgreement(const std::string& folder, RunPage& page) {
 
 }  // namespace
 
-const Arguments::Options kReportOptions = {
-    .valued = {"-o", "--output", "--labels", "--truth", "--history", "--report", "--consensus", "--runs-folder"},
-    .aliases = {{"-o", "--output"}}};
+const Arguments::Options kReportOptions = {.valued = {"-o", "--output", "--labels", "--truth", "--history", "--report",
+                                                      "--consensus", "--node-shares", "--runs-folder"},
+                                           .aliases = {{"-o", "--output"}}};
 
 int runReport(const std::vector<std::string>& words) {
   const Arguments arguments(words, kReportOptions);
@@ -198,6 +255,10 @@ int runReport(const std::vector<std::string>& words) {
   if (const auto historyPath = arguments.value("--history")) page.historyText = readInput(*historyPath, "history file");
   if (const auto reportPath = arguments.value("--report")) page.reportText = readInput(*reportPath, "report file");
   if (const auto tablePath = arguments.value("--consensus")) readShares(*tablePath, page);
+  if (const auto nodesPath = arguments.value("--node-shares")) {
+    if (page.shares.empty()) throw UsageError("--node-shares goes with --consensus TABLE");
+    readNodeShares(*nodesPath, page);
+  }
   if (const auto runsFolder = arguments.value("--runs-folder")) {
     if (page.shares.empty()) throw UsageError("--runs-folder goes with --consensus TABLE");
     readRunsAgreement(*runsFolder, page);

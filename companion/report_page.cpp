@@ -387,6 +387,21 @@ std::string reportPage(const RunPage& page) {
             ",\"large\":" + (page.consensusHasLarge ? "true" : "false") + ",\"shares\":[";
     for (std::size_t k = 0; k < page.shares.size(); ++k) appendItem(json, k, number(page.shares[k], "%.4f"));
     json += "]";
+    if (!page.memberShares.empty()) {
+      // Aligned with "member": node v's share in each of its communities.
+      json += ",\"memberShares\":[";
+      for (int v = 0; v < n; ++v) {
+        json += v > 0 ? ",[" : "[";
+        const auto& shares = page.memberShares[static_cast<std::size_t>(v)];
+        for (std::size_t i = 0; i < memberships[v].size(); ++i) {
+          const auto found = std::find_if(shares.begin(), shares.end(),
+                                          [&](const auto& entry) { return entry.first == memberships[v][i]; });
+          appendItem(json, i, found == shares.end() ? "null" : number(found->second, "%.4f"));
+        }
+        json += "]";
+      }
+      json += "]";
+    }
     if (page.runsAgreement) {
       json += ",\"agreement\":" + number(*page.runsAgreement, "%.4f") +
               ",\"compared\":" + std::to_string(page.runsCompared);

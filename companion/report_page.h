@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "network/network.h"
@@ -28,6 +29,9 @@ struct RunPage {
   // their pairs), and of how many runs.
   std::optional<double> runsAgreement;
   int runsCompared = 0;
+  // With the consensus's node table: for each node, the share of all runs
+  // that put it in each community it is in, by community.
+  std::vector<std::vector<std::pair<int, double>>> memberShares;
 };
 
 // At most this many nodes are drawn: above it, the largest communities.

@@ -385,6 +385,13 @@
   }
   renderTable();
 
+  // A consensus's node table gives the share of all runs that put the node
+  // in each of its communities.
+  const memberShare = (v, i) => {
+    const share = consensus && consensus.memberShares ? consensus.memberShares[v][i] : null;
+    return share === null || share === undefined ? '' : ' (' + Math.round(100 * share) + ' %)';
+  };
+
   // The nodes' table: name, degree and communities, sortable, a page at a time.
   const nodeColumns = [
     {key: 'name', title: 'node', value: v => nameOf(v), text: true},
@@ -426,7 +433,8 @@
       html('td', nameOf(v), row);
       html('td', String(data.degree[v]), row);
       html('td', String(data.member[v].length), row);
-      html('td', data.member[v].map(k => k + 1).join(', ') || '–', row).className = 'members';
+      html('td', data.member[v].map((k, i) => k + 1 + memberShare(v, i)).join(', ') || '–', row).className =
+          'members';
       row.addEventListener('click', () => find(v));
     }
     drawPager(nodePager, nodePage, pages, data.nodeCount, 'nodes', 'a row to find the node',

@@ -313,7 +313,8 @@ def test_a_consensus_page_shows_each_communitys_share(browser, tmp_path):
                           cwd=tmp_path, capture_output=True, text=True, check=True)
     agreement = re.search(r"the runs agree at a median ONMI of ([0-9.]+)", runs.stderr).group(1)
     run(BUILD / "varnok-tools", "report", "karate.txt", "karate.txt_consensus.txt", "--consensus",
-        "karate.txt_consensus_table.tsv", "--runs-folder", "karate.txt_runs", "-o", "consensus.html", cwd=tmp_path)
+        "karate.txt_consensus_table.tsv", "--node-shares", "karate.txt_consensus_nodes.tsv", "--runs-folder",
+        "karate.txt_runs", "-o", "consensus.html", cwd=tmp_path)
     rows = (tmp_path / "karate.txt_consensus_table.tsv").read_text().splitlines()[1:]
     shares = [float(row.split("\t")[3]) for row in rows]
     open_page(browser, tmp_path / "consensus.html")
@@ -328,6 +329,16 @@ def test_a_consensus_page_shows_each_communitys_share(browser, tmp_path):
     assert "the consensus of 6 runs" in facts
     # The runs' agreement, as varnok's own summary line gave it.
     assert f"the 6 runs agree at a median ONMI of {agreement}" in facts
+    # Each node's share in each of its communities, as the node table gives it.
+    node_rows = [row.split("\t") for row in
+                 (tmp_path / "karate.txt_consensus_nodes.tsv").read_text().splitlines()[1:]]
+    shares_of = {}
+    for node, community, share in node_rows:
+        if community != "-":
+            shares_of.setdefault(node, []).append(f"{int(community) + 1} ({round(100 * float(share))} %)")
+    for row in browser.find_elements(By.CSS_SELECTOR, "#nodes-table tbody tr"):
+        cells = [cell.text for cell in row.find_elements(By.CSS_SELECTOR, "td")]
+        assert cells[3] == (", ".join(shares_of[cells[0]]) if cells[0] in shares_of else "–"), cells
     SHOTS.mkdir(parents=True, exist_ok=True)
     browser.save_screenshot(str(SHOTS / "karate-consensus.png"))
     legend = browser.find_element(By.ID, "legend").text

@@ -146,6 +146,7 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   folder.write("named.txt", "a b\nc\n");
   folder.write("net.txt", "0\t1\n1\t2\n");
   folder.write("pair.txt", "0 1\n");
+  folder.write("nodes.tsv", "node\tcommunity\tshare\n0\t0\t1.0000\n2\t0\t0.5000\n");
   std::filesystem::create_directories(folder.path() / "runs" / "seed-1");
   folder.write("runs/seed-1/net.txt_community.txt", "0 1\n");
   folder.write("table.tsv",
@@ -178,6 +179,13 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
        1,
        "table.tsv: community 0 has 2 nodes in the table but 3 in the cover"},
       {{"report", "net.txt", "cover.txt", "--consensus", "cover.txt", "-o", "p.html"}, 1, "not a consensus table"},
+      // A node table must be the consensus's: node 2 is in no community of the cover.
+      {{"report", "net.txt", "pair.txt", "--consensus", "table.tsv", "--node-shares", "nodes.tsv", "-o", "p.html"},
+       1,
+       "nodes.tsv:3: node '2' is not in community 0 of the cover: the table is of another consensus"},
+      {{"report", "net.txt", "pair.txt", "--consensus", "table.tsv", "--node-shares", "table.tsv", "-o", "p.html"},
+       1,
+       "not a consensus's node table"},
       // The runs' agreement needs the consensus, and two runs or more.
       {{"report", "net.txt", "pair.txt", "--runs-folder", "runs", "-o", "p.html"},
        2,
@@ -194,8 +202,8 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   }
   // Nothing was written for the failed runs.
   EXPECT_EQ(testing::filesIn(folder.path()),
-            (std::vector<std::string>{"cover.txt", "labels.txt", "named.txt", "net.txt", "pair.txt", "runs",
-                                      "short.txt", "table.tsv"}));
+            (std::vector<std::string>{"cover.txt", "labels.txt", "named.txt", "net.txt", "nodes.tsv", "pair.txt",
+                                      "runs", "short.txt", "table.tsv"}));
 
   // A first line that may name columns but was not recognised is read as an
   // edge, with a warning that says how to skip it.
