@@ -29,12 +29,15 @@ constexpr int kCpusTag = 3;  // what a rank sends first: the CPUs it may use
 constexpr int kStopTag = 4;
 constexpr int kPresentTag = 5;  // a rank's answer to the roll call after a stop signal
 constexpr int kParentsTag = 6;  // after each sort, the parents plans may name (recipe_record.h)
-// Whole runs (varnok-mpi --runs, rank_runs.h): the parameters, an order to
-// run a seed, its answer, and a rank's word that it is still there.
+// Whole runs (varnok-mpi --runs, rank_runs.h): the parameters, how many
+// runs a rank takes at once, an order to run a seed at one of those places,
+// a rank's word that it is still there, and the answer of place k, which
+// travels with tag kFirstRunDoneTag + k.
 constexpr int kParametersTag = 7;
-constexpr int kRunTag = 8;
-constexpr int kRunDoneTag = 9;
+constexpr int kPlacesTag = 8;
+constexpr int kRunTag = 9;
 constexpr int kAliveTag = 10;
+constexpr int kFirstRunDoneTag = 4096;
 constexpr int kFirstJobTag = 16;
 constexpr int kMostThreadsPerRank = kMostThreads;
 constexpr int kGenomesInFlightPerThread = 2;

@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -109,32 +110,49 @@ void sendText(const std::string& text, int rank, int tag) {
   sendPieces(text.data(), text.size(), rank, tag);
 }
 
+// The places of the ranks, one per run a rank takes at once, in turn over
+// the ranks (the first run of every rank, then the second...), so that
+// the first runs spread over all of them.
 class RankRuns : public RunsElsewhere {
  public:
-  RankRuns(int ranks, std::chrono::seconds patience, std::atomic<bool>& anyLost)
-      : patience_(patience), anyLost_(anyLost), lost_(static_cast<std::size_t>(std::max(ranks - 1, 0))) {}
+  RankRuns(const std::vector<int>& placesOfRank, std::chrono::seconds patience, std::atomic<bool>& anyLost)
+      : patience_(patience), anyLost_(anyLost), heard_(placesOfRank.size()), lost_(placesOfRank.size()) {
+    const int most = placesOfRank.empty() ? 0 : *std::max_element(placesOfRank.begin(), placesOfRank.end());
+    for (int slot = 0; slot < most; ++slot) {
+      for (std::size_t rank = 1; rank < placesOfRank.size(); ++rank)
+        if (slot < placesOfRank[rank]) places_.push_back({static_cast<int>(rank), slot});
+    }
+  }
 
-  int places() const override { return static_cast<int>(lost_.size()); }
-  bool lost(int place) const override { return lost_[static_cast<std::size_t>(place)]; }
+  int places() const override { return static_cast<int>(places_.size()); }
+  bool lost(int place) const override { return lost_[static_cast<std::size_t>(places_[place].rank)]; }
 
   RunMadeElsewhere run(int place, std::uint32_t seed, std::optional<double> secondsLeft) override {
-    const int rank = place + 1;
-    const std::int64_t order[2] = {seed, secondsLeft ? std::llround(*secondsLeft * 1000.0) : -1};
-    MPI_Send(order, 2, MPI_INT64_T, rank, kRunTag, MPI_COMM_WORLD);
-    Clock::time_point heard = Clock::now();
+    const auto [rank, slot] = places_[static_cast<std::size_t>(place)];
+    const std::int64_t order[3] = {slot, seed, secondsLeft ? std::llround(*secondsLeft * 1000.0) : -1};
+    MPI_Send(order, 3, MPI_INT64_T, rank, kRunTag, MPI_COMM_WORLD);
+    heardFrom(rank);
+    const int answerTag = kFirstRunDoneTag + slot;
     QuietWait wait;
     while (true) {
+      // The rank's word that it is there serves all its places: whichever
+      // of them takes it (a matched probe, so that only one does) tells the
+      // others.
       int flag = 0;
-      MPI_Iprobe(rank, kAliveTag, MPI_COMM_WORLD, &flag, MPI_STATUS_IGNORE);
+      MPI_Message word;
+      MPI_Improbe(rank, kAliveTag, MPI_COMM_WORLD, &flag, &word, MPI_STATUS_IGNORE);
       if (flag) {
-        MPI_Recv(nullptr, 0, MPI_BYTE, rank, kAliveTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        heard = Clock::now();
+        MPI_Mrecv(nullptr, 0, MPI_BYTE, &word, MPI_STATUS_IGNORE);
+        heardFrom(rank);
         continue;
       }
-      MPI_Iprobe(rank, kRunDoneTag, MPI_COMM_WORLD, &flag, MPI_STATUS_IGNORE);
+      MPI_Iprobe(rank, answerTag, MPI_COMM_WORLD, &flag, MPI_STATUS_IGNORE);
       if (flag) break;
-      if (Clock::now() - heard > patience_) {
-        lost_[static_cast<std::size_t>(place)] = true;
+      if (Clock::now() - Clock::time_point(Clock::duration(heard_[static_cast<std::size_t>(rank)].load())) >
+          patience_) {
+        lost_[static_cast<std::size_t>(rank)] = true;
+      }
+      if (lost_[static_cast<std::size_t>(rank)]) {
         anyLost_ = true;
         RunMadeElsewhere lostRun;
         lostRun.failure = "rank " + std::to_string(rank) + " sent nothing for " + std::to_string(patience_.count()) +
@@ -144,9 +162,10 @@ class RankRuns : public RunsElsewhere {
       wait.pause();
     }
     std::uint64_t length = 0;
-    MPI_Recv(&length, 1, MPI_UINT64_T, rank, kRunDoneTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    MPI_Recv(&length, 1, MPI_UINT64_T, rank, answerTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
     std::string text(length, '\0');
-    receivePieces(text.data(), text.size(), rank, kRunDoneTag);
+    receivePieces(text.data(), text.size(), rank, answerTag);
+    heardFrom(rank);
     try {
       return decodeRun(text);
     } catch (const std::exception& error) {
@@ -157,15 +176,31 @@ class RankRuns : public RunsElsewhere {
   }
 
  private:
+  struct Place {
+    int rank;
+    int slot;
+  };
+
+  void heardFrom(int rank) {
+    std::atomic<Clock::rep>& heard = heard_[static_cast<std::size_t>(rank)];
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    Clock::rep before = heard.load();
+    while (before < now && !heard.compare_exchange_weak(before, now)) {
+    }
+  }
+
   std::chrono::seconds patience_;
   std::atomic<bool>& anyLost_;
-  std::vector<char> lost_;  // each place is only ever used by one thread
+  std::vector<Place> places_;
+  std::vector<std::atomic<Clock::rep>> heard_;  // by rank: when it last sent anything
+  std::vector<std::atomic<bool>> lost_;         // by rank
 };
 
 }  // namespace
 
-std::unique_ptr<RunsElsewhere> rankRuns(int ranks, std::chrono::seconds patience, std::atomic<bool>& anyLost) {
-  return std::make_unique<RankRuns>(ranks, patience, anyLost);
+std::unique_ptr<RunsElsewhere> rankRuns(const std::vector<int>& placesOfRank, std::chrono::seconds patience,
+                                        std::atomic<bool>& anyLost) {
+  return std::make_unique<RankRuns>(placesOfRank, patience, anyLost);
 }
 
 void sendParameters(const Parameters& parameters, int rank) {
@@ -192,37 +227,58 @@ Parameters receiveParameters(RollCallAnswer& rollCall) {
 }
 
 void serveRuns(int rank, const Network& network, const Parameters& parameters, int cpus, RollCallAnswer& rollCall) {
+  // As many runs at once as CPUs, as a machine of its own would take.
+  const int places = runsAtOnce(cpus, network, parameters);
+  MPI_Send(&places, 1, MPI_INT, 0, kPlacesTag, MPI_COMM_WORLD);
+  const int threads = std::max(1, cpus / places);
+  // All along, a thread tells rank 0 now and then that this rank is there,
+  // and answers the roll call after a stop signal.
+  std::atomic<bool> serving{true};
+  std::thread alive([&] {
+    Clock::time_point said = Clock::now() - kAliveEvery;
+    while (serving) {
+      if (Clock::now() - said >= kAliveEvery) {
+        MPI_Send(nullptr, 0, MPI_BYTE, 0, kAliveTag, MPI_COMM_WORLD);
+        said = Clock::now();
+      }
+      rollCall.answerIfStopped();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  // Rank 0 orders a place's next run only once it has the answer to its last.
+  std::vector<std::thread> slots(static_cast<std::size_t>(places));
+  QuietWait wait;
   while (true) {
-    const MPI_Status status = probeQuietly(0, rollCall);
+    int flag = 0;
+    MPI_Status status;
+    MPI_Iprobe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &flag, &status);
+    if (!flag) {
+      wait.pause();
+      continue;
+    }
+    wait.reset();
     if (status.MPI_TAG == kStopTag) {
       MPI_Recv(nullptr, 0, MPI_BYTE, 0, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-      return;
+      break;
     }
     if (status.MPI_TAG != kRunTag) endJob(rank, "unexpected message from rank 0");
-    std::int64_t order[2] = {};
-    MPI_Recv(order, 2, MPI_INT64_T, 0, kRunTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-    std::optional<double> secondsLeft;
-    if (order[1] >= 0) secondsLeft = static_cast<double>(order[1]) / 1000.0;
-    // While the search runs, a thread tells rank 0 now and then that this
-    // rank is there, and answers the roll call after a stop signal.
-    std::atomic<bool> running{true};
-    std::thread alive([&] {
-      Clock::time_point said = Clock::now() - kAliveEvery;
-      while (running) {
-        if (Clock::now() - said >= kAliveEvery) {
-          MPI_Send(nullptr, 0, MPI_BYTE, 0, kAliveTag, MPI_COMM_WORLD);
-          said = Clock::now();
-        }
-        rollCall.answerIfStopped();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+    std::int64_t order[3] = {};
+    MPI_Recv(order, 3, MPI_INT64_T, 0, kRunTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    if (order[0] < 0 || order[0] >= places) endJob(rank, "rank 0 named a place this rank does not have");
+    std::thread& slot = slots[static_cast<std::size_t>(order[0])];
+    if (slot.joinable()) slot.join();
+    slot = std::thread([&network, &parameters, threads, order] {
+      std::optional<double> secondsLeft;
+      if (order[2] >= 0) secondsLeft = static_cast<double>(order[2]) / 1000.0;
+      const RunMadeElsewhere made =
+          runWholeSearch(network, parameters, static_cast<std::uint32_t>(order[1]), secondsLeft, threads);
+      sendText(encodeRun(made), 0, kFirstRunDoneTag + static_cast<int>(order[0]));
     });
-    const RunMadeElsewhere made = runWholeSearch(network, parameters, static_cast<std::uint32_t>(order[0]), secondsLeft,
-                                                 usefulWorkers(cpus, network.edgeCount()));
-    running = false;
-    alive.join();
-    sendText(encodeRun(made), 0, kRunDoneTag);
   }
+  for (std::thread& slot : slots)
+    if (slot.joinable()) slot.join();
+  serving = false;
+  alive.join();
 }
 
 }  // namespace varnok::mpi

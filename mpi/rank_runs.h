@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "driver/runs_elsewhere.h"
 #include "evolution/parameters.h"
@@ -12,21 +13,22 @@ namespace varnok::mpi {
 
 class RollCallAnswer;
 
-// Rank 0's side of `varnok-mpi --runs`: every other rank is a place that
-// runs one whole search at a time on its own threads and sends back its
-// result files' bytes, so that the ranks say nothing to each other while a
-// run goes. A rank that sends nothing for `patience` (it says it is there
-// every second while it runs) is lost: its run fails and it takes no more.
-// The ranks have been sent the network and the parameters. `anyLost` is
-// set when a rank is lost.
-std::unique_ptr<RunsElsewhere> rankRuns(int ranks, std::chrono::seconds patience, std::atomic<bool>& anyLost);
+// Rank 0's side of `varnok-mpi --runs`: every other rank runs whole
+// searches, as many at once as it said it takes (`placesOfRank`, by rank),
+// and sends back each one's result files' bytes, so that the ranks say
+// nothing to each other while a run goes. A rank that sends nothing for
+// `patience` (it says it is there every second) is lost: its runs fail and
+// it takes no more; `anyLost` is set then. The ranks have been sent the
+// network and the parameters.
+std::unique_ptr<RunsElsewhere> rankRuns(const std::vector<int>& placesOfRank, std::chrono::seconds patience,
+                                        std::atomic<bool>& anyLost);
 
 // The parameters as they travel to the other ranks.
 void sendParameters(const Parameters& parameters, int rank);
 Parameters receiveParameters(RollCallAnswer& rollCall);
 
-// Another rank's side: runs the searches rank 0 orders, on `cpus` CPUs,
-// until it says stop.
+// Another rank's side: tells rank 0 how many runs it takes at once on its
+// `cpus` CPUs, then runs the searches rank 0 orders until it says stop.
 void serveRuns(int rank, const Network& network, const Parameters& parameters, int cpus, RollCallAnswer& rollCall);
 
 }  // namespace varnok::mpi

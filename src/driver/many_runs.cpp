@@ -185,6 +185,13 @@ std::string endLine(int generation, double fitness) {
 
 }  // namespace
 
+int runsAtOnce(int cpus, const Network& network, const Parameters& parameters) {
+  const unsigned long long available = availableMemoryBytes();
+  if (available == 0) return std::max(cpus, 1);
+  const unsigned long long fit = available / runMemoryBytes(parameters, network, 1);
+  return static_cast<int>(std::clamp<unsigned long long>(fit, 1, static_cast<unsigned long long>(std::max(cpus, 1))));
+}
+
 RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parameters, std::uint32_t seed,
                                 std::optional<double> secondsLeft, int threads) {
   RunMadeElsewhere made;
@@ -422,14 +429,16 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
 
   searchStarts();
   std::vector<std::thread> slots;
-  // Each place here or elsewhere takes the next run when it is free. The
-  // first runs start whatever the clock says, as a single run always runs
-  // its first generation.
-  const auto takeRuns = [&](int placeElsewhere) {
-    for (;;) {
-      if (stopSignal() != 0 || asked || (next >= inFlight + placesElsewhere && timeIsUp())) return;
+  // Each place here or elsewhere starts with a run of its own, the places
+  // here first, then takes the next run when it is free. The first runs
+  // start whatever the clock says, as a single run always runs its first
+  // generation.
+  const int places = inFlight + placesElsewhere;
+  next = places;
+  const auto takeRuns = [&](int placeElsewhere, int first) {
+    for (int index = first;; index = next++) {
+      if (stopSignal() != 0 || asked || (index >= places && timeIsUp())) return;
       if (placeElsewhere >= 0 && elsewhere->lost(placeElsewhere)) return;
-      const int index = next++;
       if (index >= runs) return;
       {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -443,9 +452,9 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
       }
     }
   };
-  for (int place = 0; place < placesElsewhere; ++place) slots.emplace_back(takeRuns, place);
-  for (int slot = 1; slot < inFlight; ++slot) slots.emplace_back(takeRuns, -1);
-  takeRuns(-1);
+  for (int place = 0; place < placesElsewhere; ++place) slots.emplace_back(takeRuns, place, inFlight + place);
+  for (int slot = 1; slot < inFlight; ++slot) slots.emplace_back(takeRuns, -1, slot);
+  takeRuns(-1, 0);
   for (std::thread& slot : slots) slot.join();
   status.clear();
 

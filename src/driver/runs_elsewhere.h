@@ -38,6 +38,10 @@ class RunsElsewhere {
   virtual bool lost(int place) const = 0;
 };
 
+// How many whole runs a machine of `cpus` CPUs takes at once: one a CPU,
+// fewer when its memory holds fewer, at least one.
+int runsAtOnce(int cpus, const Network& network, const Parameters& parameters);
+
 // What such a place does with its order: one search on `threads` threads
 // (as many as pay on the network), its result files made as texts.
 RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parameters, std::uint32_t seed,
