@@ -24,8 +24,8 @@ struct RunMadeElsewhere {
   std::vector<std::vector<int>> cover;  // its listed communities, by node id
 };
 
-// Places elsewhere (the other ranks of an MPI job) that each run one whole
-// search at a time, beside this process's own runs.
+// Places elsewhere (the other ranks of an MPI job, several places a rank)
+// that each run one whole search at a time, beside this process's own runs.
 class RunsElsewhere {
  public:
   virtual ~RunsElsewhere() = default;
