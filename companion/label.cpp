@@ -107,4 +107,18 @@ int runLabel(const std::vector<std::string>& words) {
   return 0;
 }
 
+IdsByName idsByName(const std::vector<std::string_view>& labels) {
+  IdsByName ids;
+  for (std::size_t v = 0; v < labels.size(); ++v)
+    if (labels[v].data() != nullptr) ids.emplace(labels[v], static_cast<int>(v));
+  return ids;
+}
+
+int nodeNamed(std::string_view token, const IdsByName& ids, int nodeCount) {
+  if (const auto named = ids.find(token); named != ids.end()) return named->second;
+  int id = -1;
+  const auto [stop, error] = std::from_chars(token.data(), token.data() + token.size(), id);
+  return error == std::errc() && stop == token.data() + token.size() && id >= 0 && id < nodeCount ? id : -1;
+}
+
 }  // namespace varnok::tools

@@ -1,11 +1,11 @@
 #include "network_cover.h"
 
 #include <charconv>
-#include <unordered_map>
 
 #include "common/fatal_error.h"
 #include "common/input_text.h"
 #include "input_source.h"
+#include "label.h"
 #include "network/edge_list_reader.h"
 #include "tool_error.h"
 
@@ -25,9 +25,7 @@ std::vector<std::vector<int>> readCoverOfNetwork(const std::string& path, int no
                                                  const std::vector<std::string_view>& labels) {
   NameTable names;
   const Cover cover = readCoverFile(path, "community file", names);
-  std::unordered_map<std::string_view, int> idOfName;
-  for (std::size_t v = 0; v < labels.size(); ++v)
-    if (labels[v].data() != nullptr) idOfName.emplace(labels[v], static_cast<int>(v));
+  const IdsByName idOfName = idsByName(labels);
   // Each entry read both ways: as an id, and as a name of the labels.
   std::vector<int> asId(static_cast<std::size_t>(names.size()), -1);
   std::vector<int> asName(static_cast<std::size_t>(names.size()), -1);

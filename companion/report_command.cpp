@@ -2,10 +2,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 
 #include "arguments.h"
 #include "commands.h"
@@ -115,22 +113,14 @@ std::vector<std::vector<int>> readTruth(const std::string& path, const Network& 
   if (labels.empty()) return readCoverOfNetwork(path, network.nodeCount(), networkPath);
   NameTable names;
   const Cover cover = readCoverFile(path, "truth file", names);
-  std::unordered_map<std::string_view, int> idOfName;
-  for (std::size_t v = 0; v < labels.size(); ++v)
-    if (labels[v].data() != nullptr) idOfName.emplace(labels[v], static_cast<int>(v));
+  const IdsByName ids = idsByName(labels);
   std::vector<int> idOf(static_cast<std::size_t>(names.size()));
   for (int number = 0; number < names.size(); ++number) {
     const std::string_view name = names.name(number);
-    const auto found = idOfName.find(name);
-    int id = -1;
-    if (found != idOfName.end()) {
-      id = found->second;
-    } else {
-      const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), id);
-      if (error != std::errc() || stop != name.data() + name.size() || id < 0 || id >= network.nodeCount())
-        throw InputError(displayName(path) + ": " + quotedExcerpt(name) +
-                         " is neither a name of the labels nor a node id");
-    }
+    const int id = nodeNamed(name, ids, network.nodeCount());
+    if (id < 0)
+      throw InputError(displayName(path) + ": " + quotedExcerpt(name) +
+                       " is neither a name of the labels nor a node id");
     idOf[static_cast<std::size_t>(number)] = id;
   }
   std::vector<std::vector<int>> communities;
@@ -148,15 +138,16 @@ std::vector<std::vector<int>> readTruth(const std::string& path, const Network& 
 // of its communities, by id or by the labels' name.
 void readNodeShares(const std::string& path, RunPage& page) {
   const std::string text = readInput(path, "node table");
-  std::unordered_map<std::string_view, int> idOfName;
-  for (std::size_t v = 0; v < page.labels.size(); ++v)
-    if (page.labels[v].data() != nullptr) idOfName.emplace(page.labels[v], static_cast<int>(v));
-  std::vector<std::vector<char>> isMember(page.communities.size());
+  const IdsByName ids = idsByName(page.labels);
   const int nodeCount = page.network->nodeCount();
-  for (std::size_t k = 0; k < page.communities.size(); ++k) {
-    isMember[k].assign(static_cast<std::size_t>(nodeCount), 0);
-    for (const int v : page.communities[k]) isMember[k][static_cast<std::size_t>(v)] = 1;
-  }
+  // Each node's communities, to check the rows against: as large as the cover.
+  std::vector<std::vector<int>> communitiesOf(static_cast<std::size_t>(nodeCount));
+  for (std::size_t k = 0; k < page.communities.size(); ++k)
+    for (const int v : page.communities[k]) communitiesOf[static_cast<std::size_t>(v)].push_back(static_cast<int>(k));
+  const auto isMember = [&](int v, int k) {
+    const std::vector<int>& of = communitiesOf[static_cast<std::size_t>(v)];
+    return std::binary_search(of.begin(), of.end(), k);
+  };
   page.memberShares.assign(static_cast<std::size_t>(nodeCount), {});
   TextLines lines(text);
   bool header = true;
@@ -175,20 +166,17 @@ void readNodeShares(const std::string& path, RunPage& page) {
     const std::string_view node = line.substr(0, first);
     const std::string_view community = line.substr(first + 1, second - first - 1);
     if (community == "-") continue;  // in no kept community
-    int v = -1;
-    if (const auto named = idOfName.find(node); named != idOfName.end()) {
-      v = named->second;
-    } else if (const auto [stop, error] = std::from_chars(node.data(), node.data() + node.size(), v);
-               error != std::errc() || stop != node.data() + node.size()) {
-      v = -1;
-    }
+    const std::string_view shareField = line.substr(second + 1);
     int k = -1;
-    const auto [stop, error] = std::from_chars(community.data(), community.data() + community.size(), k);
-    const double share = std::strtod(std::string(line.substr(second + 1)).c_str(), nullptr);
-    if (error != std::errc() || stop != community.data() + community.size() || !(share > 0.0 && share <= 1.0))
+    double share = 0.0;
+    const auto [kStop, kError] = std::from_chars(community.data(), community.data() + community.size(), k);
+    const auto [shareStop, shareError] =
+        std::from_chars(shareField.data(), shareField.data() + shareField.size(), share);
+    if (kError != std::errc() || kStop != community.data() + community.size() || shareError != std::errc() ||
+        shareStop != shareField.data() + shareField.size() || !(share > 0.0 && share <= 1.0))
       throw InputError(where() + ": not a row of node, community and share");
-    if (v < 0 || v >= nodeCount || k < 0 || static_cast<std::size_t>(k) >= page.communities.size() ||
-        !isMember[static_cast<std::size_t>(k)][static_cast<std::size_t>(v)])
+    const int v = nodeNamed(node, ids, nodeCount);
+    if (v < 0 || k < 0 || static_cast<std::size_t>(k) >= page.communities.size() || !isMember(v, k))
       throw InputError(where() + ": node " + quotedExcerpt(node) + " is not in community " + std::string(community) +
                        " of the cover: the table is of another consensus");
     page.memberShares[static_cast<std::size_t>(v)].emplace_back(k, share);

@@ -95,10 +95,11 @@ RunMadeElsewhere decodeRun(const std::string& text) {
   made.generation = static_cast<int>(bytes.get<std::int64_t>());
   made.ending = static_cast<SearchEnding>(bytes.get<std::int32_t>());
   const auto communities = bytes.get<std::uint64_t>();
-  for (std::uint64_t c = 0; c < communities && c < text.size(); ++c) {
+  // A count past the bytes that follow throws at the first missing one.
+  for (std::uint64_t c = 0; c < communities; ++c) {
     std::vector<int>& community = made.cover.emplace_back();
     const auto nodes = bytes.get<std::uint64_t>();
-    for (std::uint64_t k = 0; k < nodes && k < text.size(); ++k) community.push_back(bytes.get<std::int32_t>());
+    for (std::uint64_t k = 0; k < nodes; ++k) community.push_back(bytes.get<std::int32_t>());
   }
   return made;
 }

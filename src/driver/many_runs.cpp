@@ -119,6 +119,20 @@ unsigned long long runMemoryBytes(const Parameters& parameters, const Network& n
   return 16 * parents * edges + 160 * edges * static_cast<unsigned long long>(threads) + (1ULL << 20);
 }
 
+// How many runs of `threads` threads each the memory available holds (at
+// least one), with the figures behind it; none where the system does not say.
+struct MemoryFit {
+  unsigned long long available = 0;
+  unsigned long long perRun = 0;
+  unsigned long long runs = 1;
+};
+std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads) {
+  const unsigned long long available = availableMemoryBytes();
+  if (available == 0) return std::nullopt;
+  const unsigned long long perRun = runMemoryBytes(parameters, network, threads);
+  return MemoryFit{available, perRun, std::max<unsigned long long>(1, available / perRun)};
+}
+
 // One run's end.
 struct RunResult {
   bool started = false;
@@ -186,10 +200,9 @@ std::string endLine(int generation, double fitness) {
 }  // namespace
 
 int runsAtOnce(int cpus, const Network& network, const Parameters& parameters) {
-  const unsigned long long available = availableMemoryBytes();
-  if (available == 0) return std::max(cpus, 1);
-  const unsigned long long fit = available / runMemoryBytes(parameters, network, 1);
-  return static_cast<int>(std::clamp<unsigned long long>(fit, 1, static_cast<unsigned long long>(std::max(cpus, 1))));
+  const int most = std::max(cpus, 1);
+  const std::optional<MemoryFit> fit = memoryFit(parameters, network, 1);
+  return fit ? static_cast<int>(std::min<unsigned long long>(fit->runs, static_cast<unsigned long long>(most))) : most;
 }
 
 RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parameters, std::uint32_t seed,
@@ -282,15 +295,12 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   const auto searchThreads = [&] {
     return options.threads ? threadsOfARun() : usefulWorkers(threadsOfARun(), network.edgeCount());
   };
-  if (const unsigned long long available = availableMemoryBytes(); available > 0) {
-    const unsigned long long need = runMemoryBytes(parameters, network, searchThreads());
-    const unsigned long long fit = std::max<unsigned long long>(1, available / need);
-    if (fit < static_cast<unsigned long long>(inFlight)) {
-      inFlight = static_cast<int>(fit);
-      say(errors, std::to_string(inFlight) + (inFlight == 1 ? " run" : " runs") +
-                      " at a time, as many as the memory available holds (" + std::to_string(available >> 20) +
-                      " MB, about " + std::to_string((need >> 20) + 1) + " MB a run)");
-    }
+  if (const std::optional<MemoryFit> fit = memoryFit(parameters, network, searchThreads());
+      fit && fit->runs < static_cast<unsigned long long>(inFlight)) {
+    inFlight = static_cast<int>(fit->runs);
+    say(errors, std::to_string(inFlight) + (inFlight == 1 ? " run" : " runs") +
+                    " at a time, as many as the memory available holds (" + std::to_string(fit->available >> 20) +
+                    " MB, about " + std::to_string((fit->perRun >> 20) + 1) + " MB a run)");
   }
 
   std::filesystem::create_directories(paths.runsFolder);
