@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,20 +87,44 @@ TEST(ResultFile, FailedWriteLeavesNothing) {
   EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
+// Many runs write at once: every temporary is found, however many are open
+// (the registry once held 8 and left the rest behind).
+TEST(ResultFile, EveryOpenTemporaryIsRemovedOnAFatalError) {
+  for (const int open : {1, 9, 16, 17, 40}) {
+    TempDir dir;
+    std::vector<std::unique_ptr<ResultFile>> files;
+    for (int i = 0; i < open; ++i) {
+      files.push_back(std::make_unique<ResultFile>((dir.path() / std::to_string(i)).string()));
+      ASSERT_TRUE(files.back()->isOpen());
+    }
+    ASSERT_EQ(filesIn(dir.path()).size(), static_cast<std::size_t>(open));
+    removeResultTemporaries();  // what the terminate handler does
+    EXPECT_TRUE(filesIn(dir.path()).empty()) << open << " open";
+  }
+}
+
 #if !defined(_WIN32)  // a death by signal has no form on Windows
-TEST(ResultFileDeathTest, TerminationSignalRemovesTheTemporary) {
-  TempDir dir;
-  const std::string path = (dir.path() / "result.txt").string();
-  EXPECT_EXIT(
-      {
-        installResultCleanup();
-        ResultFile file(path);
-        std::fputs("interrupted", file.get());
-        std::fflush(file.get());
-        std::raise(SIGTERM);
-      },
-      ::testing::KilledBySignal(SIGTERM), "");
-  EXPECT_TRUE(filesIn(dir.path()).empty());
+TEST(ResultFileDeathTest, TerminationSignalRemovesTheTemporaries) {
+  const struct {
+    int signal;
+    int open;
+  } cases[] = {{SIGTERM, 1}, {SIGHUP, 1}, {SIGHUP, 30}, {SIGINT, 30}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+          installResultCleanup();
+          std::vector<std::unique_ptr<ResultFile>> files;
+          for (int i = 0; i < c.open; ++i) {
+            files.push_back(std::make_unique<ResultFile>((dir.path() / std::to_string(i)).string()));
+            std::fputs("interrupted", files.back()->get());
+            std::fflush(files.back()->get());
+          }
+          std::raise(c.signal);
+        },
+        ::testing::KilledBySignal(c.signal), "");
+    EXPECT_TRUE(filesIn(dir.path()).empty()) << "signal " << c.signal << ", " << c.open << " open";
+  }
 }
 #endif
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "common/fatal_error.h"
@@ -17,20 +18,42 @@ namespace varnok {
 
 namespace {
 
-// A run has at most two result files open at once; a few spare slots cost nothing.
-constexpr int kSlots = 8;
-std::atomic<const char*> temporaries[kSlots];
+// Every temporary not yet committed, for the signal handler to remove. Many
+// runs write at once, so there is no fixed bound: the registry is a chain of
+// blocks of slots that only grows. A handler walks it with atomic loads only
+// (no lock, no allocation), and a block, once linked in, is never freed, so
+// the walk never meets freed memory.
+constexpr int kSlotsPerBlock = 16;
+struct SlotBlock {
+  std::atomic<const char*> slots[kSlotsPerBlock] = {};
+  std::atomic<SlotBlock*> next{nullptr};
+};
+SlotBlock firstBlock;
 
-int registerTemporary(const char* path) {
-  for (int slot = 0; slot < kSlots; ++slot) {
-    const char* expected = nullptr;
-    if (temporaries[slot].compare_exchange_strong(expected, path)) return slot;
+// The slot handed out, or nullptr when no slot is free (memory ran out).
+std::atomic<const char*>* registerTemporary(const char* path) noexcept {
+  for (SlotBlock* block = &firstBlock;;) {
+    for (auto& slot : block->slots) {
+      const char* expected = nullptr;
+      if (slot.compare_exchange_strong(expected, path)) return &slot;
+    }
+    SlotBlock* next = block->next.load();
+    if (next == nullptr) {
+      auto* grown = new (std::nothrow) SlotBlock;
+      if (grown == nullptr) return nullptr;
+      // Another thread may have linked a block meanwhile: then use that one.
+      if (block->next.compare_exchange_strong(next, grown)) {
+        next = grown;
+      } else {
+        delete grown;
+      }
+    }
+    block = next;
   }
-  return -1;
 }
 
-void unregisterTemporary(int slot) {
-  if (slot >= 0) temporaries[slot].store(nullptr);
+void unregisterTemporary(std::atomic<const char*>* slot) noexcept {
+  if (slot != nullptr) slot->store(nullptr);
 }
 
 // Final names that exist are replaced only where the tool could have opened
@@ -105,7 +128,7 @@ void ResultFile::discardTemporary() noexcept {
   // Removed before it is forgotten, so that a signal in between still finds it.
   removeFile(temporary_.c_str());
   unregisterTemporary(slot_);
-  slot_ = -1;
+  slot_ = nullptr;
   temporary_.clear();
 }
 
@@ -140,7 +163,7 @@ void ResultFile::publish() {
     throw FatalError("cannot write " + escapedPath(path_) + ": " + std::strerror(error != 0 ? error : EIO));
   }
   unregisterTemporary(slot_);
-  slot_ = -1;
+  slot_ = nullptr;
   temporary_.clear();
 }
 
@@ -173,9 +196,11 @@ SignalsHeld::~SignalsHeld() {
 }
 
 void removeResultTemporaries() noexcept {
-  for (auto& slot : temporaries) {
-    const char* path = slot.load();
-    if (path != nullptr) removeFile(path);
+  for (const SlotBlock* block = &firstBlock; block != nullptr; block = block->next.load()) {
+    for (const auto& slot : block->slots) {
+      const char* path = slot.load();
+      if (path != nullptr) removeFile(path);
+    }
   }
 }
 

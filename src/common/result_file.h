@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -54,7 +55,7 @@ class ResultFile {
   std::string target_;     // the file that is replaced (path_ with links followed)
   std::string temporary_;  // empty when writing in place
   std::FILE* file_ = nullptr;
-  int slot_ = -1;  // where the temporary is registered for signal cleanup
+  std::atomic<const char*>* slot_ = nullptr;  // where the temporary is registered for signal cleanup
   int openError_ = 0;
 };
 
