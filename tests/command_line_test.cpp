@@ -40,12 +40,12 @@ TEST(CommandLine, OptionsBeforeTheTwoFiles) {
 
   // After the files, the options still count (as GNU tools take them);
   // other words there are only ignored, and "--" makes every word a file.
-  const CommandLine after = parse({"net.txt", "par.txt", "--seed", "5", "extra", "-q", "--colour", "--", "--seed=7"});
+  const CommandLine after = parse({"net.txt", "par.txt", "--seed", "5", "extra", "-q", "-", "--", "--seed=7"});
   ASSERT_EQ(after.action, CommandLine::Action::kRun) << after.problem;
   EXPECT_EQ(after.options.seed, 5u);
   EXPECT_TRUE(after.options.quiet);
   EXPECT_EQ(after.networkPath, "net.txt");
-  EXPECT_EQ(after.ignored, (std::vector<std::string>{"extra", "--colour", "--seed=7"}));
+  EXPECT_EQ(after.ignored, (std::vector<std::string>{"extra", "-", "--seed=7"}));
 
   // "--" ends the options, so a file may start with a dash; "-" is a file.
   const CommandLine dashed = parse({"--", "-net.txt", "-"});
@@ -85,6 +85,11 @@ TEST(CommandLine, HelpVersionAndBadUsage) {
       {{"-x\x1b[2J", "a", "b"}, "unknown option -x\\x1b[2J"},
       {{"a", "b", "--seed"}, "--seed needs a value"},
       {{"a", "b", "--threads=0"}, "--threads takes a number from 1 to 4096, not '0'"},
+      // A mistyped option after the files is as wrong as before them.
+      {{"a", "b", "--time-limt", "0.2"}, "unknown option --time-limt"},
+      {{"a", "b", "extra", "--time-limt=0.2"}, "unknown option --time-limt"},
+      {{"a", "b", "-Q"}, "unknown option -Q"},
+      {{"a", "--colour", "b"}, "unknown option --colour"},
   };
   for (const Case& c : cases) {
     const CommandLine line = parse(c.words);

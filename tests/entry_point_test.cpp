@@ -30,6 +30,16 @@ TEST(EntryPoint, UsageAndArgumentErrors) {
   const auto one = runVarnok({"net.txt"}, dir.path());
   EXPECT_EQ(one.status, 2);
 
+  // A mistyped option after the two files stops the run before anything is
+  // read, with the usage; a plain word there is only noted (see below).
+  dir.write("net.txt", "0\t1\n");
+  dir.write("par.txt", "0\n1\n0.8\n0.2\n2\n1\n");
+  const auto mistyped = runVarnok({"net.txt", "par.txt", "--time-limt", "0.2"}, dir.path());
+  EXPECT_EQ(mistyped.status, 2);
+  EXPECT_EQ(mistyped.err.rfind("varnok: unknown option --time-limt\n", 0), 0u) << mistyped.err;
+  EXPECT_EQ(mistyped.out, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_VARNOK_result.txt"));
+
   for (const char* flag : {"--help", "-h"}) {
     const auto help = runVarnok({flag}, dir.path());
     EXPECT_EQ(help.status, 0);

@@ -227,15 +227,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const std::vecto
     const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
     const std::string name = word.substr(0, equals);
     const OptionRow* option = findOption(name, extra);
-    if (option == nullptr) {
-      // After the two files, a word that is none of ours is ignored, as it
-      // always was; before them it is a mistake.
-      if (files.size() >= 2) {
-        files.push_back(word);
-        continue;
-      }
-      return usageError("unknown option " + escapedText(name));
-    }
+    // Before or after the two files, a dashed word that is none of ours is a
+    // mistyped option (--time-limt): run without it, the run would not be
+    // the one asked for. Other words after the files stay ignored.
+    if (option == nullptr) return usageError("unknown option " + escapedText(name));
     std::string value;
     if (option->valueName.empty()) {
       if (equals != std::string::npos) return usageError(name + " takes no value");
