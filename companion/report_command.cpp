@@ -87,9 +87,12 @@ void readShares(const std::string& path, RunPage& page) {
     int runs = 0;
     double share = 0.0;
     int large = 0;
+    // A share is of the runs: above 0 and at most 1 (never nan, which every
+    // comparison lets through, nor so small that the runs it implies overflow).
     if (std::sscanf(line.c_str(), "%d\t%d\t%d\t%lf\t%*f\t%*f\t%*f\t%d", &community, &nodes, &runs, &share, &large) !=
             5 ||
-        share <= 0.0 || share > 1.0 || community != static_cast<int>(page.shares.size()))
+        !(share > 0.0 && share <= 1.0) || runs < 1 || !(runs / share < 1e9) ||
+        community != static_cast<int>(page.shares.size()))
       throw InputError(displayName(path) + ":" + std::to_string(lines.number()) +
                        ": not a row of a consensus table in its order");
     if (page.shares.size() >= page.communities.size()) break;  // the groups not kept (--all)

@@ -224,6 +224,31 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   }
 }
 
+// A consensus table's share is a share of runs, in (0, 1]: anything else
+// (nan once made a page that threw at every hover) is refused.
+TEST(Tools, ConsensusTableSharesAreSharesOfRuns) {
+  const TempDir folder;
+  folder.write("net.txt", "0\t1\n1\t2\n");
+  folder.write("pair.txt", "0 1\n");
+  const struct {
+    const char* runs;
+    const char* share;
+    int status;
+  } cases[] = {{"4", "1.0000", 0}, {"1", "0.2500", 0}, {"4", "nan", 1},    {"4", "-nan", 1},   {"4", "inf", 1},
+               {"4", "0", 1},      {"4", "-0.5", 1},   {"4", "1.0001", 1}, {"4", "1e-300", 1}, {"0", "0.5", 1}};
+  for (const auto& c : cases) {
+    folder.write("table.tsv", std::string("community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\t"
+                                          "size_share\tlarge\tmembers\n0\t2\t") +
+                                  c.runs + "\t" + c.share + "\t1.0000\t1.0000\t0.6667\t0\t0 1\n");
+    const auto result =
+        tools({"report", "net.txt", "pair.txt", "--consensus", "table.tsv", "-o", "p.html"}, folder.path());
+    EXPECT_EQ(result.status, c.status) << c.runs << " runs, share " << c.share << ": " << result.err;
+    if (c.status != 0) {
+      EXPECT_NE(result.err.find("table.tsv:2: not a row of a consensus table"), std::string::npos) << result.err;
+    }
+  }
+}
+
 // A file name holding a line feed or an escape sequence reaches the terminal
 // as \xNN, whatever message names it.
 TEST(Tools, FileNamesInMessagesCannotSteerTheTerminal) {
