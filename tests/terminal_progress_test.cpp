@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "test_support.h"
@@ -63,6 +64,40 @@ TEST(TerminalProgress, LineShowsTheRunAndFitsTheWidth) {
   resumed.startFrom(8000, 360000);
   EXPECT_NE(resumed.lineFor(progress, 2.0, 200).find("  500 evaluations/s  0:02 elapsed, 14:15 left"),
             std::string::npos);
+}
+
+// Many runs' line fits 40 columns (the last one free) up to 10^4 runs:
+// narrower, the running count goes, then the best.
+TEST(TerminalProgress, RunsLineFitsTheWidth) {
+  const struct {
+    int done, runs, running;
+    std::optional<double> best;
+    int columns;
+    const char* line;
+  } cases[] = {
+      {3, 10, 4, 0.410867, 80, "runs 3/10, 4 running, best 0.410867"},
+      {3, 10, 4, 0.410867, 40, "runs 3/10, 4 running, best 0.410867"},
+      {0, 10, 10, std::nullopt, 40, "runs 0/10, 10 running"},
+      {9999, 10000, 1, 0.410867, 42, "runs 9999/10000, 1 running, best 0.410867"},
+      {9999, 10000, 1, 0.410867, 40, "runs 9999/10000, best 0.410867"},
+      {9000, 10000, 1000, 0.410867, 40, "runs 9000/10000, best 0.410867"},
+      {9000, 10000, 1000, 0.410867, 24, "runs 9000/10000"},
+      {9000, 10000, 1000, 0.410867, 10, "runs 9000"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = runsLineFor(c.done, c.runs, c.running, c.best, c.columns);
+    EXPECT_EQ(line, c.line) << c.columns << " columns";
+    EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns));
+  }
+  // On a stream it is drawn in place, and cleared.
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  {
+    RunsProgress status(stream, 10, 40);
+    status.draw(3, 4, 0.5, true);
+  }
+  EXPECT_EQ(contentOf(stream), "\r\x1b[Kruns 3/10, 4 running, best 0.500000\r\x1b[K");
+  std::fclose(stream);
 }
 
 TEST(TerminalProgress, RedrawsAtMostFourTimesASecondAndClearsTheLine) {

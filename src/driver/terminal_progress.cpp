@@ -29,6 +29,42 @@ std::string formatted(const char* format, auto... values) {
   return text;
 }
 
+// The pieces in the order shown, each with its rank: while the line is too
+// wide, the piece ranked last goes; the first piece alone is cut to fit.
+struct Piece {
+  int rank;
+  std::string text;
+};
+
+std::string fitted(std::vector<Piece> pieces, int columns, const char* separator = "  ") {
+  // The last column stays free: writing there wraps on some terminals.
+  const std::size_t room = static_cast<std::size_t>(columns > 1 ? columns - 1 : 1);
+  while (true) {
+    std::string line = pieces[0].text;
+    for (std::size_t k = 1; k < pieces.size(); ++k) line.append(separator).append(pieces[k].text);
+    if (line.size() <= room) return line;
+    if (pieces.size() == 1) return line.substr(0, room);
+    auto least = pieces.begin();
+    for (auto at = pieces.begin(); at != pieces.end(); ++at) {
+      if (at->rank > least->rank) least = at;
+    }
+    pieces.erase(least);
+  }
+}
+
+int columnsOf(std::FILE* terminal, int given) {
+  const int columns = given != 0 ? given : terminalColumns(terminal);
+  return columns > 0 ? columns : kAssumedColumns;
+}
+
+// Removes a line that was drawn.
+void clearLine(std::FILE* terminal, bool& drawn) {
+  if (terminal == nullptr || !drawn) return;
+  std::fputs("\r\x1b[K", terminal);
+  std::fflush(terminal);
+  drawn = false;
+}
+
 }  // namespace
 
 TerminalProgress::TerminalProgress(std::FILE* terminal, const Parameters& parameters, std::uint32_t seed)
@@ -50,12 +86,7 @@ void TerminalProgress::startFrom(int generation, long long evaluations) {
 
 std::string TerminalProgress::lineFor(const SearchProgress& progress, double elapsed, int columns) const {
   const double perSecond = elapsed > 0 ? static_cast<double>(progress.evaluations - startEvaluations_) / elapsed : 0.0;
-  // The pieces in the order shown, each with its rank: while the line is
-  // too wide, the piece ranked last goes (the seed, then the rate).
-  struct Piece {
-    int rank;
-    std::string text;
-  };
+  // While the line is too wide, the threads go, then the seed, then the rate.
   std::vector<Piece> pieces;
   const std::string rate = formatted("%.0f evaluations/s", perSecond);
   if (parameters_.terminationMode == 0) {
@@ -77,19 +108,7 @@ std::string TerminalProgress::lineFor(const SearchProgress& progress, double ela
               {6, threadsText(progress.workers)},
               {5, "seed " + std::to_string(seed_)}};
   }
-  // The last column stays free: writing there wraps on some terminals.
-  const std::size_t room = static_cast<std::size_t>(columns > 1 ? columns - 1 : 1);
-  while (true) {
-    std::string line = pieces[0].text;
-    for (std::size_t k = 1; k < pieces.size(); ++k) line += "  " + pieces[k].text;
-    if (line.size() <= room) return line;
-    if (pieces.size() == 1) return line.substr(0, room);
-    auto least = pieces.begin();
-    for (auto at = pieces.begin(); at != pieces.end(); ++at) {
-      if (at->rank > least->rank) least = at;
-    }
-    pieces.erase(least);
-  }
+  return fitted(std::move(pieces), columns);
 }
 
 void TerminalProgress::update(const SearchProgress& progress) {
@@ -97,21 +116,36 @@ void TerminalProgress::update(const SearchProgress& progress) {
   const Clock::time_point now = clock_();
   if (drawn_ && now - lastDrawn_ < kRedrawInterval) return;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  int columns = columns_ != 0 ? columns_ : terminalColumns(terminal_);
-  if (columns <= 0) columns = kAssumedColumns;
   std::fputs("\r", terminal_);
-  std::fputs(lineFor(progress, elapsed, columns).c_str(), terminal_);
+  std::fputs(lineFor(progress, elapsed, columnsOf(terminal_, columns_)).c_str(), terminal_);
   std::fputs("\x1b[K", terminal_);
   std::fflush(terminal_);
   lastDrawn_ = now;
   drawn_ = true;
 }
 
-void TerminalProgress::clear() {
-  if (terminal_ == nullptr || !drawn_) return;
-  std::fputs("\r\x1b[K", terminal_);
-  std::fflush(terminal_);
-  drawn_ = false;
+void TerminalProgress::clear() { clearLine(terminal_, drawn_); }
+
+std::string runsLineFor(int done, int runs, int running, std::optional<double> best, int columns) {
+  std::vector<Piece> pieces = {{0, formatted("runs %d/%d", done, runs)}, {2, formatted("%d running", running)}};
+  if (best) pieces.push_back({1, formatted("best %.6f", *best)});
+  return fitted(std::move(pieces), columns, ", ");
 }
+
+RunsProgress::RunsProgress(std::FILE* terminal, int runs, int columns)
+    : terminal_(isTerminal(terminal) || columns != 0 ? terminal : nullptr), runs_(runs), columns_(columns) {}
+
+void RunsProgress::draw(int done, int running, std::optional<double> best, bool force) {
+  if (terminal_ == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && drawn_ && now - lastDrawn_ < kRedrawInterval) return;
+  lastDrawn_ = now;
+  std::fputs("\r\x1b[K", terminal_);
+  std::fputs(runsLineFor(done, runs_, running, best, columnsOf(terminal_, columns_)).c_str(), terminal_);
+  std::fflush(terminal_);
+  drawn_ = true;
+}
+
+void RunsProgress::clear() { clearLine(terminal_, drawn_); }
 
 }  // namespace varnok

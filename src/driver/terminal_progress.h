@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "evolution/parameters.h"
@@ -53,6 +54,33 @@ class TerminalProgress {
   bool drawn_ = false;
   int startGeneration_ = 0;
   long long startEvaluations_ = 0;
+};
+
+// The status line of many runs ("runs 3/10, 4 running, best 0.410867": done
+// of all, running, the best fitness so far once a run has one), fitted to `columns` as the line above is: the
+// running count goes first, then the best; the rest is cut. It fits 40
+// columns up to 10^4 runs.
+std::string runsLineFor(int done, int runs, int running, std::optional<double> best, int columns);
+
+// That line on a terminal, redrawn in place at most four times a second
+// unless forced; nothing unless the stream is a terminal (or `columns` is
+// given, for tests). The caller serialises the calls.
+class RunsProgress {
+ public:
+  RunsProgress(std::FILE* terminal, int runs, int columns = 0);
+  ~RunsProgress() { clear(); }
+  RunsProgress(const RunsProgress&) = delete;
+  RunsProgress& operator=(const RunsProgress&) = delete;
+  bool active() const { return terminal_ != nullptr; }
+  void draw(int done, int running, std::optional<double> best, bool force);
+  void clear();
+
+ private:
+  std::FILE* terminal_;
+  int runs_;
+  int columns_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point lastDrawn_{};
 };
 
 }  // namespace varnok
