@@ -51,6 +51,63 @@ Delimiter detectDelimiter(std::string_view line) {
   return Delimiter::kWhitespace;
 }
 
+// The data lines (trimmed, CR dropped) among `lines`, up to `most`.
+std::vector<std::string_view> dataLines(std::string_view lines, std::size_t most) {
+  std::vector<std::string_view> found;
+  for (std::size_t at = 0; at < lines.size() && found.size() < most;) {
+    std::size_t end = lines.find('\n', at);
+    if (end == std::string_view::npos) end = lines.size();
+    std::string_view line = lines.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trimmed(line);
+    if (line.empty() || line[0] == '#' || line[0] == '%' || line.substr(0, 2) == "//") continue;
+    found.push_back(line);
+  }
+  return found;
+}
+
+// The columns of a line split by `delimiter` outside double quotes, trimmed.
+std::vector<std::string_view> roughColumns(std::string_view line, Delimiter delimiter) {
+  const char separator = separatorOf(delimiter);
+  std::vector<std::string_view> columns;
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= line.size(); ++at) {
+    const bool end = at == line.size();
+    if (!end && line[at] == '"') quoted = !quoted;
+    if (!end && (quoted || (separator == ' ' ? !isSpace(line[at]) : line[at] != separator))) continue;
+    const std::string_view column = trimmed(line.substr(start, at - start));
+    // Runs of white space are one separator.
+    if (separator != ' ' || !column.empty()) columns.push_back(column);
+    start = at + 1;
+  }
+  return columns;
+}
+
+bool isNumber(std::string_view text) {
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() && stop == text.data() + text.size();
+}
+
+// Whether `delimiter` splits every line into two names, or into two names
+// and a number (the first line, which may name the columns, excepted).
+bool splitsAlike(const std::vector<std::string_view>& lines, Delimiter delimiter) {
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::vector<std::string_view> columns = roughColumns(lines[k], delimiter);
+    if (k == 0) count = columns.size();
+    if (columns.size() != count || (count != 2 && count != 3)) return false;
+    for (const std::string_view column : columns)
+      if (column.empty()) return false;
+    if (count == 3 && k > 0 && !isNumber(columns[2])) return false;
+  }
+  return !lines.empty();
+}
+
+constexpr std::size_t kSampleLines = 20;
+
 // Splits the first two fields off a data line.
 class FieldSplitter {
  public:
@@ -173,8 +230,56 @@ bool parseIntegerName(std::string_view name, long long& value) {
 EdgeListSplitter::EdgeListSplitter(std::string name, Delimiter delimiter, HeaderChoice header)
     : name_(std::move(name)), delimiter_(delimiter), header_(header), headerDecided_(header == HeaderChoice::kAbsent) {}
 
+const char* delimiterName(Delimiter delimiter) {
+  switch (delimiter) {
+    case Delimiter::kTab:
+      return "TABs";
+    case Delimiter::kComma:
+      return "commas";
+    case Delimiter::kSemicolon:
+      return "semicolons";
+    default:
+      return "white space";
+  }
+}
+
 void EdgeListSplitter::split(std::string_view lines, std::vector<NamedEdge>& edges) {
   rewrittenNames_.clear();  // the names of the previous run have been used
+  if (delimiter_ != Delimiter::kDetect) {
+    sampled_.clear();
+    splitLines(lines, edges);
+    return;
+  }
+  sampled_.append(lines);
+  if (dataLines(sampled_, kSampleLines).size() == kSampleLines) splitSampled(edges);
+}
+
+void EdgeListSplitter::finish(std::vector<NamedEdge>& edges) {
+  if (delimiter_ == Delimiter::kDetect) splitSampled(edges);
+  decideHeader(nullptr, edges);
+}
+
+void EdgeListSplitter::splitSampled(std::vector<NamedEdge>& edges) {
+  const std::vector<std::string_view> sample = dataLines(sampled_, kSampleLines);
+  if (sample.empty()) {
+    splitLines(sampled_, edges);  // blank and comment lines only: counted
+    return;
+  }
+  const Delimiter first = detectDelimiter(sample[0]);
+  delimiter_ = first;
+  for (const Delimiter candidate : {Delimiter::kTab, Delimiter::kComma, Delimiter::kSemicolon, Delimiter::kWhitespace})
+    if (splitsAlike(sample, candidate)) {
+      delimiter_ = candidate;
+      break;
+    }
+  counts_.delimiterDetected = true;
+  if (delimiter_ != first) counts_.delimiterPassedOver = first;
+  // The names point into the lines held, which stay until the next call.
+  splitLines(sampled_, edges);
+}
+
+void EdgeListSplitter::splitLines(std::string_view lines, std::vector<NamedEdge>& edges) {
+  counts_.delimiter = delimiter_;
   FieldSplitter splitter(name_, rewrittenNames_);
   std::array<std::string_view, 2> fields;
   std::size_t at = 0;
@@ -194,7 +299,6 @@ void EdgeListSplitter::split(std::string_view lines, std::vector<NamedEdge>& edg
       ++counts_.commentLines;
       continue;
     }
-    if (delimiter_ == Delimiter::kDetect) delimiter_ = detectDelimiter(body);
     const int found = splitter.split(line, delimiter_, counts_.lines, fields);
     const auto where = [&] { return name_ + ":" + std::to_string(counts_.lines) + ": "; };
     if (found < 2 || fields[0].empty() || fields[1].empty()) {
@@ -249,7 +353,5 @@ void EdgeListSplitter::decideHeader(const NamedEdge* second, std::vector<NamedEd
     edges.push_back(first);
   }
 }
-
-void EdgeListSplitter::finish(std::vector<NamedEdge>& edges) { decideHeader(nullptr, edges); }
 
 }  // namespace varnok::tools

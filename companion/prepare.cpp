@@ -29,7 +29,9 @@ const std::string_view kPrepareHelp =
     "\n"
     "Read: the first two columns of each line (more columns, such as weights, are\n"
     "ignored), separated by TABs, commas, semicolons or spaces (the first of these\n"
-    "found in the first data line, or --delimiter tab|comma|semicolon|space); names\n"
+    "that splits the first 20 data lines alike into two names, or two and a\n"
+    "number; else the first found in the first data line; or --delimiter\n"
+    "tab|comma|semicolon|space: the summary says which); names\n"
     "in double quotes; CRLF line ends; a UTF-8 byte-order mark. Skipped: blank\n"
     "lines, lines starting with #, % or //, and a first line of column names\n"
     "(recognised when the lines after it hold integers, or by names such as\n"
@@ -351,6 +353,12 @@ void printSummary(const EdgeListCounts& text, const PreparedEdgeList& prepared, 
   row("lines read", text.lines);
   row("comment lines", text.commentLines);
   row("blank lines", text.blankLines);
+  // Which delimiter split the columns, and why when it is not the obvious one.
+  std::string why = text.delimiterDetected ? "" : " (--delimiter)";
+  if (text.delimiterPassedOver != Delimiter::kDetect)
+    why = std::string(" (") + delimiterName(text.delimiterPassedOver) +
+          " split the first lines unlike: they are part of the names)";
+  std::fprintf(stderr, "  %-20s %s%s\n", "columns split by", delimiterName(text.delimiter), why.c_str());
   if (text.header) std::fprintf(stderr, "  %-20s %s\n", "header skipped", escapedText(*text.header).c_str());
   if (text.linesWithMoreColumns > 0) {
     // varnok reads no weights: say what was left out, so that nobody thinks it was used.

@@ -191,6 +191,55 @@ TEST(Prepare, CountsTheLinesWithColumnsItLeavesOut) {
   }
 }
 
+// The delimiter is the one that splits the first lines alike: names with
+// commas in a space-separated file (co-authors as SURNAME,_I) stay whole.
+TEST(Prepare, DelimiterSplitsTheFirstLinesAlike) {
+  const struct {
+    const char* content;
+    Delimiter delimiter;
+    bool passedOver;  // the first delimiter the first line holds was not it
+    const char* labels;
+  } cases[] = {
+      {"DOE,_J ROE,_R\nROE,_R POE,_E\n", Delimiter::kWhitespace, true, "0\tDOE,_J\n1\tROE,_R\n2\tPOE,_E\n"},
+      // A weight after the names counts as a third column.
+      {"DOE,_J ROE,_R 2\nROE,_R POE,_E 1.5\n", Delimiter::kWhitespace, true, "0\tDOE,_J\n1\tROE,_R\n2\tPOE,_E\n"},
+      // Names with and without commas: the commas split the lines unlike.
+      {"DOE,_J ROE\nROE POE,_E,_F\n", Delimiter::kWhitespace, true, "0\tDOE,_J\n1\tROE\n2\tPOE,_E,_F\n"},
+      // Commas that split alike stay the delimiter, spaces inside the names.
+      {"New York,Boston\nBoston,San Jose\n", Delimiter::kComma, false, "0\tNew York\n1\tBoston\n2\tSan Jose\n"},
+      {"a,b,1\nb,c,2\n", Delimiter::kComma, false, "0\ta\n1\tb\n2\tc\n"},
+      // A header may name the weight column.
+      {"from,to,weight\na,b,1\n", Delimiter::kComma, false, "0\ta\n1\tb\n"},
+      {"a;b\nb;c\n", Delimiter::kSemicolon, false, "0\ta\n1\tb\n2\tc\n"},
+      {"a\tb c\nb c\td\n", Delimiter::kTab, false, "0\ta\n1\tb c\n2\td\n"},
+      // Nothing splits alike: the first found in the first line, as before.
+      {"a,b,c,d\nb,c\n", Delimiter::kComma, false, "0\ta\n1\tb\n2\tc\n"},
+      {"1\t2\t1\t99\n2\t3\t1\t98\n", Delimiter::kTab, false, "0\t1\n1\t2\n2\t3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    for (const Prepared& prepared : {prepare(c.content), prepareLineByLine(c.content)}) {
+      EXPECT_EQ(prepared.labels, c.labels);
+      EXPECT_EQ(prepared.counts.delimiter, c.delimiter);
+      EXPECT_TRUE(prepared.counts.delimiterDetected);
+      EXPECT_EQ(prepared.counts.delimiterPassedOver != Delimiter::kDetect, c.passedOver);
+    }
+  }
+  // The first 20 data lines decide, past comments, however the lines come.
+  std::string many = "# co-authors\n";
+  for (int k = 0; k < 30; ++k) {
+    many.append("A").append(std::to_string(k)).append(",_X A").append(std::to_string(k + 1)).append(",_Y\n");
+  }
+  for (const Prepared& prepared : {prepare(many), prepareLineByLine(many)}) {
+    EXPECT_EQ(prepared.counts.delimiter, Delimiter::kWhitespace);
+    EXPECT_EQ(prepared.list.edges.size(), 30u);
+    EXPECT_EQ(prepared.counts.commentLines, 1u);
+  }
+  const Prepared given = prepare("DOE,_J ROE,_R\n", {.delimiter = Delimiter::kComma});
+  EXPECT_EQ(given.labels, "0\tDOE\n1\t_J ROE\n");
+  EXPECT_FALSE(given.counts.delimiterDetected);
+}
+
 TEST(Prepare, HeaderChoiceOverridesDetection) {
   EXPECT_EQ(prepare("p q\nr s\n", {.header = HeaderChoice::kPresent}).edges, "0\t1\n");
   EXPECT_EQ(prepare("source target\n1 2\n", {.header = HeaderChoice::kAbsent}).labels,

@@ -212,6 +212,13 @@ TEST(Tools, StatusAndMessagesForBadUsageAndBadInput) {
   EXPECT_EQ(warned.status, 0);
   EXPECT_NE(warned.err.find("warning: odd-header.csv:1: 'member,other' was read as an edge"), std::string::npos)
       << warned.err;
+  // The summary says which delimiter split the columns, and why.
+  folder.write("coauthors.txt", "DOE,_J ROE,_R\nROE,_R POE,_E\n");
+  const auto split = tools({"prepare", "coauthors.txt", "-o", "co.txt"}, folder.path());
+  EXPECT_NE(split.err.find("  columns split by     white space (commas split the first lines unlike: they are part "
+                           "of the names)\n"),
+            std::string::npos)
+      << split.err;
   // ids turns names back into the ids they came from.
   folder.write("both.txt", "b\ta\tb\n# a comment\n\na\n");
   const auto numbered = tools({"ids", "both.txt", "labels.txt", "-o", "-"}, folder.path());
