@@ -59,19 +59,47 @@ TEST(OutputPaths, AnOutputOverAnInputOrAnotherOutputIsRefused) {
        {"--output-dir", ".", "net.txt", "net.txt_community.txt"},
        clash("the community file " + (std::filesystem::path(".") / "net.txt_community.txt").string(),
              "the parameter file net.txt_community.txt")},
+      // Every file of many runs is in the list, the runs' own ones once
+      // their seeds are known.
+      {"checkpoint over the node table",
+       {"--runs", "2", "--checkpoint", "net.txt_consensus_nodes.tsv", "net.txt", "par.txt"},
+       clash("--checkpoint net.txt_consensus_nodes.tsv", "the node table net.txt_consensus_nodes.tsv")},
+      {"consensus table over the parameters",
+       {"--runs", "2", "net.txt", "net.txt_consensus_table.tsv"},
+       clash("the consensus table net.txt_consensus_table.tsv", "the parameter file net.txt_consensus_table.tsv")},
+      {"node table over the parameters",
+       {"--runs", "2", "net.txt", "net.txt_consensus_nodes.tsv"},
+       clash("the node table net.txt_consensus_nodes.tsv", "the parameter file net.txt_consensus_nodes.tsv")},
+      {"a run's history over the list of runs",
+       {"--runs", "2", "--seed", "1", "--history", "c.ckpt", "--checkpoint", "c.seed-1.ckpt", "net.txt", "par.txt"},
+       clash("the history of seed 1 c.seed-1.ckpt", "--checkpoint c.seed-1.ckpt")},
+      {"a run's history over the list of runs resumed",
+       {"--runs", "2", "--history", "m.ckpt", "--resume", "m.seed-5.ckpt", "net.txt", "par.txt"},
+       clash("the history of seed 5 m.seed-5.ckpt", "--resume m.seed-5.ckpt")},
+      {"a run's folder over the checkpoint",
+       {"--runs", "2", "--seed", "1", "--checkpoint", "net.txt_runs/seed-2", "net.txt", "par.txt"},
+       clash("the folder of seed 2 " + (std::filesystem::path("net.txt_runs") / "seed-2").string(),
+             "--checkpoint net.txt_runs/seed-2")},
+      {"history over the checkpoint's temporary",
+       {"--history", "c.ckpt.partial", "--checkpoint", "c.ckpt", "net.txt", "par.txt"},
+       clash("--history c.ckpt.partial", "the temporary of --checkpoint c.ckpt.partial")},
   };
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("net.txt", kKarate);
     dir.write("par.txt", kParameters);
     dir.write("net.txt_community.txt", kParameters);
+    dir.write("net.txt_consensus_table.tsv", kParameters);
+    dir.write("net.txt_consensus_nodes.tsv", kParameters);
     dir.write("run.ckpt", "a checkpoint\n");
+    dir.write("m.seed-5.ckpt", "# varnok runs: each run's checkpoint lies beside this file\nruns 2 seed 5\n");
     std::filesystem::create_directory(dir.path() / "out");
 #if !defined(_WIN32)
     std::filesystem::create_symlink("net.txt", dir.path() / "link");
 #else
     if (c.arguments[1] == "link") continue;
 #endif
+    const std::vector<std::string> before = filesIn(dir.path());
     const auto result = runVarnok(c.arguments, dir.path());
     EXPECT_EQ(result.status, 2) << c.name;
     EXPECT_EQ(result.err, c.err) << c.name;
@@ -80,6 +108,8 @@ TEST(OutputPaths, AnOutputOverAnInputOrAnotherOutputIsRefused) {
     EXPECT_EQ(readFile(dir.path() / "net.txt"), kKarate) << c.name;
     EXPECT_EQ(readFile(dir.path() / "par.txt"), kParameters) << c.name;
     EXPECT_EQ(readFile(dir.path() / "run.ckpt"), "a checkpoint\n") << c.name;
+    EXPECT_EQ(readFile(dir.path() / "net.txt_consensus_nodes.tsv"), kParameters) << c.name;
+    EXPECT_EQ(filesIn(dir.path()), before) << c.name;
   }
 }
 

@@ -6,7 +6,8 @@
 
 #include "common/output.h"
 #include "driver/command_line.h"
-#include "driver/run.h"
+#include "driver/output_paths.h"
+#include "driver/run_settings.h"
 #include "evolution/parameters.h"
 #include "evolution/run_plan.h"
 #include "network/network.h"

@@ -31,28 +31,6 @@
 
 namespace varnok {
 
-ManyRunPaths manyRunPaths(const std::string& networkPath, const std::optional<std::string>& outputDir) {
-  std::string base = networkPath;
-  if (outputDir) {
-    const std::filesystem::path name = networkPath == kStandardInputName
-                                           ? std::filesystem::path("stdin")
-                                           : std::filesystem::path(networkPath).filename();
-    base = (std::filesystem::path(*outputDir) / name).string();
-  }
-  return {base + "_runs", base + "_consensus.txt", base + "_consensus_table.tsv", base + "_consensus_nodes.tsv"};
-}
-
-std::string runFolder(const ManyRunPaths& paths, std::uint32_t seed) {
-  return (std::filesystem::path(paths.runsFolder) / ("seed-" + std::to_string(seed))).string();
-}
-
-std::string perRunFile(const std::string& path, std::uint32_t seed) {
-  std::filesystem::path file(path);
-  const std::string extension = file.extension().string();
-  file.replace_extension();
-  return file.string() + ".seed-" + std::to_string(seed) + extension;
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -258,17 +236,6 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   const RunOptions& options = settings.options;
   const int runs = options.runs.value_or(1);
   const ManyRunPaths paths = manyRunPaths(networkPath, options.outputDir);
-  std::optional<JobInputs> inputs =
-      readJobInputs(networkPath, parameterPath, settings, {paths.consensus, paths.table}, out, errors);
-  if (!inputs) return 1;
-  const Network& network = inputs->network;
-  const Parameters& parameters = inputs->parameterFile.parameters;
-  const std::optional<std::string>& checkpoint = inputs->checkpoint;
-
-  std::unique_ptr<RunsElsewhere> elsewhere;
-  if (settings.runsElsewhere) elsewhere = settings.runsElsewhere(network, parameters);
-  const int placesElsewhere = elsewhere ? elsewhere->places() : 0;
-
   Manifest manifest{runs, 0};
   if (options.resumePath) {
     const Manifest saved = readManifest(*options.resumePath);
@@ -285,6 +252,21 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   if (manifest.firstSeed + static_cast<unsigned long long>(runs) - 1 > kLargestSeed)
     throw FatalError("--runs " + std::to_string(runs) + " from seed " + std::to_string(manifest.firstSeed) +
                      " would go past the largest seed, " + std::to_string(kLargestSeed));
+  if (const std::string clash = outputClash(runPaths(networkPath, parameterPath, options, manifest.firstSeed));
+      !clash.empty()) {
+    say(errors, clash);
+    return 2;
+  }
+  std::optional<JobInputs> inputs =
+      readJobInputs(networkPath, parameterPath, settings, {paths.consensus, paths.table}, out, errors);
+  if (!inputs) return 1;
+  const Network& network = inputs->network;
+  const Parameters& parameters = inputs->parameterFile.parameters;
+  const std::optional<std::string>& checkpoint = inputs->checkpoint;
+
+  std::unique_ptr<RunsElsewhere> elsewhere;
+  if (settings.runsElsewhere) elsewhere = settings.runsElsewhere(network, parameters);
+  const int placesElsewhere = elsewhere ? elsewhere->places() : 0;
   if (checkpoint) writeTogether({{*checkpoint, manifestText(manifest)}});
 
   // As many runs at once as threads, each with its share of them, unless

@@ -6,28 +6,10 @@
 #include <string>
 
 #include "common/output.h"
-#include "driver/run.h"
+#include "driver/output_paths.h"
+#include "driver/run_settings.h"
 
 namespace varnok {
-
-// Where the command's many runs put their files. Each run writes its two
-// result files in a folder of its own, named after its seed, inside one
-// folder for all runs; the consensus and its tables lie beside the network
-// (or in --output-dir), named after it:
-//   NETWORK_runs/seed-SEED/NETWORK_VARNOK_result.txt, .../NETWORK_community.txt
-//   NETWORK_consensus.txt, NETWORK_consensus_table.tsv, NETWORK_consensus_nodes.tsv
-struct ManyRunPaths {
-  std::string runsFolder;
-  std::string consensus;
-  std::string table;
-  std::string nodes;
-};
-ManyRunPaths manyRunPaths(const std::string& networkPath, const std::optional<std::string>& outputDir);
-// The folder of the run with this seed.
-std::string runFolder(const ManyRunPaths& paths, std::uint32_t seed);
-// A file of one run named after the file given for all of them: the seed
-// goes before the extension ("run.ckpt" becomes "run.seed-7.ckpt").
-std::string perRunFile(const std::string& path, std::uint32_t seed);
 
 // Whether `path` is the checkpoint of many runs (what --runs --checkpoint
 // writes), and if so of how many: 0 when it is not.

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <vector>
+#include <unordered_map>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -15,60 +16,147 @@
 
 namespace varnok {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-struct NamedPath {
-  const char* role;
-  std::string path;
-  bool checkpoint = false;  // the saved search, read or written
-};
+std::string outputBase(const std::string& networkPath, const std::optional<std::string>& outputDir) {
+  if (!outputDir) return networkPath;
+  const fs::path name = networkPath == kStandardInputName ? fs::path("stdin") : fs::path(networkPath).filename();
+  return (fs::path(*outputDir) / name).string();
+}
 
-// Whether two names reach one file: the same existing file (links and hard
-// links included), or the same place for files not made yet. Devices such
-// as /dev/null take any number of writers.
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const fs::file_status statusA = fs::status(a, error);
-  const fs::file_status statusB = fs::status(b, error);
-  if (fs::exists(statusA) != fs::exists(statusB)) return false;
-  if (fs::exists(statusA)) {
-    if (fs::is_character_file(statusA)) return false;
-    const bool equivalent = fs::equivalent(a, b, error);
-    return !error && equivalent;
-  }
-  const fs::path placeA = fs::weakly_canonical(fs::absolute(a, error), error);
-  const fs::path placeB = fs::weakly_canonical(fs::absolute(b, error), error);
-  return !error && placeA == placeB;
+std::string resultFileName(const std::string& networkPath) { return networkPath + "_VARNOK_result.txt"; }
+
+std::string communityFileName(const std::string& networkPath) { return networkPath + "_community.txt"; }
+
+ResultPaths resultPaths(const std::string& networkPath, const std::optional<std::string>& outputDir) {
+  const std::string base = outputBase(networkPath, outputDir);
+  return {resultFileName(base), communityFileName(base)};
+}
+
+ManyRunPaths manyRunPaths(const std::string& networkPath, const std::optional<std::string>& outputDir) {
+  const std::string base = outputBase(networkPath, outputDir);
+  return {base + "_runs", base + "_consensus.txt", base + "_consensus_table.tsv", base + "_consensus_nodes.tsv"};
+}
+
+std::string runFolder(const ManyRunPaths& paths, std::uint32_t seed) {
+  return (fs::path(paths.runsFolder) / ("seed-" + std::to_string(seed))).string();
+}
+
+std::string perRunFile(const std::string& path, std::uint32_t seed) {
+  fs::path file(path);
+  const std::string extension = file.extension().string();
+  file.replace_extension();
+  return file.string() + ".seed-" + std::to_string(seed) + extension;
+}
+
+std::string checkpointTemporary(const std::string& path) { return path + ".partial"; }
+
+namespace {
+
+// A checkpoint saved to `path`, with the name it is saved under until whole.
+void addCheckpoint(std::vector<NamedPath>& outputs, const std::string& role, const std::string& path) {
+  outputs.push_back({role, path, true});
+  outputs.push_back({"the temporary of " + role, checkpointTemporary(path), true});
 }
 
 }  // namespace
 
-std::string outputClash(const CommandLine& line, const std::string& reportPath, const std::string& communityPath) {
-  const RunOptions& options = line.options;
-  std::vector<NamedPath> inputs;
-  if (line.networkPath != kStandardInputName) inputs.push_back({"the network file", line.networkPath});
-  inputs.push_back({"the parameter file", line.parameterPath});
+RunPaths runPaths(const std::string& networkPath, const std::string& parameterPath, const RunOptions& options,
+                  std::optional<std::uint32_t> firstSeed) {
+  RunPaths paths;
+  std::vector<NamedPath>& inputs = paths.inputs;
+  std::vector<NamedPath>& outputs = paths.outputs;
+  if (networkPath != kStandardInputName) inputs.push_back({"the network file", networkPath});
+  inputs.push_back({"the parameter file", parameterPath});
   if (options.resumePath) inputs.push_back({"--resume", *options.resumePath, true});
-
-  std::vector<NamedPath> outputs{{"the result file", reportPath}, {"the community file", communityPath}};
   const std::optional<std::string> checkpoint = options.checkpointPath ? options.checkpointPath : options.resumePath;
-  if (checkpoint) outputs.push_back({options.checkpointPath ? "--checkpoint" : "--resume", *checkpoint, true});
-  if (options.historyPath) outputs.push_back({"--history", *options.historyPath});
+  const std::string checkpointRole = options.checkpointPath ? "--checkpoint" : "--resume";
 
-  const auto clash = [](const NamedPath& output, const NamedPath& other) {
-    return std::string(output.role) + " " + escapedPath(output.path) + " is the same file as " + other.role + " " +
-           escapedPath(other.path) + ", which writing it would destroy; give it a name of its own";
+  if (!options.runs) {
+    const ResultPaths results = resultPaths(networkPath, options.outputDir);
+    outputs.push_back({"the result file", results.report});
+    outputs.push_back({"the community file", results.community});
+    if (checkpoint) addCheckpoint(outputs, checkpointRole, *checkpoint);
+    if (options.historyPath) outputs.push_back({"--history", *options.historyPath});
+    return paths;
+  }
+  const ManyRunPaths many = manyRunPaths(networkPath, options.outputDir);
+  outputs.push_back({"the consensus", many.consensus});
+  outputs.push_back({"the consensus table", many.table});
+  outputs.push_back({"the node table", many.nodes});
+  outputs.push_back({"the runs folder", many.runsFolder});
+  // The list of the runs is written whole under a fresh name, not a reused one.
+  if (checkpoint) outputs.push_back({checkpointRole, *checkpoint, true});
+  if (!firstSeed) return paths;
+  for (int k = 0; k < *options.runs; ++k) {
+    const std::uint32_t seed = *firstSeed + static_cast<std::uint32_t>(k);
+    const std::string ofRun = " of seed " + std::to_string(seed);
+    const std::string folder = runFolder(many, seed);
+    const ResultPaths results = resultPaths(networkPath, folder);
+    outputs.push_back({"the folder" + ofRun, folder});
+    outputs.push_back({"the result file" + ofRun, results.report});
+    outputs.push_back({"the community file" + ofRun, results.community});
+    if (options.resumePath) inputs.push_back({"the checkpoint" + ofRun, perRunFile(*options.resumePath, seed), true});
+    if (checkpoint) addCheckpoint(outputs, "the checkpoint" + ofRun, perRunFile(*checkpoint, seed));
+    if (options.historyPath) outputs.push_back({"the history" + ofRun, perRunFile(*options.historyPath, seed)});
+  }
+  return paths;
+}
+
+namespace {
+
+// A key: a letter for the kind, then the text.
+std::string keyed(char kind, const std::string& text) {
+  std::string key(1, kind);
+  key.append(text);
+  return key;
+}
+
+// What makes two names reach one file: the same existing file (links and
+// hard links included), or the same place for files not made yet. Devices
+// such as /dev/null take any number of writers: they have no key.
+std::optional<std::string> fileKey(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status)) {
+    if (fs::is_character_file(status)) return std::nullopt;
+#if !defined(_WIN32)
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) == 0)
+      return keyed('i', std::to_string(facts.st_dev) + ":" + std::to_string(facts.st_ino));
+#endif
+    const fs::path place = fs::canonical(path, error);
+    if (error) return std::nullopt;
+    return keyed('f', place.string());
+  }
+  const fs::path place = fs::weakly_canonical(fs::absolute(path, error), error);
+  if (error) return std::nullopt;
+  return keyed('p', place.string());
+}
+
+std::string clashMessage(const NamedPath& output, const NamedPath& other) {
+  return output.role + " " + escapedPath(output.path) + " is the same file as " + other.role + " " +
+         escapedPath(other.path) + ", which writing it would destroy; give it a name of its own";
+}
+
+}  // namespace
+
+std::string outputClash(const RunPaths& paths) {
+  struct Owner {
+    const NamedPath* path;
+    bool input;
   };
-  for (std::size_t k = 0; k < outputs.size(); ++k) {
-    for (const NamedPath& input : inputs) {
-      const bool savesWhatItResumed = outputs[k].checkpoint && input.checkpoint;
-      if (!savesWhatItResumed && sameFile(outputs[k].path, input.path)) return clash(outputs[k], input);
-    }
-    for (std::size_t j = 0; j < k; ++j) {
-      if (sameFile(outputs[k].path, outputs[j].path)) return clash(outputs[k], outputs[j]);
-    }
+  std::unordered_map<std::string, Owner> owners;
+  for (const NamedPath& input : paths.inputs)
+    if (const std::optional<std::string> key = fileKey(input.path)) owners.emplace(*key, Owner{&input, true});
+  for (const NamedPath& output : paths.outputs) {
+    const std::optional<std::string> key = fileKey(output.path);
+    if (!key) continue;
+    const auto [owner, isNew] = owners.emplace(*key, Owner{&output, false});
+    if (isNew) continue;
+    const auto [other, input] = owner->second;
+    const bool savesWhatItResumed = input && output.checkpoint && other->checkpoint;
+    if (!savesWhatItResumed) return clashMessage(output, *other);
   }
   return "";
 }

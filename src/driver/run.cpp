@@ -185,18 +185,6 @@ int runJob(const std::string& networkPath, const std::string& parameterPath, con
   return 1;
 }
 
-std::string resultFileName(const std::string& networkPath) { return networkPath + "_VARNOK_result.txt"; }
-
-std::string communityFileName(const std::string& networkPath) { return networkPath + "_community.txt"; }
-
-ResultPaths resultPaths(const std::string& networkPath, const std::optional<std::string>& outputDir) {
-  if (!outputDir) return {resultFileName(networkPath), communityFileName(networkPath)};
-  const std::filesystem::path name = networkPath == kStandardInputName ? std::filesystem::path("stdin")
-                                                                       : std::filesystem::path(networkPath).filename();
-  const std::string inFolder = (std::filesystem::path(*outputDir) / name).string();
-  return {resultFileName(inFolder), communityFileName(inFolder)};
-}
-
 int run(int argc, char** argv) { return run(argc, argv, RunSettings{}); }
 
 int run(int argc, char** argv, const RunSettings& given) {
@@ -253,10 +241,9 @@ int run(int argc, char** argv, const RunSettings& given) {
             "those, or one job per seed");
         return 2;
       }
-      const ManyRunPaths many = manyRunPaths(line.networkPath, line.options.outputDir);
-      const ResultPaths paths = line.options.runs ? ResultPaths{many.consensus, many.table}
-                                                  : resultPaths(line.networkPath, line.options.outputDir);
-      if (const std::string clash = outputClash(line, paths.report, paths.community); !clash.empty()) {
+      // The runs' own files are checked once their seeds are known.
+      const RunPaths paths = runPaths(line.networkPath, line.parameterPath, line.options, std::nullopt);
+      if (const std::string clash = outputClash(paths); !clash.empty()) {
         say(stderr, clash);
         return 2;
       }

@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) __builtin_trap();
   if (line.action == CommandLine::Action::kRun) {
     if (line.networkPath.empty() && line.parameterPath.empty() && words.size() < 3) __builtin_trap();
-    const ResultPaths paths = resultPaths(line.networkPath, line.options.outputDir);
-    const std::string clash = outputClash(line, paths.report, paths.community);
+    const std::string clash = outputClash(runPaths(line.networkPath, line.parameterPath, line.options, std::nullopt));
     for (const char c : clash)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) __builtin_trap();
   }
