@@ -363,4 +363,4 @@ def test_runs_side_by_side_stop_together_when_progress_raises():
     with pytest.raises(RuntimeError, match="enough"):
         varnok.find_communities(edges, runs=4, seed=3, generations=100000, population=10, threads=2,
                                 progress=progress)
-    assert len(calls) < 10 * 4 + 4 * 2  # every run stopped within a generation or so
+    assert len(calls) == 10 * 4  # once it has raised, no run calls it again

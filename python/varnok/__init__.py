@@ -352,7 +352,15 @@ def _side_by_side(edges: List[Tuple[Hashable, Hashable]], runs: int, start: int,
         if progress is None:
             return True
         with one_call_at_a_time:
-            return progress(generation, best)
+            # Asked again under the lock: a run may have waited here while
+            # another's call raised.
+            if stop.is_set():
+                return False
+            try:
+                return progress(generation, best)
+            except BaseException:
+                stop.set()  # before any other run can call it again
+                raise
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=at_once) as pool:
         futures = [pool.submit(find_communities, edges, seed=start + k, threads=max(1, total // at_once),
