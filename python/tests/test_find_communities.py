@@ -193,18 +193,31 @@ def test_a_stopped_search_resumes_to_the_uninterrupted_result(tmp_path, method, 
 
 def test_ctrl_c_during_the_initial_population_stops_it():
     # 16 000 genomes of 2 500 edges on one thread take seconds; the
-    # interrupt comes long before the first generation could.
+    # interrupt comes a fifth of a second after the edges have been read,
+    # long before the first generation could, however busy the machine.
     edges = read_edges("tests/golden/hub.txt")
     generations = []
     timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
-    timer.start()
+
+    def edges_then_interrupt():
+        yield from edges
+        timer.start()
+
+    # A process started in the background by a shell ignores SIGINT, and
+    # Python then leaves it ignored: Ctrl-C's own handler, for this test.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
     try:
-        with pytest.raises(KeyboardInterrupt):
-            varnok.find_communities(edges, generations=1, population=8000, seed=1, threads=1,
+        with pytest.raises(KeyboardInterrupt) as interrupted:
+            varnok.find_communities(edges_then_interrupt(), generations=1, population=8000, seed=1, threads=1,
                                     progress=lambda generation, best: generations.append(generation))
     finally:
         timer.cancel()
+        if timer.ident is not None:
+            timer.join()
+        signal.signal(signal.SIGINT, previous)
     assert generations == []
+    # Raised by the search itself, not by Python code before it.
+    assert "_varnok.search(" in str(interrupted.traceback[-1].statement)
 
 
 def test_history_has_a_row_per_generation_and_goes_on_after_a_resume(tmp_path):
