@@ -14,11 +14,7 @@ missing=()
 [ -x /usr/bin/chromedriver ] || missing+=(chromium-driver)
 "$python" -c "import selenium" >/dev/null 2>&1 || missing+=(python3-selenium)
 "$python" -c "import pytest" >/dev/null 2>&1 || missing+=(python3-pytest)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash scripts/apt-install.sh "${missing[@]}"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target varnok varnok-tools
 "$python" -m pytest -q -p no:cacheprovider tests/browser

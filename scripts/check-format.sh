@@ -4,10 +4,7 @@
 # when it is missing (Debian; root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v clang-format >/dev/null 2>&1; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y clang-format
-fi
+command -v clang-format >/dev/null 2>&1 || bash scripts/apt-install.sh clang-format
 drifting=()
 while IFS= read -r file; do
   clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || drifting+=("$file")

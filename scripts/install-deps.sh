@@ -13,8 +13,4 @@ if [ "${1:-all}" != tool ]; then
   [ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
   command -v node >/dev/null 2>&1 || missing+=(nodejs)  # the page script's syntax check
 fi
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash "$(dirname "$0")/apt-install.sh" "${missing[@]}"

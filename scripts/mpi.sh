@@ -12,11 +12,7 @@ compgen -G "/usr/lib/*/openmpi/include/mpi.h" >/dev/null || missing+=(libopenmpi
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 command -v ip >/dev/null 2>&1 || missing+=(iproute2)
 command -v unshare >/dev/null 2>&1 || missing+=(util-linux)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash scripts/apt-install.sh "${missing[@]}"
 # In the release build, which the tests have already built: only varnok-mpi
 # and its tests are new.
 cmake --preset release -DVARNOK_MPI=ON >/dev/null

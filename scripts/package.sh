@@ -56,8 +56,7 @@ dev=$(ls "$build"/varnok-dev_*.deb)
 echo "packages: $deb $dev"
 # Debian's own check of the packages: no error.
 if [ "$(id -u)" -eq 0 ] && ! command -v lintian >/dev/null 2>&1; then
-  apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y lintian >/dev/null
+  bash scripts/apt-install.sh lintian >/dev/null
 fi
 if command -v lintian >/dev/null 2>&1; then
   if ! report=$(lintian --fail-on error "$deb" "$dev" 2>&1); then

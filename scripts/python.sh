@@ -17,11 +17,7 @@ done
 compgen -G "/usr/share/python-wheels/wheel-*.whl" >/dev/null || missing+=(python3-wheel-whl)
 # ensurepip, which venv needs, comes in its own package.
 "$python" -c "import ensurepip" >/dev/null 2>&1 || missing+=(python3-venv)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash scripts/apt-install.sh "${missing[@]}"
 # pip builds the module with CMake (VARNOK_PYTHON=ON) into a fresh virtual
 # environment, offline; the tests then run against what it installed.
 environment=$(mktemp -d)
