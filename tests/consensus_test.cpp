@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
+#include <random>
 #include <vector>
+
+#include "covers/similar_sets.h"
 
 namespace varnok {
 namespace {
@@ -76,6 +81,131 @@ TEST(Consensus, NothingKeptWhenEveryRunDisagrees) {
   ASSERT_EQ(consensus.groups.size(), 3u);
   EXPECT_TRUE(std::none_of(consensus.groups.begin(), consensus.groups.end(),
                            [](const ConsensusGroup& group) { return group.kept; }));
+}
+
+TEST(Consensus, OneRunAloneIsNoConsensus) {
+  // With two runs, a half is one run: what only one of them found is out.
+  const std::vector<Cover> runs = {{{0, 1, 2}, {3, 4, 5}}, {{0, 1, 2}, {6, 7}}};
+  const Consensus consensus = consensusOf(runs, 8);
+  ASSERT_EQ(consensus.groups.size(), 3u);
+  EXPECT_TRUE(consensus.groups[0].kept);
+  EXPECT_EQ(consensus.groups[0].members, (std::vector<int>{0, 1, 2}));
+  EXPECT_FALSE(consensus.groups[1].kept);
+  EXPECT_FALSE(consensus.groups[2].kept);
+  // A single cover is its own consensus.
+  EXPECT_TRUE(consensusOf({runs[0]}, 8).groups[1].kept);
+}
+
+TEST(Consensus, AnOverLargeCommunityDoesNotSplitTheCopiesOfATrueOne) {
+  // {0..9} recurs in five of seven runs: twice whole, twice as {0..5, 14,
+  // 15} (Jaccard 1/2 with the whole), and once inside {0..13}, which is
+  // alike the whole (10/14) but not the smaller copies (6/16). Led by the
+  // largest, the copies fell into two groups of 3 and 2 runs, neither kept.
+  const Cover large = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}};
+  const Cover whole = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+  const Cover part = {{0, 1, 2, 3, 4, 5, 14, 15}};
+  const Cover other = {{20, 21, 22}};
+  const std::vector<Cover> runs = {large, whole, whole, part, part, other, other};
+  const Consensus consensus = consensusOf(runs, 23);
+  ASSERT_FALSE(consensus.groups.empty());
+  EXPECT_TRUE(consensus.groups[0].kept);
+  EXPECT_EQ(consensus.groups[0].covers, 5);
+  EXPECT_EQ(consensus.groups[0].members, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_FALSE(consensus.groups[1].kept);  // {20, 21, 22}: two of seven
+}
+
+double jaccardOf(const std::vector<int>& a, const std::vector<int>& b) {
+  std::vector<int> both;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+  return static_cast<double>(both.size()) / static_cast<double>(a.size() + b.size() - both.size());
+}
+
+// A draw in 0..n-1 from a generator whose outputs the standard fixes.
+int draw(std::mt19937& random, int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+
+TEST(Consensus, MoreRunsNeverLoseWhatHalfOfThemFoundAlike) {
+  // A true community of 20 of 100 nodes. Every other run finds a copy with
+  // one node swapped (any two copies: Jaccard 18/22 or more); the rest
+  // find it with 8 more nodes (Jaccard 20/28 at most with a copy), or not at
+  // all. Every run also has communities of random nodes. However many
+  // runs, half of which (two or more) found it, the consensus keeps it.
+  std::mt19937 random(42);
+  std::vector<int> truth(20);
+  std::iota(truth.begin(), truth.end(), 0);
+  std::vector<Cover> runs;
+  for (int run = 0; run < 32; ++run) {
+    Cover& cover = runs.emplace_back();
+    std::vector<int> found = truth;
+    if (run % 2 == 0) {
+      found[static_cast<std::size_t>(draw(random, 20))] = 20 + draw(random, 80);
+    } else if (run % 4 == 1) {
+      for (int extra = 0; extra < 8; ++extra) found.push_back(20 + draw(random, 80));
+    } else {
+      found.clear();
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    if (!found.empty()) cover.push_back(found);
+    for (int c = 0; c < 4; ++c) {
+      std::vector<int> noise;
+      for (int n = 0; n < 10 + draw(random, 20); ++n) noise.push_back(draw(random, 100));
+      std::sort(noise.begin(), noise.end());
+      noise.erase(std::unique(noise.begin(), noise.end()), noise.end());
+      cover.push_back(noise);
+    }
+  }
+  for (std::size_t k = 3; k <= runs.size(); ++k) {
+    const Consensus consensus = consensusOf({runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(k)}, 100);
+    const bool kept = std::any_of(consensus.groups.begin(), consensus.groups.end(), [&](const ConsensusGroup& g) {
+      return g.kept && jaccardOf(g.members, truth) >= 0.7;
+    });
+    EXPECT_TRUE(kept) << k << " runs";
+  }
+}
+
+// Every pair of sets with a Jaccard similarity of at least the threshold,
+// measured one by one.
+std::vector<SimilarPair> similarPairsOneByOne(const std::vector<std::vector<int>>& sets, double threshold) {
+  std::vector<SimilarPair> pairs;
+  for (std::size_t a = 0; a < sets.size(); ++a)
+    for (std::size_t b = a + 1; b < sets.size(); ++b)
+      if (const double j = jaccardOf(sets[a], sets[b]); j >= threshold) pairs.push_back({a, b, j});
+  return pairs;
+}
+
+TEST(SimilarSets, FindsEveryPairThatAComparisonOfAllPairsFinds) {
+  // Random sets around a few centres, with a hub (node 0) in most of them,
+  // at thresholds where the products with sizes land on whole numbers
+  // (0.1 * 30 rounds above 3).
+  std::mt19937 random(7);
+  std::vector<std::vector<int>> sets;
+  for (int s = 0; s < 300; ++s) {
+    const int centre = 1 + 30 * draw(random, 6);
+    std::vector<int> set;
+    for (int n = 0; n < 1 + draw(random, 30); ++n) set.push_back(centre + draw(random, 10 + draw(random, 40)));
+    if (draw(random, 4) != 0) set.push_back(0);
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    sets.push_back(set);
+  }
+  sets.push_back({1, 2, 3});
+  sets.push_back({1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                  16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30});  // 3/30 with the one before
+  std::vector<const std::vector<int>*> pointers;
+  for (const auto& set : sets) pointers.push_back(&set);
+  for (const double threshold : {0.1, 0.3, 0.5, 0.7, 1.0}) {
+    std::vector<SimilarPair> fast = similarPairs(pointers, 250, threshold);
+    std::sort(fast.begin(), fast.end(), [](const SimilarPair& a, const SimilarPair& b) {
+      return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+    const std::vector<SimilarPair> slow = similarPairsOneByOne(sets, threshold);
+    ASSERT_EQ(fast.size(), slow.size()) << threshold;
+    for (std::size_t p = 0; p < slow.size(); ++p) {
+      EXPECT_EQ(fast[p].first, slow[p].first) << threshold;
+      EXPECT_EQ(fast[p].second, slow[p].second) << threshold;
+      EXPECT_EQ(fast[p].jaccard, slow[p].jaccard) << threshold;
+    }
+  }
 }
 
 }  // namespace

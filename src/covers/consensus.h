@@ -9,18 +9,22 @@ namespace varnok {
 // other seeds, say), and how sure each is.
 //
 // Nodes are numbers 0..nodeCount-1 that mean the same node in every cover.
-// Every community of every cover is pooled and taken in a fixed order
-// (largest first, then by its members, then by its cover's content), and
-// joins the group whose first community it is most alike, by Jaccard
-// similarity of at least `jaccard` (ties: the older group), unless that
-// group already holds a community of its cover; otherwise it starts a
-// group. A group found by at least `minShare` of the covers is kept; its
-// members are the nodes in at least half of its communities. Groups are
-// given by share, then size, then smallest member. The same covers in any
-// order give the same groups.
+// Every community of every cover is pooled and put in its content order:
+// largest first, then by its members, then by its cover's content. Two
+// communities of different covers match when their Jaccard similarity is at
+// least `jaccard`. Groups are then made one at a time: the community left
+// with the most matches (ties: the earlier in the content order) starts a
+// group, and from each other cover the group takes its best match among the
+// communities left (the highest similarity; ties: the earlier). So a group
+// is the communities most alike its centre, whichever of them is largest.
+// A group found by at least `minShare` of the covers, and by two of them or
+// more (when there are two or more), is kept; its members are the nodes in
+// at least half of its communities. Groups are given by share, then size,
+// then smallest member. The same covers in any order give the same groups.
 //
-// Costs the sorting of the pooled communities plus, for each, the members
-// of the groups it shares a node with.
+// Costs the sorting of the pooled communities, a prefix-filtered join of
+// the distinct ones (a node in every community, a hub, is looked at last,
+// so it adds no candidates), and for each group's centre its matches.
 struct ConsensusOptions {
   double jaccard = 0.5;
   double minShare = 0.5;
@@ -31,7 +35,7 @@ struct ConsensusGroup {
   std::vector<int> memberCounts;  // for each member, the covers whose community holds it
   int covers = 0;                 // the covers it was found in
   double share = 0.0;             // covers / all covers
-  bool kept = false;              // share at least minShare
+  bool kept = false;              // share at least minShare, found twice or more
 };
 
 struct Consensus {
