@@ -41,6 +41,34 @@ inline Network generateNetwork(int edgeCount, unsigned seed = 12345) {
   return network;
 }
 
+// A seeded network grown by preferential attachment: each new node joins
+// five earlier ends of edges chosen uniformly (so nodes in proportion to
+// their degree), mean degree 10, a few hubs of high degree.
+inline Network generateAttachmentNetwork(int edgeCount, unsigned seed = 12345) {
+  constexpr int kLinks = 5;
+  std::mt19937 random(seed);
+  std::vector<EdgeEnds> edges;
+  std::vector<int> ends;  // every edge's two ends: a node appears once per degree
+  edges.reserve(static_cast<std::size_t>(edgeCount));
+  ends.reserve(2 * static_cast<std::size_t>(edgeCount));
+  for (int v = 1; v <= kLinks && static_cast<int>(edges.size()) < edgeCount; ++v) {
+    edges.push_back({0, v});
+    ends.insert(ends.end(), {0, v});
+  }
+  int node = kLinks + 1;
+  while (static_cast<int>(edges.size()) < edgeCount) {
+    for (int k = 0; k < kLinks && static_cast<int>(edges.size()) < edgeCount; ++k) {
+      const int other = ends[std::uniform_int_distribution<std::size_t>(0, ends.size() - 1)(random)];
+      edges.push_back({node, other});
+      ends.insert(ends.end(), {node, other});
+    }
+    ++node;
+  }
+  Network network;
+  network.build(node, edges);
+  return network;
+}
+
 // The time per edge of one iteration (printed like "120n": 120 ns).
 inline benchmark::Counter perEdge(int edgeCount) {
   return benchmark::Counter(static_cast<double>(edgeCount),
