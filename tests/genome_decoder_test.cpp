@@ -93,7 +93,9 @@ TEST(GenomeDecoder, EqualGainsKeepTheNodeInTheFirstCommunityOnly) {
 }
 
 // Decodes many random genomes of small random networks with both decoders;
-// the lists and the traces must be the same to the byte.
+// the lists and the traces must be the same to the byte. The fast decoder's
+// union-find labelling, meant for large networks, is forced on a second
+// decoder, which must give the same counts, ids and trace where it applies.
 TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
   std::mt19937 random(2024);
   int genomesThatLostEdges = 0;
@@ -110,6 +112,7 @@ TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
     std::shuffle(edges.begin(), edges.end(), random);
     const Network network = makeNetwork(edges);
     GenomeDecoder decoder(network);
+    GenomeDecoder unitingDecoder(network, 0);
     for (int genome = 0; genome < 10; ++genome) {
       std::vector<int> genes;
       for (int e = 0; e < network.edgeCount(); ++e) {
@@ -139,32 +142,40 @@ TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
       ASSERT_EQ(fastEdges, slowEdges) << "round " << round << " genome " << genome;
       ASSERT_EQ(fastNodes, slowNodes) << "round " << round << " genome " << genome;
       ASSERT_EQ(fastTrace, slowTrace) << "round " << round << " genome " << genome;
-      // Asked for less, with nothing to trace, the same decoder gives the
-      // same counts (and nodes), whatever it decoded before.
-      Output nowhere(nullptr);
-      for (const DecodedIds ids : {DecodedIds::kCountsOnly, DecodedIds::kMemberships, DecodedIds::kNodes}) {
-        const CommunityList& reduced = decoder.decodeCommunities(genes, nowhere, ids);
-        ASSERT_EQ(reduced.size(), static_cast<int>(slowEdges.size()));
-        EXPECT_FALSE(reduced.hasEdgeIds());
-        EXPECT_EQ(reduced.hasNodeIds(), ids == DecodedIds::kNodes);
-        EXPECT_EQ(reduced.hasMemberships(), ids == DecodedIds::kMemberships);
-        if (reduced.hasMemberships()) {
-          // Each node's communities are those whose node lists hold it.
-          std::vector<std::vector<int>> expected(static_cast<std::size_t>(network.nodeCount()));
-          for (std::size_t c = 0; c < slowNodes.size(); ++c) {
-            for (int v : slowNodes[c]) expected[v].push_back(static_cast<int>(c));
+      // Asked for less, the same decoder gives the same counts (and nodes),
+      // whatever it decoded before, and so does the one that labels by
+      // union-find; its trace is the walk's.
+      for (GenomeDecoder* reducing : {&decoder, &unitingDecoder}) {
+        for (const DecodedIds ids : {DecodedIds::kCountsOnly, DecodedIds::kMemberships, DecodedIds::kNodes}) {
+          Collected reducedTrace;
+          Output nowhere(nullptr);
+          const bool traced = reducing == &unitingDecoder && ids == DecodedIds::kCountsOnly;
+          const CommunityList& reduced = reducing->decodeCommunities(genes, traced ? reducedTrace.out() : nowhere, ids);
+          if (traced) {
+            ASSERT_EQ(reducedTrace.text(), slowTrace) << "round " << round << " genome " << genome;
           }
-          for (int v = 0; v < network.nodeCount(); ++v) {
-            std::vector<int> found(reduced.memberships(v).begin(), reduced.memberships(v).end());
-            std::sort(found.begin(), found.end());
-            ASSERT_EQ(found, expected[v]) << "round " << round << " node " << v;
+          ASSERT_EQ(reduced.size(), static_cast<int>(slowEdges.size()));
+          EXPECT_FALSE(reduced.hasEdgeIds());
+          EXPECT_EQ(reduced.hasNodeIds(), ids == DecodedIds::kNodes);
+          EXPECT_EQ(reduced.hasMemberships(), ids == DecodedIds::kMemberships);
+          if (reduced.hasMemberships()) {
+            // Each node's communities are those whose node lists hold it.
+            std::vector<std::vector<int>> expected(static_cast<std::size_t>(network.nodeCount()));
+            for (std::size_t c = 0; c < slowNodes.size(); ++c) {
+              for (int v : slowNodes[c]) expected[v].push_back(static_cast<int>(c));
+            }
+            for (int v = 0; v < network.nodeCount(); ++v) {
+              std::vector<int> found(reduced.memberships(v).begin(), reduced.memberships(v).end());
+              std::sort(found.begin(), found.end());
+              ASSERT_EQ(found, expected[v]) << "round " << round << " node " << v;
+            }
           }
-        }
-        for (int c = 0; c < reduced.size(); ++c) {
-          ASSERT_EQ(reduced.edgeCount(c), static_cast<int>(slowEdges[c].size())) << "round " << round;
-          ASSERT_EQ(reduced.nodeCount(c), static_cast<int>(slowNodes[c].size())) << "round " << round;
-          if (reduced.hasNodeIds()) {
-            ASSERT_EQ(std::vector<int>(reduced.nodeIds(c).begin(), reduced.nodeIds(c).end()), slowNodes[c]);
+          for (int c = 0; c < reduced.size(); ++c) {
+            ASSERT_EQ(reduced.edgeCount(c), static_cast<int>(slowEdges[c].size())) << "round " << round;
+            ASSERT_EQ(reduced.nodeCount(c), static_cast<int>(slowNodes[c].size())) << "round " << round;
+            if (reduced.hasNodeIds()) {
+              ASSERT_EQ(std::vector<int>(reduced.nodeIds(c).begin(), reduced.nodeIds(c).end()), slowNodes[c]);
+            }
           }
         }
       }

@@ -38,23 +38,21 @@ void startsFromCounts(LargeVector<int>& starts, int communityCount, CountOf coun
 
 }  // namespace
 
-GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
+GenomeDecoder::GenomeDecoder(const Network& network, int unionFindFromEdges)
+    : network_(network), unionFind_(network.edgeCount() >= unionFindFromEdges) {
   const std::size_t edges = static_cast<std::size_t>(network.edgeCount());
   const std::size_t nodes = static_cast<std::size_t>(network.nodeCount());
   const std::size_t slots = 2 * edges;  // also bounds the memberships
-  walkState_.reserve(edges);
+  edgesThenMemberships_.reserve(slots);
   joinOrder_.reserve(edges);
   communities_.reserve(edges);
   cursor_.reserve(std::max(edges, nodes));
   entryMembership_.reserve(slots);
   memberStart_.reserve(nodes + 1);
-  memberCommunity_.reserve(slots);
   memberNodeSlot_.reserve(slots);
-  memberEdges_.reserve(slots);
   sortedMemberships_.reserve(slots);
   edgeRemoved_.reserve(edges);
   nodeSlotRemoved_.reserve(slots);
-  membershipLeft_.reserve(slots);
   list_.memberStart_.reserve(nodes + 1);
   list_.memberCommunity_.reserve(slots);
   list_.edgeStart_.reserve(edges + 1);
@@ -64,73 +62,70 @@ GenomeDecoder::GenomeDecoder(const Network& network) : network_(network) {
   walk_.reserve(edges);
   int largestDegree = 0;
   for (int v = 0; v < network.nodeCount(); ++v) largestDegree = std::max(largestDegree, network.degree(v));
-  gains_.resize(static_cast<std::size_t>(largestDegree));
-  leaves_.resize(static_cast<std::size_t>(largestDegree));
-}
-
-// The tables that every decoding reads by position get their full size at
-// the first decoding, within the memory reserved: that first touch happens on
-// the thread that decodes, side by side with the other workers'. The others
-// take the size they need where they are used.
-void GenomeDecoder::sizeTables() {
-  const std::size_t edges = static_cast<std::size_t>(network_.edgeCount());
-  communities_.resize(edges);
-  entryMembership_.resize(2 * edges);
-  memberCommunity_.resize(2 * edges);
-  memberEdges_.resize(2 * edges);
-  tablesSized_ = true;
+  const std::size_t perNode = static_cast<std::size_t>(largestDegree);
+  gains_.resize(perNode);
+  nodeCommunities_.resize(perNode);
+  leaves_.resize(perNode);
+  leavingSlots_.resize(perNode);
 }
 
 const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace, DecodedIds ids) {
   const bool tracing = !trace.discards();
   const bool withEdges = ids == DecodedIds::kNodesAndEdges;
   const bool withNodes = ids == DecodedIds::kNodes || withEdges;
-  const bool withMemberships = ids == DecodedIds::kMemberships;
-  if (!tablesSized_) sizeTables();
   groupEdges(genes, withEdges);
-  if (withEdges) listEdges();
   findMemberships();
+  if (withEdges) listEdges();
   if (tracing || withNodes) placeNodes();
   if (tracing) {
     writeCommunityTrace(trace);
     writeMembershipTrace(trace);
   }
-  pruneOverlaps(trace, withEdges, withNodes, withMemberships);
+  pruneOverlaps(trace, withEdges, withNodes);
   finishList(ids);
   return list_;
+}
+
+// Labels every edge with its community, numbered in the order of their
+// lowest edge ids; the counts come later, from the entries.
+void GenomeDecoder::groupEdges(std::span<const int> genes, bool keepJoinOrder) {
+  edgesThenMemberships_.resize(genes.size());
+  if (unionFind_ && !keepJoinOrder) {
+    uniteEdges(genes);
+  } else {
+    walkEdges(genes, keepJoinOrder);
+  }
+  communities_.assign(static_cast<std::size_t>(communityCount_), CommunityState{0, 0, -1, 0});
 }
 
 // Follows the genes from each edge not yet labelled. A walk that closes on
 // itself founds a new community, in walk order; a walk that runs into an
 // earlier community joins it, last edge first.
-void GenomeDecoder::groupEdges(std::span<const int> genes, bool keepJoinOrder) {
+void GenomeDecoder::walkEdges(std::span<const int> genes, bool keepJoinOrder) {
   const int edgeCount = static_cast<int>(genes.size());
   // Gene and label side by side: the walk jumps around, one cache line a step.
-  walkState_.resize(genes.size());
-  for (int e = 0; e < edgeCount; ++e) walkState_[e] = {genes[e], -1};
+  LargeVector<EdgeOrMembership>& state = edgesThenMemberships_;
+  for (int e = 0; e < edgeCount; ++e) state[e].edge = {genes[e], -1};
   joinOrder_.clear();
   int current = -1;
   for (int start = 0; start < edgeCount; ++start) {
-    if (walkState_[start].label != -1) continue;
+    if (state[start].edge.label != -1) continue;
     ++current;
     walk_.clear();
     int j = start;
-    while (walkState_[j].label == -1) {
-      walkState_[j].label = current;
+    while (state[j].edge.label == -1) {
+      state[j].edge.label = current;
       walk_.push_back(j);
-      j = walkState_[j].gene;
+      j = state[j].edge.gene;
     }
-    const int reached = walkState_[j].label;
-    const int walked = static_cast<int>(walk_.size());
+    const int reached = state[j].edge.label;
     if (reached == current) {
-      communities_[current] = CommunityState{walked, 0, -1, 0};
       if (keepJoinOrder) {
         for (int e : walk_) joinOrder_.push_back({e, current});
       }
     } else {
-      communities_[reached].edges += walked;
       for (auto edge = walk_.rbegin(); edge != walk_.rend(); ++edge) {
-        walkState_[*edge].label = reached;
+        state[*edge].edge.label = reached;
         if (keepJoinOrder) joinOrder_.push_back({*edge, reached});
       }
       --current;
@@ -139,49 +134,100 @@ void GenomeDecoder::groupEdges(std::span<const int> genes, bool keepJoinOrder) {
   communityCount_ = current + 1;
 }
 
+// The same communities as the walk's, by union-find: the gene pointers are
+// independent of one another, so the reads of edges a few places ahead are
+// asked for early, where the walk must wait for each step. Every root is
+// the lowest edge id of its set, so the numbering in id order is the walk's.
+void GenomeDecoder::uniteEdges(std::span<const int> genes) {
+  constexpr int kAhead = 16;
+  const int edgeCount = static_cast<int>(genes.size());
+  LargeVector<EdgeOrMembership>& state = edgesThenMemberships_;
+  for (int e = 0; e < edgeCount; ++e) state[e].edge = {genes[e], e};
+  for (int e = 0; e < edgeCount; ++e) {
+    if (e + kAhead < edgeCount) __builtin_prefetch(&state[genes[e + kAhead]]);
+    const int a = rootOf(e);
+    const int b = rootOf(genes[e]);
+    if (a < b) state[b].edge.label = a;
+    if (b < a) state[a].edge.label = b;
+  }
+  // Parents point to lower ids, so one pass in id order turns them into
+  // community numbers: a root founds one, any other edge takes its parent's.
+  int count = 0;
+  for (int e = 0; e < edgeCount; ++e) {
+    if (e + kAhead < edgeCount) __builtin_prefetch(&state[state[e + kAhead].edge.label]);
+    int& label = state[e].edge.label;
+    label = label == e ? count++ : state[label].edge.label;
+  }
+  communityCount_ = count;
+}
+
+// With path halving, which keeps every parent below its child.
+int GenomeDecoder::rootOf(int e) {
+  LargeVector<EdgeOrMembership>& state = edgesThenMemberships_;
+  while (state[e].edge.label != e) {
+    int& parent = state[e].edge.label;
+    parent = state[parent].edge.label;
+    e = parent;
+  }
+  return e;
+}
+
 // A stable counting sort by community keeps each community's join order.
 void GenomeDecoder::listEdges() {
   LargeVector<int>& starts = list_.edgeStart_;
   startsFromCounts(starts, communityCount_, [&](int c) { return communities_[c].edges; });
   cursor_.assign(starts.begin(), starts.end() - 1);
-  list_.edgeIds_.resize(walkState_.size());
+  list_.edgeIds_.resize(static_cast<std::size_t>(network_.edgeCount()));
   for (const LabelledEdge& entry : joinOrder_) list_.edgeIds_[cursor_[entry.community]++] = entry.edge;
 }
 
 // Each node's memberships, in the order in which its entries reach them, with
-// the node's edges in each, and each community's node count. Every entry's
-// community is replaced by the index of its membership, which is what
-// pruning reads.
+// the node's edges in each, and each community's edge and node counts. Every
+// entry's community is replaced by the index of its membership, which is what
+// pruning reads. Once the entries hold the labels, the labelling table is
+// free and takes the memberships.
 void GenomeDecoder::findMemberships() {
-  for (int e = 0; e < static_cast<int>(walkState_.size()); ++e) {
+  constexpr int kAhead = 16;
+  const int edgeCount = network_.edgeCount();
+  entryMembership_.resize(2 * static_cast<std::size_t>(edgeCount));
+  for (int e = 0; e < edgeCount; ++e) {
     const Edge& edge = network_.edge(e);
-    entryMembership_[edge.sourceSlot] = walkState_[e].label;
-    entryMembership_[edge.targetSlot] = walkState_[e].label;
+    const int label = edgesThenMemberships_[e].edge.label;
+    entryMembership_[edge.sourceSlot] = label;
+    entryMembership_[edge.targetSlot] = label;
   }
+  LargeVector<EdgeOrMembership>& memberships = edgesThenMemberships_;
   const int nodeCount = network_.nodeCount();
+  const int slotCount = 2 * edgeCount;
   memberStart_.resize(static_cast<std::size_t>(nodeCount) + 1);
   int total = 0;
   for (int v = 0; v < nodeCount; ++v) {
     memberStart_[v] = total;
-    int found = 0;
     const int firstIncident = network_.node(v).firstIncident;
     const int lastIncident = firstIncident + network_.degree(v);
+    // A node has at most as many memberships as entries; the table grows
+    // past one place an edge only where the memberships need it.
+    const std::size_t room = static_cast<std::size_t>(total + network_.degree(v));
+    if (room > memberships.size()) memberships.resize(std::min(memberships.capacity(), room + room / 16));
+    int found = 0;
     for (int at = firstIncident; at < lastIncident; ++at) {
+      if (at + kAhead < slotCount) __builtin_prefetch(&communities_[entryMembership_[at + kAhead]]);
       const int c = entryMembership_[at];
       CommunityState& community = communities_[c];
+      ++community.edges;  // twice an edge, halved below
       if (community.lastNode != v) {
         community.lastNode = v;
         community.memberIndex = total + found++;
         ++community.nodes;
-        memberCommunity_[community.memberIndex] = c;
-        memberEdges_[community.memberIndex] = 0;
+        memberships[community.memberIndex].membership = {c, 0};
       }
       entryMembership_[at] = community.memberIndex;
-      ++memberEdges_[community.memberIndex];
+      ++memberships[community.memberIndex].membership.edges;
     }
     total += found;
   }
   memberStart_[nodeCount] = total;
+  for (CommunityState& community : communities_) community.edges /= 2;
 }
 
 // Node lists: nodes in id order, so every community's list comes out
@@ -195,7 +241,7 @@ void GenomeDecoder::placeNodes() {
   list_.hasNodeIds_ = true;
   for (int v = 0; v < network_.nodeCount(); ++v) {
     for (int m = memberStart_[v]; m < memberStart_[v + 1]; ++m) {
-      const int slot = cursor_[memberCommunity_[m]]++;
+      const int slot = cursor_[edgesThenMemberships_[m].membership.community]++;
       list_.nodeIds_[slot] = v;
       memberNodeSlot_[m] = slot;
     }
@@ -234,54 +280,65 @@ void GenomeDecoder::writeMembershipTrace(Output& out) {
   }
 }
 
-void GenomeDecoder::pruneOverlaps(Output& messages, bool markEdges, bool markNodes, bool markMemberships) {
-  if (markEdges) edgeRemoved_.assign(walkState_.size(), 0);
+void GenomeDecoder::pruneOverlaps(Output& messages, bool markEdges, bool markNodes) {
+  if (markEdges) edgeRemoved_.assign(static_cast<std::size_t>(network_.edgeCount()), 0);
   if (markNodes) nodeSlotRemoved_.assign(list_.nodeIds_.size(), 0);
-  if (markMemberships) membershipLeft_.assign(static_cast<std::size_t>(memberStart_.back()), 0);
   anyRemoval_ = false;
   // Gains use the communities as earlier removals have left them.
   for (int v = 0; v < network_.nodeCount(); ++v) {
-    if (memberStart_[v + 1] - memberStart_[v] >= 2) pruneNode(v, messages, markEdges, markNodes, markMemberships);
+    if (memberStart_[v + 1] - memberStart_[v] >= 2) pruneNode(v, messages, markEdges, markNodes);
   }
 }
 
-void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool markNodes, bool markMemberships) {
+void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool markNodes) {
   const int first = memberStart_[v];
   const std::size_t count = static_cast<std::size_t>(memberStart_[v + 1] - first);
   const int firstIncident = network_.node(v).firstIncident;
   const int lastIncident = firstIncident + network_.degree(v);
-  const std::span<const int> memberships(memberCommunity_.data() + first, count);
+  const Membership* memberships = &edgesThenMemberships_[first].membership;
 
-  // The node's live edges in each of its communities, kept up to date as
-  // earlier nodes took edges out.
-  const std::span<const int> edgesOfNode(memberEdges_.data() + first, count);
-
+  // The node's live edges in each of its communities were kept up to date
+  // as earlier nodes took edges out.
   const std::span<double> gains(gains_.data(), count);
+  const std::span<int> communities(nodeCommunities_.data(), count);
   for (std::size_t k = 0; k < count; ++k) {
-    const CommunityState& community = communities_[memberships[k]];
+    communities[k] = memberships[k].community;
+    const CommunityState& community = communities_[communities[k]];
     const double with = meanInternalDegree(community.edges, community.nodes, messages);
-    const double without = meanInternalDegreeWithout(community.edges, community.nodes, edgesOfNode[k], messages);
+    const double without = meanInternalDegreeWithout(community.edges, community.nodes, memberships[k].edges, messages);
     gains[k] = with - without;
   }
   const std::span<char> leaves(leaves_.data(), count);
-  if (!chooseCommunitiesToLeave(gains, memberships, leaves)) return;
+  if (!chooseCommunitiesToLeave(gains, communities, leaves)) return;
 
   anyRemoval_ = true;
+  // Each edge taken out is gone at its other end too: two dependent reads
+  // at random places, so the far entries are asked for first, then the
+  // memberships they name, and only then updated.
+  std::size_t leaving = 0;
   for (int at = firstIncident; at < lastIncident; ++at) {
     const int member = entryMembership_[at] - first;
     if (member < 0 || !leaves[member]) continue;
-    // The edge is gone at its other end too.
+    __builtin_prefetch(&entryMembership_[network_.partnerSlot(at)]);
+    leavingSlots_[leaving++] = at;
+  }
+  for (std::size_t i = 0; i < leaving; ++i) {
+    __builtin_prefetch(&edgesThenMemberships_[entryMembership_[network_.partnerSlot(leavingSlots_[i])]]);
+  }
+  for (std::size_t i = 0; i < leaving; ++i) {
+    const int at = leavingSlots_[i];
     int& partner = entryMembership_[network_.partnerSlot(at)];
-    --memberEdges_[partner];
+    --edgesThenMemberships_[partner].membership.edges;
     partner = -1;
-    --communities_[memberships[member]].edges;
+    --communities_[communities[entryMembership_[at] - first]].edges;
     if (markEdges) edgeRemoved_[network_.incidentEdges(v)[at - firstIncident].id] = 1;
   }
   for (std::size_t k = 0; k < count; ++k) {
     if (!leaves[k]) continue;
-    --communities_[memberships[k]].nodes;
+    --communities_[communities[k]].nodes;
     if (markNodes) nodeSlotRemoved_[memberNodeSlot_[first + k]] = 1;
-    if (markMemberships) membershipLeft_[first + k] = 1;
+    // All of v's edges in it are gone, so nothing counts on it again.
+    edgesThenMemberships_[first + k].membership.edges = -1;
   }
 }
 
@@ -319,8 +376,9 @@ void GenomeDecoder::listMemberships() {
   for (int v = 0; v < nodeCount; ++v) {
     starts[v] = kept;
     for (int m = memberStart_[v]; m < memberStart_[v + 1]; ++m) {
-      communities[kept] = memberCommunity_[m];
-      kept += membershipLeft_[m] == 0;
+      const Membership& membership = edgesThenMemberships_[m].membership;
+      communities[kept] = membership.community;
+      kept += membership.edges >= 0;
     }
   }
   starts[nodeCount] = kept;

@@ -28,13 +28,26 @@ enum class DecodedIds { kCountsOnly, kMemberships, kNodes, kNodesAndEdges };
 // removals are only marked until one compaction at the end. The scratch
 // tables live in the decoder and are reused from call to call, so one decoder
 // serves one thread.
+//
+// Memory touched: about 16 bytes per edge plus 24 per community and 4 per
+// node for the counts, more for the ids a caller asks for; the per-edge
+// labelling table is reused for the memberships once the entries hold their
+// communities.
 class GenomeDecoder {
  public:
+  // From this many edges the labelling table (8 bytes an edge) no longer
+  // fits in the last-level cache that a core shares on the machines we
+  // measure (32 MB), and a union-find with prefetched reads beats the walk,
+  // whose every step waits on the one before.
+  static constexpr int kUnionFindFromEdges = 4'000'000;
+
   // Reserves its scratch tables at their largest sizes up front, so that
   // nothing is reallocated during the run, but touches none of them:
   // building a decoder is cheap wherever it happens, and the first
-  // decoding fills the memory in on its own thread.
-  explicit GenomeDecoder(const Network& network);
+  // decoding fills the memory in on its own thread. Networks of at least
+  // `unionFindFromEdges` edges are labelled by union-find where no edge
+  // order is asked for (tests lower it); the result is the same either way.
+  explicit GenomeDecoder(const Network& network, int unionFindFromEdges = kUnionFindFromEdges);
 
   // The communities of the genome (one gene per edge, each a valid edge id),
   // valid until the next call, with the ids that `ids` asks for. The trace
@@ -44,21 +57,35 @@ class GenomeDecoder {
                                          DecodedIds ids = DecodedIds::kNodesAndEdges);
 
  private:
-  void sizeTables();
   void groupEdges(std::span<const int> genes, bool keepJoinOrder);
+  void walkEdges(std::span<const int> genes, bool keepJoinOrder);
+  void uniteEdges(std::span<const int> genes);
+  int rootOf(int e);
   void listEdges();
   void findMemberships();
   void placeNodes();
   void writeCommunityTrace(Output& out) const;
   void writeMembershipTrace(Output& out);
-  void pruneOverlaps(Output& messages, bool markEdges, bool markNodes, bool markMemberships);
-  void pruneNode(int v, Output& messages, bool markEdges, bool markNodes, bool markMemberships);
+  void pruneOverlaps(Output& messages, bool markEdges, bool markNodes);
+  void pruneNode(int v, Output& messages, bool markEdges, bool markNodes);
   void finishList(DecodedIds ids);
   void listMemberships();
 
   struct GeneAndLabel {
     int gene;
-    int label;  // the edge's community, or -1 before it has one
+    int label;  // the edge's community, or -1 before it has one (union-find: its parent, then its community)
+  };
+  // Node v's memberships, in the order v's entries first reach each
+  // community.
+  struct Membership {
+    int community;
+    int edges;  // v's live edges in the community; -1 once v has left it
+  };
+  // One table serves both passes: per edge while labelling, then per
+  // membership once every entry holds its edge's community.
+  union EdgeOrMembership {
+    GeneAndLabel edge;
+    Membership membership;
   };
   struct LabelledEdge {
     int edge;
@@ -75,10 +102,11 @@ class GenomeDecoder {
   };
 
   const Network& network_;
+  const bool unionFind_;
   CommunityList list_;
   int communityCount_ = 0;
 
-  LargeVector<GeneAndLabel> walkState_;  // per edge
+  LargeVector<EdgeOrMembership> edgesThenMemberships_;
   LargeVector<LabelledEdge> joinOrder_;  // edges in the order they joined their community
   std::vector<int> walk_;
   LargeVector<CommunityState> communities_;
@@ -87,22 +115,20 @@ class GenomeDecoder {
   // Per incident entry: first its edge's community, then the index of that
   // membership among all of them, or -1 once pruning has taken the edge out.
   LargeVector<int> entryMembership_;
-  // Node v's memberships are entries memberStart_[v] .. memberStart_[v+1]-1
-  // of these, in the order v's entries first reach each community.
+  // Node v's memberships are edgesThenMemberships_[memberStart_[v] ..
+  // memberStart_[v+1]-1].
   LargeVector<int> memberStart_;
-  LargeVector<int> memberCommunity_;
   LargeVector<int> memberNodeSlot_;     // where v stands in the community's node ids
-  LargeVector<int> memberEdges_;        // v's live edges in the community
   LargeVector<int> sortedMemberships_;  // the trace's memberships, ascending per node
 
   LargeVector<char> edgeRemoved_;      // per edge id
   LargeVector<char> nodeSlotRemoved_;  // per position of the node ids
-  LargeVector<char> membershipLeft_;   // per membership: pruning took the node out
   // One node's scratch, as long as the largest degree.
   std::vector<double> gains_;
+  std::vector<int> nodeCommunities_;
   std::vector<char> leaves_;
+  std::vector<int> leavingSlots_;  // the far ends of the edges a node takes out
   bool anyRemoval_ = false;
-  bool tablesSized_ = false;
 };
 
 }  // namespace varnok
