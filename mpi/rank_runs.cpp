@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "evolution/evaluation_pool.h"
+#include "evolution/many_runs_plan.h"
 #include "messages.h"
 #include "roll_call.h"
 
@@ -76,6 +77,7 @@ std::string encodeRun(const RunMadeElsewhere& made) {
   bytes.put(made.fitness);
   bytes.put(static_cast<std::int64_t>(made.generation));
   bytes.put(static_cast<std::int32_t>(made.ending));
+  bytes.put(static_cast<std::int32_t>(made.stop));
   bytes.put(static_cast<std::uint64_t>(made.cover.size()));
   for (const std::vector<int>& community : made.cover) {
     bytes.put(static_cast<std::uint64_t>(community.size()));
@@ -94,6 +96,7 @@ RunMadeElsewhere decodeRun(const std::string& text) {
   made.fitness = bytes.get<double>();
   made.generation = static_cast<int>(bytes.get<std::int64_t>());
   made.ending = static_cast<SearchEnding>(bytes.get<std::int32_t>());
+  made.stop = static_cast<RunStop>(bytes.get<std::int32_t>());
   const auto communities = bytes.get<std::uint64_t>();
   // A count past the bytes that follow throws at the first missing one.
   for (std::uint64_t c = 0; c < communities; ++c) {

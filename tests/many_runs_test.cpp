@@ -194,6 +194,48 @@ TEST(ManyRuns, RefusesWhatCannotBeRun) {
   }
 }
 
+// A run stopped with its initial population alone is no answer of its own:
+// its files are written, as a single run's are, but the consensus leaves it out.
+TEST(ManyRuns, ARunStoppedBeforeItsFirstGenerationIsLeftOutOfTheConsensus) {
+  const TempDir dir;
+  writeInputs(dir);
+  RunSettings settings = manyRuns(2, 1);
+  settings.stopWhen = [](const SearchProgress&) { return true; };
+  const auto [status, err] = runCapturing(dir, settings);
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_NE(err.find("run 1 of 2, seed 20: stopped before its first generation, so the consensus leaves it out"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("no run ended, so there is no consensus to write"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_consensus.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "net.txt_runs/seed-20/net.txt_community.txt"));
+}
+
+// Every run's folder is made before the first search, and a name that is
+// taken is told with its path escaped.
+TEST(ManyRuns, RunFoldersAreMadeBeforeTheSearches) {
+  const TempDir dir;
+  const std::string network = "e\x1b]2;t\x07";
+  dir.write(network, readFile(std::string(VARNOK_SOURCE_DIR) + "/examples/karate.txt"));
+  dir.write("par.txt", "0 30 0.8 0.2 10 1\n");
+  std::filesystem::create_directories(dir.path() / (network + "_runs"));
+  dir.write(network + "_runs/seed-21", "");
+  std::FILE* errors = std::tmpfile();
+  Output nowhere(nullptr);
+  const int status =
+      runJob((dir.path() / network).string(), (dir.path() / "par.txt").string(), manyRuns(2, 1), nowhere, errors);
+  std::rewind(errors);
+  std::string err;
+  for (int ch; (ch = std::fgetc(errors)) != EOF;) err += static_cast<char>(ch);
+  std::fclose(errors);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("cannot make the folder "), std::string::npos) << err;
+  EXPECT_NE(err.find("e\\x1b]2;t\\x07_runs"), std::string::npos) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  EXPECT_EQ(err.find("internal error"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / (network + "_runs/seed-20/" + network + "_community.txt")));
+}
+
 TEST(ManyRuns, PerRunFilesAreNamedAfterTheirSeed) {
   using Path = std::filesystem::path;  // compared by component, whatever the separator
   EXPECT_EQ(Path(perRunFile("a/run.ckpt", 7)), Path("a/run.seed-7.ckpt"));

@@ -27,6 +27,7 @@
 #include "driver/runs_elsewhere.h"
 #include "driver/stop_signals.h"
 #include "evolution/evaluation_pool.h"
+#include "evolution/many_runs_plan.h"
 #include "evolution/run_plan.h"
 
 namespace varnok {
@@ -88,34 +89,11 @@ Manifest readManifest(const std::string& path) {
   return manifest;
 }
 
-// What a search of these parameters holds at its largest: the population
-// and the offspring of two generations (a gene is 4 bytes), and a decoder
-// per thread. A generous guess, to start no more runs than fit.
-unsigned long long runMemoryBytes(const Parameters& parameters, const Network& network, int threads) {
-  const unsigned long long edges = static_cast<unsigned long long>(network.edgeCount());
-  const unsigned long long parents = static_cast<unsigned long long>(parameters.populationSize);
-  return 16 * parents * edges + 160 * edges * static_cast<unsigned long long>(threads) + (1ULL << 20);
-}
-
-// How many runs of `threads` threads each the memory available holds (at
-// least one), with the figures behind it; none where the system does not say.
-struct MemoryFit {
-  unsigned long long available = 0;
-  unsigned long long perRun = 0;
-  unsigned long long runs = 1;
-};
-std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads) {
-  const unsigned long long available = availableMemoryBytes();
-  if (available == 0) return std::nullopt;
-  const unsigned long long perRun = runMemoryBytes(parameters, network, threads);
-  return MemoryFit{available, perRun, std::max<unsigned long long>(1, available / perRun)};
-}
-
 // One run's end.
 struct RunResult {
-  bool started = false;
-  bool wrote = false;   // its two result files are there
-  std::string failure;  // why it did not end well, if it did not
+  bool wrote = false;                  // its two result files are there
+  bool beforeFirstGeneration = false;  // stopped with the initial population alone
+  std::string failure;                 // why it did not end well, if it did not
   double fitness = 0.0;
   std::vector<std::vector<int>> cover;  // its listed communities, by node id
 };
@@ -177,24 +155,16 @@ std::string endLine(int generation, double fitness) {
 
 }  // namespace
 
-int runsAtOnce(int cpus, const Network& network, const Parameters& parameters) {
-  const int most = std::max(cpus, 1);
-  const std::optional<MemoryFit> fit = memoryFit(parameters, network, 1);
-  return fit ? static_cast<int>(std::min<unsigned long long>(fit->runs, static_cast<unsigned long long>(most))) : most;
-}
-
 RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parameters, std::uint32_t seed,
                                 std::optional<double> secondsLeft, int threads) {
   RunMadeElsewhere made;
   try {
     RunRequest request;
     request.seed = seed;
+    request.deadline = deadlineIn(secondsLeft);
     RunPlan plan = resolveRunPlan(request, threads, network, parameters);
-    const Clock::time_point start = Clock::now();
     RunHooks hooks;
-    hooks.stop = [&](const SearchProgress& progress) {
-      return stopSignal() != 0 || (secondsLeft && progress.generation > 0 && secondsSince(start) >= *secondsLeft);
-    };
+    hooks.stop = [](const SearchProgress&) { return stopSignal() != 0; };
     Output nowhere(nullptr);
     const RunOutcome outcome = runPlan(std::move(plan), network, parameters, hooks, nowhere);
     ReportTexts texts =
@@ -204,6 +174,7 @@ RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parame
     made.fitness = outcome.best.getFitness();
     made.generation = outcome.generation;
     made.ending = outcome.ending;
+    made.stop = outcome.stop;
     made.cover = listedCover(outcome.decoded->communities, network.nodeCount());
     made.wrote = true;
   } catch (const std::bad_alloc&) {
@@ -230,28 +201,247 @@ int runsInCheckpoint(const std::string& path) {
   return static_cast<int>(std::min(runs, 1u << 30));
 }
 
+namespace {
+
+// Every run's folder, made before the searches: one that cannot take files
+// is better found before than after a run's search.
+void makeRunFolders(const ManyRunPaths& paths, const ManyRunsPlan& plan) {
+  for (int index = 0; index < plan.runs; ++index) {
+    const std::string folder = runFolder(paths, plan.firstSeed + static_cast<std::uint32_t>(index));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw FatalError("cannot make the folder " + escapedPath(folder) + ": " + error.message());
+    if (!std::filesystem::is_directory(folder, error))
+      throw FatalError("cannot make the folder " + escapedPath(folder) + ": something else has that name");
+    if (const std::string problem = folderWriteProblem(folder); !problem.empty())
+      throw FatalError("cannot write the results into " + escapedPath(folder) + ": " + problem);
+  }
+}
+
+// Which runs these are: what a checkpoint of many runs holds, else the
+// seed given or the clock's.
+Manifest runsOfTheJob(const RunOptions& options, int runs) {
+  Manifest manifest{runs, 0};
+  if (!options.resumePath) {
+    manifest.firstSeed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
+    return manifest;
+  }
+  const Manifest saved = readManifest(*options.resumePath);
+  if (saved.runs != runs)
+    throw FatalError(escapedPath(*options.resumePath) + " holds " + std::to_string(saved.runs) + " runs, not --runs " +
+                     std::to_string(runs));
+  if (options.seed && *options.seed != saved.firstSeed)
+    throw FatalError("--seed " + std::to_string(*options.seed) + " is not the first seed of " +
+                     escapedPath(*options.resumePath) + " (" + std::to_string(saved.firstSeed) + ")");
+  manifest.firstSeed = saved.firstSeed;
+  return manifest;
+}
+
+// The runs of one command at its places: those of this process, then those
+// elsewhere. Each run's files are written as it ends, and its end is told.
+class CommandRuns final : public RunPlaces {
+ public:
+  CommandRuns(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings,
+              const JobInputs& inputs, const ManyRunsPlan& plan, RunsElsewhere* elsewhere, std::FILE* errors)
+      : networkPath_(networkPath),
+        parameterPath_(parameterPath),
+        settings_(settings),
+        inputs_(inputs),
+        plan_(plan),
+        paths_(manyRunPaths(networkPath, settings.options.outputDir)),
+        elsewhere_(elsewhere),
+        errors_(errors),
+        status_(errors, plan.runs),
+        results_(static_cast<std::size_t>(plan.runs)) {}
+
+  int count() const override { return plan_.atOnce + (elsewhere_ ? elsewhere_->places() : 0); }
+  bool lost(int place) const override { return place >= plan_.atOnce && elsewhere_->lost(place - plan_.atOnce); }
+  bool stopped() const override { return stopSignal() != 0 || asked_; }
+  void run(int place, int index, std::optional<RunDeadline> deadline) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ++running_;
+    }
+    std::string message;
+    try {
+      message = place < plan_.atOnce ? runHere(index, deadline) : runThere(place - plan_.atOnce, index, deadline);
+    } catch (const FatalError& error) {
+      result(index).failure = error.what();
+    } catch (const std::bad_alloc&) {
+      result(index).failure = "out of memory";
+    } catch (const std::exception& error) {
+      result(index).failure = std::string("internal error: ") + error.what();
+    } catch (...) {
+      result(index).failure = "internal error";
+    }
+    ended(index, message);
+  }
+
+  RunResult& result(int index) { return results_[static_cast<std::size_t>(index)]; }
+  bool asked() const { return asked_; }
+  bool onTime() const { return onTime_; }
+  void clearStatus() { status_.clear(); }
+
+ private:
+  std::uint32_t seedOf(int index) const { return plan_.firstSeed + static_cast<std::uint32_t>(index); }
+
+  // A run in this process, its files written here.
+  std::string runHere(int index, std::optional<RunDeadline> deadline) {
+    const RunOptions& options = settings_.options;
+    const Network& network = inputs_.network;
+    const Parameters& parameters = inputs_.parameterFile.parameters;
+    const std::uint32_t seed = seedOf(index);
+    RunRequest request = plan_.runRequest(index, deadline);
+    if (inputs_.checkpoint) request.checkpointPath = perRunFile(*inputs_.checkpoint, seed);
+    request.checkpointEverySeconds = options.checkpointEverySeconds;
+    if (options.resumePath && std::filesystem::exists(perRunFile(*options.resumePath, seed)))
+      request.resumePath = perRunFile(*options.resumePath, seed);
+    if (options.historyPath) request.historyPath = perRunFile(*options.historyPath, seed);
+    RunPlan plan = resolveRunPlan(request, plan_.cpusOfARun(), network, parameters);
+
+    RunHooks hooks;
+    hooks.stop = [this](const SearchProgress& progress) {
+      if (stopSignal() != 0) return true;
+      if (settings_.stopWhen && settings_.stopWhen(progress)) asked_ = true;
+      return asked_.load();
+    };
+    if (status_.active()) {
+      hooks.observer = [this](const SearchProgress& progress) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!anyBest_ || progress.best > best_) best_ = progress.best;
+        anyBest_ = true;
+        status_.draw(done_, running_, best_, false);
+      };
+    }
+    hooks.forcedWorkers = settings_.forcedWorkers;
+    Output nowhere(nullptr);
+    const RunOutcome outcome = runPlan(std::move(plan), network, parameters, hooks, nowhere);
+    if (outcome.stop == RunStop::kTimeLimit) onTime_ = true;
+    const ResultPaths files = resultPaths(networkPath_, runFolder(paths_, seed));
+    writeReport({outcome.best, outcome.elapsedMs, outcome.generation}, *outcome.decoded, network, files.report,
+                files.community, nowhere);
+    RunResult& made = result(index);
+    made.wrote = true;
+    made.fitness = outcome.best.getFitness();
+    made.cover = listedCover(outcome.decoded->communities, network.nodeCount());
+    made.beforeFirstGeneration = outcome.ending == SearchEnding::kStopped && outcome.generation == 0;
+    if (outcome.ending != SearchEnding::kFinished && outcome.ending != SearchEnding::kStopped)
+      made.failure = describeEnding(outcome, parameters, parameterPath_);
+    if (outcome.checkpointFailed) made.failure = "a checkpoint could not be saved";
+    if (outcome.historyFailure != 0)
+      made.failure = "cannot write the history " + escapedPath(*request.historyPath) + ": " +
+                     std::strerror(outcome.historyFailure);
+    return endLine(outcome.generation, made.fitness);
+  }
+
+  // A run at a place elsewhere: its files come back as texts, written here.
+  std::string runThere(int place, int index, std::optional<RunDeadline> deadline) {
+    RunMadeElsewhere made = elsewhere_->run(place, seedOf(index), secondsUntil(deadline));
+    RunResult& result = this->result(index);
+    result.failure = made.failure;
+    if (!made.wrote) return "";
+    // A run cut short by a signal at its own place is not a whole run.
+    if (made.stop == RunStop::kCaller && stopSignal() == 0) {
+      result.failure = "stopped by a signal where it ran, after generation " + std::to_string(made.generation) +
+                       "; not written, nor taken into the consensus";
+      return "";
+    }
+    if (made.stop == RunStop::kTimeLimit) onTime_ = true;
+    const ResultPaths files = resultPaths(networkPath_, runFolder(paths_, seedOf(index)));
+    // The community file first, as a run here publishes them.
+    writeTogether({{files.community, made.community}, {files.report, made.report}});
+    result.wrote = true;
+    result.fitness = made.fitness;
+    result.cover = std::move(made.cover);
+    result.beforeFirstGeneration = made.ending == SearchEnding::kStopped && made.generation == 0;
+    RunOutcome ended;
+    ended.ending = made.ending;
+    ended.generation = made.generation;
+    if (result.failure.empty())
+      result.failure = describeEnding(ended, inputs_.parameterFile.parameters, parameterPath_);
+    return endLine(made.generation, made.fitness);
+  }
+
+  // What every run's end tells, wherever it ran.
+  void ended(int index, const std::string& message) {
+    const RunResult& made = result(index);
+    const std::string lead = "run " + std::to_string(index + 1) + " of " + std::to_string(plan_.runs) + ", seed " +
+                             std::to_string(seedOf(index)) + ": ";
+    const std::lock_guard<std::mutex> lock(mutex_);
+    status_.clear();
+    if (!message.empty()) say(errors_, lead + message);
+    if (!made.failure.empty()) say(errors_, lead + made.failure);
+    if (made.beforeFirstGeneration)
+      say(errors_, lead + "stopped before its first generation, so the consensus leaves it out");
+    if (made.wrote && (!anyBest_ || made.fitness > best_)) best_ = made.fitness;
+    anyBest_ = anyBest_ || made.wrote;
+    ++done_;
+    --running_;
+    status_.draw(done_, running_, best_, true);
+  }
+
+  const std::string& networkPath_;
+  const std::string& parameterPath_;
+  const RunSettings& settings_;
+  const JobInputs& inputs_;
+  const ManyRunsPlan& plan_;
+  const ManyRunPaths paths_;
+  RunsElsewhere* elsewhere_;
+  std::FILE* errors_;
+  std::mutex mutex_;  // guards the lines on `errors`, the status line and the figures below
+  RunsStatus status_;
+  int done_ = 0;
+  int running_ = 0;
+  double best_ = 0.0;
+  bool anyBest_ = false;
+  std::atomic<bool> asked_{false};
+  std::atomic<bool> onTime_{false};
+  std::vector<RunResult> results_;
+};
+
+// The covers of the runs that wrote whole results, over the nodes that some
+// run puts in a community, numbered in the order met and named by their ids.
+struct RunCovers {
+  std::vector<std::vector<std::vector<int>>> covers;
+  std::vector<std::string> names;
+};
+RunCovers consensusInputs(CommandRuns& runs, int count, int nodeCount) {
+  RunCovers made;
+  std::vector<int> numberOf(static_cast<std::size_t>(nodeCount), -1);
+  for (int index = 0; index < count; ++index) {
+    RunResult& result = runs.result(index);
+    if (!result.wrote || result.beforeFirstGeneration) continue;
+    auto& cover = made.covers.emplace_back();
+    for (const auto& community : result.cover) {
+      auto& numbered = cover.emplace_back();
+      for (const int node : community) {
+        int& number = numberOf[static_cast<std::size_t>(node)];
+        if (number < 0) {
+          number = static_cast<int>(made.names.size());
+          made.names.push_back(std::to_string(node));
+        }
+        numbered.push_back(number);
+      }
+    }
+  }
+  return made;
+}
+
+}  // namespace
+
 int runMany(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings, Output& out,
             std::FILE* errors) {
   const Clock::time_point started = Clock::now();
   const RunOptions& options = settings.options;
   const int runs = options.runs.value_or(1);
   const ManyRunPaths paths = manyRunPaths(networkPath, options.outputDir);
-  Manifest manifest{runs, 0};
-  if (options.resumePath) {
-    const Manifest saved = readManifest(*options.resumePath);
-    if (saved.runs != runs)
-      throw FatalError(escapedPath(*options.resumePath) + " holds " + std::to_string(saved.runs) +
-                       " runs, not --runs " + std::to_string(runs));
-    if (options.seed && *options.seed != saved.firstSeed)
-      throw FatalError("--seed " + std::to_string(*options.seed) + " is not the first seed of " +
-                       escapedPath(*options.resumePath) + " (" + std::to_string(saved.firstSeed) + ")");
-    manifest.firstSeed = saved.firstSeed;
-  } else {
-    manifest.firstSeed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
-  }
-  if (manifest.firstSeed + static_cast<unsigned long long>(runs) - 1 > kLargestSeed)
-    throw FatalError("--runs " + std::to_string(runs) + " from seed " + std::to_string(manifest.firstSeed) +
-                     " would go past the largest seed, " + std::to_string(kLargestSeed));
+  const Manifest manifest = runsOfTheJob(options, runs);
+  ManyRunsRequest request;
+  request.runs = runs;
+  request.firstSeed = manifest.firstSeed;
+  request.threads = options.threads;
+  request.timeLimitSeconds = options.timeLimitSeconds;
+  checkManyRunsRequest(request);
   if (const std::string clash = outputClash(runPaths(networkPath, parameterPath, options, manifest.firstSeed));
       !clash.empty()) {
     say(errors, clash);
@@ -266,203 +456,27 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
 
   std::unique_ptr<RunsElsewhere> elsewhere;
   if (settings.runsElsewhere) elsewhere = settings.runsElsewhere(network, parameters);
-  const int placesElsewhere = elsewhere ? elsewhere->places() : 0;
   if (checkpoint) writeTogether({{*checkpoint, manifestText(manifest)}});
 
-  // As many runs at once as threads, each with its share of them, unless
-  // the memory holds fewer.
-  const int threads = std::max(1, options.threads.value_or(settings.cpus));
-  int inFlight = std::min(runs, threads);
-  const auto threadsOfARun = [&] { return std::max(1, threads / inFlight); };
-  const auto searchThreads = [&] {
-    return options.threads ? threadsOfARun() : usefulWorkers(threadsOfARun(), network.edgeCount());
-  };
-  if (const std::optional<MemoryFit> fit = memoryFit(parameters, network, searchThreads());
-      fit && fit->runs < static_cast<unsigned long long>(inFlight)) {
-    inFlight = static_cast<int>(fit->runs);
-    say(errors, std::to_string(inFlight) + (inFlight == 1 ? " run" : " runs") +
+  const ManyRunsPlan plan = resolveManyRunsPlan(request, settings.cpus, network, parameters);
+  if (const std::optional<MemoryFit>& fit = plan.memoryLimited) {
+    say(errors, std::to_string(plan.atOnce) + (plan.atOnce == 1 ? " run" : " runs") +
                     " at a time, as many as the memory available holds (" + std::to_string(fit->available >> 20) +
                     " MB, about " + std::to_string((fit->perRun >> 20) + 1) + " MB a run)");
   }
+  makeRunFolders(paths, plan);
 
-  std::filesystem::create_directories(paths.runsFolder);
-  std::vector<RunResult> results(static_cast<std::size_t>(runs));
-  std::mutex mutex;  // guards the lines on `errors`, the status line and the figures below
-  RunsStatus status(errors, runs);
-  int done = 0;
-  int running = 0;
-  double best = 0.0;
-  bool anyBest = false;
-  std::atomic<bool> onTime{false};
-  std::atomic<bool> asked{false};
-  std::atomic<int> next{0};
-  const Clock::time_point searchStart = Clock::now();
-  const auto timeIsUp = [&] {
-    return options.timeLimitSeconds && secondsSince(searchStart) >= *options.timeLimitSeconds;
-  };
-
-  const auto prefix = [&](int index) {
-    return "run " + std::to_string(index + 1) + " of " + std::to_string(runs) + ", seed " +
-           std::to_string(manifest.firstSeed + static_cast<std::uint32_t>(index)) + ": ";
-  };
-  // What every run's end tells, wherever it ran.
-  const auto runEnded = [&](int index, const std::string& lead, const std::string& message) {
-    const RunResult& result = results[static_cast<std::size_t>(index)];
-    const std::lock_guard<std::mutex> lock(mutex);
-    status.clear();
-    if (!message.empty()) say(errors, lead + message);
-    if (!result.failure.empty()) say(errors, lead + result.failure);
-    if (result.wrote && (!anyBest || result.fitness > best)) best = result.fitness;
-    anyBest = anyBest || result.wrote;
-    ++done;
-    --running;
-    status.draw(done, running, best, true);
-  };
-
-  const auto runOne = [&](int index) {
-    RunResult& result = results[static_cast<std::size_t>(index)];
-    const std::uint32_t seed = manifest.firstSeed + static_cast<std::uint32_t>(index);
-    std::string message;
-    try {
-      RunRequest request;
-      request.seed = seed;
-      if (options.threads) request.threads = threadsOfARun();
-      if (checkpoint) request.checkpointPath = perRunFile(*checkpoint, seed);
-      request.checkpointEverySeconds = options.checkpointEverySeconds;
-      if (options.resumePath && std::filesystem::exists(perRunFile(*options.resumePath, seed)))
-        request.resumePath = perRunFile(*options.resumePath, seed);
-      if (options.historyPath) request.historyPath = perRunFile(*options.historyPath, seed);
-      const std::string folder = runFolder(paths, seed);
-      std::filesystem::create_directories(folder);
-      RunPlan plan = resolveRunPlan(request, threadsOfARun(), network, parameters);
-      const int firstGeneration = plan.firstGeneration;
-
-      RunHooks hooks;
-      hooks.stop = [&, firstGeneration](const SearchProgress& progress) {
-        if (stopSignal() != 0) return true;
-        if (settings.stopWhen && settings.stopWhen(progress)) {
-          asked = true;
-          return true;
-        }
-        if (progress.generation > firstGeneration && timeIsUp()) {
-          onTime = true;
-          return true;
-        }
-        return false;
-      };
-      if (status.active()) {
-        hooks.observer = [&](const SearchProgress& progress) {
-          const std::lock_guard<std::mutex> lock(mutex);
-          if (!anyBest || progress.best > best) best = progress.best;
-          anyBest = true;
-          status.draw(done, running, best, false);
-        };
-      }
-      hooks.forcedWorkers = settings.forcedWorkers;
-      Output nowhere(nullptr);
-      const RunOutcome outcome = runPlan(std::move(plan), network, parameters, hooks, nowhere);
-      const ResultPaths files = resultPaths(networkPath, folder);
-      writeReport({outcome.best, outcome.elapsedMs, outcome.generation}, *outcome.decoded, network, files.report,
-                  files.community, nowhere);
-      result.wrote = true;
-      result.fitness = outcome.best.getFitness();
-      result.cover = listedCover(outcome.decoded->communities, network.nodeCount());
-      message = endLine(outcome.generation, result.fitness);
-      if (outcome.ending != SearchEnding::kFinished && outcome.ending != SearchEnding::kStopped)
-        result.failure = describeEnding(outcome, parameters, parameterPath);
-      if (outcome.checkpointFailed) result.failure = "a checkpoint could not be saved";
-      if (outcome.historyFailure != 0)
-        result.failure = "cannot write the history " + escapedPath(*request.historyPath) + ": " +
-                         std::strerror(outcome.historyFailure);
-    } catch (const FatalError& error) {
-      result.failure = error.what();
-    } catch (const std::bad_alloc&) {
-      result.failure = "out of memory";
-    } catch (const std::exception& error) {
-      result.failure = std::string("internal error: ") + error.what();
-    } catch (...) {
-      result.failure = "internal error";
-    }
-    runEnded(index, prefix(index), message);
-  };
-
-  // A run at a place elsewhere: its files come back as texts, written here.
-  const auto runThere = [&](int place, int index) {
-    RunResult& result = results[static_cast<std::size_t>(index)];
-    const std::uint32_t seed = manifest.firstSeed + static_cast<std::uint32_t>(index);
-    std::optional<double> secondsLeft;
-    if (options.timeLimitSeconds) secondsLeft = std::max(0.0, *options.timeLimitSeconds - secondsSince(searchStart));
-    RunMadeElsewhere made = elsewhere->run(place, seed, secondsLeft);
-    std::string message;
-    try {
-      if (made.wrote) {
-        const std::string folder = runFolder(paths, seed);
-        std::filesystem::create_directories(folder);
-        const ResultPaths files = resultPaths(networkPath, folder);
-        // The community file first, as a run here publishes them.
-        writeTogether({{files.community, made.community}, {files.report, made.report}});
-        result.wrote = true;
-        result.fitness = made.fitness;
-        result.cover = std::move(made.cover);
-        message = endLine(made.generation, made.fitness);
-        RunOutcome ended;
-        ended.ending = made.ending;
-        ended.generation = made.generation;
-        result.failure = describeEnding(ended, parameters, parameterPath);
-      }
-    } catch (const FatalError& error) {
-      result.failure = error.what();
-    } catch (const std::exception& error) {
-      result.failure = std::string("cannot write its results: ") + error.what();
-    }
-    if (!made.failure.empty()) result.failure = made.failure;
-    runEnded(index, prefix(index), message);
-  };
-
+  CommandRuns places(networkPath, parameterPath, settings, *inputs, plan, elsewhere.get(), errors);
   searchStarts();
-  std::vector<std::thread> slots;
-  // Each place here or elsewhere starts with a run of its own, the places
-  // here first, then takes the next run when it is free. The first runs
-  // start whatever the clock says, as a single run always runs its first
-  // generation.
-  const int places = inFlight + placesElsewhere;
-  next = places;
-  const auto takeRuns = [&](int placeElsewhere, int first) {
-    for (int index = first;; index = next++) {
-      if (stopSignal() != 0 || asked || (index >= places && timeIsUp())) return;
-      if (placeElsewhere >= 0 && elsewhere->lost(placeElsewhere)) return;
-      if (index >= runs) return;
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        ++running;
-        results[static_cast<std::size_t>(index)].started = true;
-      }
-      if (placeElsewhere >= 0) {
-        runThere(placeElsewhere, index);
-      } else {
-        runOne(index);
-      }
-    }
-  };
-  for (int place = 0; place < placesElsewhere; ++place) slots.emplace_back(takeRuns, place, inFlight + place);
-  for (int slot = 1; slot < inFlight; ++slot) slots.emplace_back(takeRuns, -1, slot);
-  takeRuns(-1, 0);
-  for (std::thread& slot : slots) slot.join();
-  status.clear();
+  const ManyRunsTally tally = runMany(plan, places);
+  places.clearStatus();
 
-  // The consensus of the runs that wrote their results, over the nodes that
-  // some run puts in a community, named by their ids.
-  std::vector<int> numberOf(static_cast<std::size_t>(network.nodeCount()), -1);
-  std::vector<std::string> names;
-  std::vector<std::vector<std::vector<int>>> covers;
   int wrote = 0;
   int failed = 0;
-  int notStarted = 0;
   double bestFitness = 0.0;
   std::uint32_t bestSeed = 0;
   for (int index = 0; index < runs; ++index) {
-    RunResult& result = results[static_cast<std::size_t>(index)];
-    if (!result.started) ++notStarted;
+    const RunResult& result = places.result(index);
     if (!result.failure.empty()) ++failed;
     if (!result.wrote) continue;
     if (wrote == 0 || result.fitness > bestFitness) {
@@ -470,44 +484,36 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
       bestSeed = manifest.firstSeed + static_cast<std::uint32_t>(index);
     }
     ++wrote;
-    auto& cover = covers.emplace_back();
-    for (const auto& community : result.cover) {
-      auto& numbered = cover.emplace_back();
-      for (const int node : community) {
-        int& number = numberOf[static_cast<std::size_t>(node)];
-        if (number < 0) {
-          number = static_cast<int>(names.size());
-          names.push_back(std::to_string(node));
-        }
-        numbered.push_back(number);
-      }
-    }
   }
 
   int exitStatus = failed > 0 || !scoresAnything(parameters) ? 1 : 0;
   const std::string resumeHint = checkpoint ? "; go on with --resume " + escapedPath(*checkpoint) : "";
+  const int notStarted = tally.notStarted;
   if (stopSignal() != 0) {
     say(errors, std::string("stopped by ") + signalName(stopSignal()) + ": " + std::to_string(wrote) + " of " +
                     std::to_string(runs) + " runs wrote their results" + resumeHint);
     exitStatus = 128 + stopSignal();
-  } else if (onTime || asked || notStarted > 0) {
-    say(errors, std::string(asked ? "stopped as asked: " : "stopped on time: ") + std::to_string(wrote) + " of " +
-                    std::to_string(runs) + " runs wrote their results" +
+  } else if (places.onTime() || places.asked() || tally.deadlinePassed || notStarted > 0) {
+    say(errors, std::string(places.asked() ? "stopped as asked: " : "stopped on time: ") + std::to_string(wrote) +
+                    " of " + std::to_string(runs) + " runs wrote their results" +
                     (notStarted > 0 ? ", " + std::to_string(notStarted) + " never started" : "") + resumeHint);
   }
-  if (wrote == 0) {
+  RunCovers inConsensus = consensusInputs(places, runs, network.nodeCount());
+  std::vector<std::vector<std::vector<int>>>& covers = inConsensus.covers;
+  if (covers.empty()) {
     say(errors, "no run ended, so there is no consensus to write");
     return exitStatus == 0 ? 1 : exitStatus;
   }
 
-  const ConsensusFiles made = consensusFiles(covers, names, {}, false);
+  const ConsensusFiles made = consensusFiles(covers, inConsensus.names, {}, false);
   writeTogether({{paths.consensus, made.cover}, {paths.table, made.table}, {paths.nodes, made.nodes}});
   for (const std::string& warning : made.warnings) say(errors, "warning: " + warning);
 
   std::vector<Cover> agreeing(covers.size());
   for (std::size_t k = 0; k < covers.size(); ++k)
     agreeing[k].communities = std::move(covers[k]);  // the consensus is made
-  const std::optional<double> agreement = medianPairwiseNmi(agreeing, static_cast<int>(names.size()), threads);
+  const std::optional<double> agreement =
+      medianPairwiseNmi(agreeing, static_cast<int>(inConsensus.names.size()), plan.threads);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", secondsSince(started));
   const std::uint32_t lastSeed = manifest.firstSeed + static_cast<std::uint32_t>(runs - 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "evolution/parameters.h"
+#include "evolution/run_plan.h"
 #include "evolution/search_types.h"
 #include "network/network.h"
 
@@ -21,6 +22,7 @@ struct RunMadeElsewhere {
   double fitness = 0.0;
   int generation = 0;
   SearchEnding ending = SearchEnding::kFinished;
+  RunStop stop = RunStop::kNone;        // kCaller: a signal where it ran
   std::vector<std::vector<int>> cover;  // its listed communities, by node id
 };
 
@@ -37,10 +39,6 @@ class RunsElsewhere {
   virtual RunMadeElsewhere run(int place, std::uint32_t seed, std::optional<double> secondsLeft) = 0;
   virtual bool lost(int place) const = 0;
 };
-
-// How many whole runs a machine of `cpus` CPUs takes at once: one a CPU,
-// fewer when its memory holds fewer, at least one.
-int runsAtOnce(int cpus, const Network& network, const Parameters& parameters);
 
 // What such a place does with its order: one search on `threads` threads
 // (as many as pay on the network), its result files made as texts.

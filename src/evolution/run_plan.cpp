@@ -1,6 +1,8 @@
 #include "evolution/run_plan.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <utility>
 
@@ -12,10 +14,35 @@
 
 namespace varnok {
 
+std::optional<RunDeadline> deadlineIn(std::optional<double> seconds) {
+  // A time point that far would not be held.
+  constexpr double kCentury = 100.0 * 365 * 24 * 3600;
+  if (!seconds || !(*seconds <= kCentury)) return std::nullopt;
+  using Clock = std::chrono::steady_clock;
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*seconds));
+}
+
+std::optional<double> secondsUntil(std::optional<RunDeadline> deadline) {
+  if (!deadline) return std::nullopt;
+  return std::max(0.0, std::chrono::duration<double>(*deadline - std::chrono::steady_clock::now()).count());
+}
+
+void checkRunRequest(const RunRequest& request) {
+  if (request.threads && (*request.threads < 1 || *request.threads > kMostThreads))
+    throw RunRequestError("threads", "takes a number from 1 to " + std::to_string(kMostThreads) + ", not " +
+                                         std::to_string(*request.threads));
+  if (request.timeLimitSeconds && !(*request.timeLimitSeconds >= 0.0 && std::isfinite(*request.timeLimitSeconds)))
+    throw RunRequestError("time_limit", "takes a number of seconds, at least 0");
+  if (!(request.checkpointEverySeconds >= 0.0 && std::isfinite(request.checkpointEverySeconds)))
+    throw RunRequestError("checkpoint_every", "takes a number of seconds, at least 0");
+}
+
 RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& network, const Parameters& parameters) {
+  checkRunRequest(request);
   RunPlan plan;
   plan.workers = request.threads ? *request.threads : usefulWorkers(cpus, network.edgeCount());
   plan.timeLimitSeconds = request.timeLimitSeconds;
+  plan.deadline = request.deadline;
   plan.checkpointPath = request.checkpointPath ? request.checkpointPath : request.resumePath;
   plan.checkpointEverySeconds = request.checkpointEverySeconds;
   plan.historyPath = request.historyPath;
@@ -41,19 +68,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The caller's stop first, then the time limit, counted from the search's
-// start and never before a resumed search's first new generation.
+// start, and the deadline; never before a resumed search's first new
+// generation.
 struct StopRule {
   const StopCondition& asked;
   std::optional<double> limitSeconds;
+  std::optional<RunDeadline> deadline;
   int firstGeneration = 0;
   Clock::time_point start = Clock::now();
   RunStop reason = RunStop::kNone;
 
+  bool timeIsUp() const {
+    const Clock::time_point now = Clock::now();
+    return (limitSeconds && std::chrono::duration<double>(now - start).count() >= *limitSeconds) ||
+           (deadline && now >= *deadline);
+  }
   bool operator()(const SearchProgress& progress) {
     if (asked && asked(progress)) {
       reason = RunStop::kCaller;
-    } else if (limitSeconds && progress.generation > firstGeneration &&
-               std::chrono::duration<double>(Clock::now() - start).count() >= *limitSeconds) {
+    } else if (progress.generation > firstGeneration && timeIsUp()) {
       reason = RunStop::kTimeLimit;
     }
     return reason != RunStop::kNone;
@@ -72,7 +105,7 @@ RunOutcome runPlan(RunPlan plan, const Network& network, const Parameters& param
   controls.interruption = hooks.interruption;
   controls.forcedWorkers = hooks.forcedWorkers;
   controls.resumeFrom = std::move(plan.resumeFrom);
-  StopRule stopRule{hooks.stop, plan.timeLimitSeconds, plan.firstGeneration};
+  StopRule stopRule{hooks.stop, plan.timeLimitSeconds, plan.deadline, plan.firstGeneration};
   controls.stop = [&stopRule](const SearchProgress& progress) { return stopRule(progress); };
 
   // A save that fails is told once, not at every boundary, and once more

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,14 @@ namespace varnok {
 inline constexpr unsigned long long kLargestSeed = 4294967295ull;
 inline constexpr int kMostThreads = 4096;
 
+// A time point that ends a search at its first generation boundary past
+// it; many runs share one.
+using RunDeadline = std::chrono::steady_clock::time_point;
+// The deadline `seconds` from now (none for none, or past any run's life),
+// and the seconds left until one, at least 0.
+std::optional<RunDeadline> deadlineIn(std::optional<double> seconds);
+std::optional<double> secondsUntil(std::optional<RunDeadline> deadline);
+
 // What a user asked of one run, as typed: each is absent unless given.
 // The command's options, Python's keywords and varnok-mpi's rank 0 all
 // fill one of these.
@@ -33,7 +42,24 @@ struct RunRequest {
   double checkpointEverySeconds = 600;
   std::optional<std::string> resumePath;   // go on from this checkpoint (and save to it)
   std::optional<std::string> historyPath;  // a CSV row per generation boundary
+  std::optional<RunDeadline> deadline;     // end after the first generation past this, as the time limit
 };
+
+// A request that cannot be run: `field` names what is wrong ("threads",
+// "time_limit", "checkpoint_every", "seed"), the message says how.
+class RunRequestError : public FatalError {
+ public:
+  RunRequestError(std::string field, const std::string& message) : FatalError(message), field_(std::move(field)) {}
+  const std::string& field() const { return field_; }
+
+ private:
+  std::string field_;
+};
+
+// Throws RunRequestError for what no front end may run: threads outside 1
+// to kMostThreads, a time limit or a checkpoint interval that is not a
+// number of seconds from 0 up. Constant time.
+void checkRunRequest(const RunRequest& request);
 
 // One run with everything decided: the seed, where it starts, how many
 // threads, where it saves. Made only by resolveRunPlan.
@@ -42,13 +68,15 @@ struct RunPlan {
   std::optional<SearchState> resumeFrom;  // none: a fresh population from the seed
   int firstGeneration = 0;                // resumeFrom's generation, or 0
   int workers = 1;
-  std::optional<double> timeLimitSeconds;
+  std::optional<double> timeLimitSeconds;  // from the search's start
+  std::optional<RunDeadline> deadline;
   std::optional<std::string> checkpointPath;  // where saves go: --checkpoint, else the resumed file
   double checkpointEverySeconds = 600;
   std::optional<std::string> historyPath;
 };
 
-// Resolves `request` for this network and these parameters: loads the
+// Resolves `request` for this network and these parameters: checks it
+// (checkRunRequest), loads the
 // checkpoint to resume from (throws FatalError when it does not fit, or when
 // a seed is asked that is not its own), reads the clock for a seed not
 // given, and fits the threads to `cpus` and the network when none are asked.
@@ -73,7 +101,7 @@ struct RunHooks {
 };
 
 // Why a planned run's search stopped early, if it did.
-enum class RunStop { kNone, kCaller, kTimeLimit };
+enum class RunStop { kNone, kCaller, kTimeLimit };  // the deadline is a time limit
 
 // A finished run: its best decoded, and how it ended.
 struct RunOutcome {

@@ -1,0 +1,167 @@
+#include "evolution/many_runs_plan.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/fatal_error.h"
+#include "common/platform.h"
+#include "evolution/evaluation_pool.h"
+
+namespace varnok {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What a search of these parameters holds at its largest: the population
+// and the offspring of two generations (a gene is 4 bytes), and a decoder
+// per thread. A generous guess, to start no more runs than fit.
+unsigned long long runMemoryBytes(const Parameters& parameters, const Network& network, int threads) {
+  const unsigned long long edges = static_cast<unsigned long long>(network.edgeCount());
+  const unsigned long long parents = static_cast<unsigned long long>(parameters.populationSize);
+  return 16 * parents * edges + 160 * edges * static_cast<unsigned long long>(threads) + (1ULL << 20);
+}
+
+}  // namespace
+
+std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads) {
+  const unsigned long long available = availableMemoryBytes();
+  if (available == 0) return std::nullopt;
+  const unsigned long long perRun = runMemoryBytes(parameters, network, threads);
+  return MemoryFit{available, perRun, std::max<unsigned long long>(1, available / perRun)};
+}
+
+int runsAtOnce(int cpus, const Network& network, const Parameters& parameters) {
+  const int most = std::max(cpus, 1);
+  const std::optional<MemoryFit> fit = memoryFit(parameters, network, 1);
+  return fit ? static_cast<int>(std::min<unsigned long long>(fit->runs, static_cast<unsigned long long>(most))) : most;
+}
+
+RunRequest ManyRunsPlan::runRequest(int index, std::optional<RunDeadline> deadline) const {
+  RunRequest request;
+  request.seed = firstSeed + static_cast<std::uint32_t>(index);
+  if (threadsGiven) request.threads = threadsOfARun;
+  request.deadline = deadline;
+  return request;
+}
+
+void checkManyRunsRequest(const ManyRunsRequest& request) {
+  if (request.runs < 1)
+    throw RunRequestError("runs", "takes a whole number from 1 up, not " + std::to_string(request.runs));
+  if (request.firstSeed + static_cast<unsigned long long>(request.runs) - 1 > kLargestSeed)
+    throw RunRequestError("seed", std::to_string(request.runs) + " runs from seed " +
+                                      std::to_string(request.firstSeed) + " would go past the largest seed, " +
+                                      std::to_string(kLargestSeed));
+  RunRequest oneRun;
+  oneRun.threads = request.threads;
+  oneRun.timeLimitSeconds = request.timeLimitSeconds;
+  checkRunRequest(oneRun);
+}
+
+ManyRunsPlan resolveManyRunsPlan(const ManyRunsRequest& request, int cpus, const Network& network,
+                                 const Parameters& parameters) {
+  checkManyRunsRequest(request);
+
+  ManyRunsPlan plan;
+  plan.runs = request.runs;
+  plan.firstSeed = request.firstSeed;
+  plan.timeLimitSeconds = request.timeLimitSeconds;
+  plan.threadsGiven = request.threads.has_value();
+  // As many runs at once as threads, each with its share of them, unless
+  // the memory holds fewer.
+  const int threads = std::max(1, request.threads.value_or(cpus));
+  plan.threads = threads;
+  plan.atOnce = std::min(plan.runs, threads);
+  plan.threadsOfARun = std::max(1, threads / plan.atOnce);
+  const int searchThreads =
+      plan.threadsGiven ? plan.threadsOfARun : usefulWorkers(plan.threadsOfARun, network.edgeCount());
+  if (const std::optional<MemoryFit> fit = memoryFit(parameters, network, searchThreads);
+      fit && fit->runs < static_cast<unsigned long long>(plan.atOnce)) {
+    plan.atOnce = static_cast<int>(fit->runs);
+    plan.threadsOfARun = std::max(1, threads / plan.atOnce);
+    plan.memoryLimited = fit;
+  }
+  return plan;
+}
+
+namespace {
+
+// Hands out the runs' indices: each place's first is its own number, the
+// rest go in order, and a run that a place could not start goes back.
+class RunQueue {
+ public:
+  RunQueue(int runs, int places) : runs_(runs), next_(places) {}
+  int take(int place, bool first) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (first && place < runs_) return place;
+    if (!returned_.empty()) {
+      const int index = returned_.back();
+      returned_.pop_back();
+      return index;
+    }
+    return next_ < runs_ ? next_++ : -1;
+  }
+  void giveBack(int index) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    returned_.push_back(index);
+  }
+  bool empty() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return returned_.empty() && next_ >= runs_;
+  }
+
+ private:
+  std::mutex mutex_;
+  const int runs_;
+  int next_;
+  std::vector<int> returned_;
+};
+
+}  // namespace
+
+ManyRunsTally runMany(const ManyRunsPlan& plan, RunPlaces& places) {
+  const std::optional<RunDeadline> deadline = deadlineIn(plan.timeLimitSeconds);
+  ManyRunsTally tally;
+  tally.started.assign(static_cast<std::size_t>(plan.runs), 0);
+  const int count = std::max(1, places.count());
+  RunQueue queue(plan.runs, count);
+  // A place lost before it starts leaves its first run to the others.
+  std::vector<int> going;
+  for (int place = 0; place < count; ++place) {
+    if (!places.lost(place)) {
+      going.push_back(place);
+    } else if (place < plan.runs) {
+      queue.giveBack(place);
+    }
+  }
+  std::mutex mutex;  // guards deadlinePassed
+  const auto takeRuns = [&](int place) {
+    for (bool first = true;; first = false) {
+      // The first run of a place starts whatever the clock says, as a
+      // single run always runs its first generation.
+      const bool late = !first && deadline && Clock::now() >= *deadline;
+      if (places.stopped() || places.lost(place) || late) {
+        if (late && !queue.empty()) {
+          const std::lock_guard<std::mutex> lock(mutex);
+          tally.deadlinePassed = true;
+        }
+        return;
+      }
+      const int index = queue.take(place, first);
+      if (index < 0) return;
+      tally.started[static_cast<std::size_t>(index)] = 1;
+      places.run(place, index, deadline);
+    }
+  };
+  std::vector<std::thread> others;
+  for (std::size_t k = 1; k < going.size(); ++k) others.emplace_back(takeRuns, going[k]);
+  if (!going.empty()) takeRuns(going.front());
+  for (std::thread& place : others) place.join();
+  tally.notStarted = static_cast<int>(std::count(tally.started.begin(), tally.started.end(), 0));
+  return tally;
+}
+
+}  // namespace varnok

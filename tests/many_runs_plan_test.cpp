@@ -1,0 +1,96 @@
+// The library's many runs: which place takes which run, the deadline that
+// all runs share, and a lost place that loses only the run it had.
+#include "evolution/many_runs_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace varnok {
+namespace {
+
+// Places that record what they ran; `lostPlace` is lost from the start.
+class RecordingPlaces final : public RunPlaces {
+ public:
+  RecordingPlaces(int count, int lostPlace) : count_(count), lostPlace_(lostPlace) {}
+  int count() const override { return count_; }
+  bool lost(int place) const override { return place == lostPlace_; }
+  bool stopped() const override { return stopAfter_ >= 0 && ran_ >= stopAfter_; }
+  void run(int place, int index, std::optional<RunDeadline>) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_NE(place, lostPlace_);
+    EXPECT_TRUE(indices.insert(index).second) << "run " << index << " twice";
+    ++ran_;
+  }
+  void stopAfter(int runs) { stopAfter_ = runs; }
+
+  std::set<int> indices;
+
+ private:
+  std::mutex mutex_;
+  int count_;
+  int lostPlace_;
+  int stopAfter_ = -1;
+  std::atomic<int> ran_{0};
+};
+
+ManyRunsPlan planOf(int runs, std::optional<double> timeLimit) {
+  ManyRunsPlan plan;
+  plan.runs = runs;
+  plan.timeLimitSeconds = timeLimit;
+  return plan;
+}
+
+TEST(ManyRunsPlan, PlacesTakeEveryRunOnceUntilTheDeadlineOrAStop) {
+  struct Case {
+    const char* name;
+    int runs, places, lostPlace;
+    std::optional<double> timeLimit;
+    int stopAfter;
+    int ran;
+    bool deadlinePassed;
+  };
+  const Case cases[] = {
+      {"all runs", 7, 3, -1, std::nullopt, -1, 7, false},
+      {"more places than runs", 2, 4, -1, std::nullopt, -1, 2, false},
+      {"a lost place's first run goes to another", 5, 3, 0, std::nullopt, -1, 5, false},
+      {"every place's first run starts whatever the clock", 6, 2, -1, 0.0, -1, 2, true},
+      {"a stop starts no more", 6, 1, -1, std::nullopt, 2, 2, false},
+  };
+  for (const Case& c : cases) {
+    RecordingPlaces places(c.places, c.lostPlace);
+    places.stopAfter(c.stopAfter);
+    const ManyRunsTally tally = runMany(planOf(c.runs, c.timeLimit), places);
+    EXPECT_EQ(static_cast<int>(places.indices.size()), c.ran) << c.name;
+    EXPECT_EQ(tally.notStarted, c.runs - c.ran) << c.name;
+    EXPECT_EQ(tally.deadlinePassed, c.deadlinePassed) << c.name;
+    for (const int index : places.indices) EXPECT_TRUE(tally.started[static_cast<std::size_t>(index)]) << c.name;
+  }
+}
+
+TEST(ManyRunsPlan, RequestsThatCannotBeRunNameTheirField) {
+  struct Case {
+    ManyRunsRequest request;
+    const char* field;
+  };
+  const Case cases[] = {
+      {{0, 1, std::nullopt, std::nullopt}, "runs"}, {{3, 4294967294u, std::nullopt, std::nullopt}, "seed"},
+      {{2, 1, 0, std::nullopt}, "threads"},         {{2, 1, kMostThreads + 1, std::nullopt}, "threads"},
+      {{2, 1, std::nullopt, -1.0}, "time_limit"},
+  };
+  for (const Case& c : cases) {
+    try {
+      checkManyRunsRequest(c.request);
+      ADD_FAILURE() << c.field << " taken";
+    } catch (const RunRequestError& error) {
+      EXPECT_EQ(error.field(), c.field) << error.what();
+    }
+  }
+  EXPECT_NO_THROW(checkManyRunsRequest({2, 4294967294u, 8, 0.0}));
+}
+
+}  // namespace
+}  // namespace varnok
