@@ -236,6 +236,23 @@ TEST(ManyRuns, RunFoldersAreMadeBeforeTheSearches) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / (network + "_runs/seed-20/" + network + "_community.txt")));
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer needs far more address space than this limit
+// The memory fit counts what `ulimit -v` leaves, not only what the machine has free.
+TEST(ManyRuns, RunsAtOnceFitTheAddressSpaceLimit) {
+  if (!testing::canRedirectLikeAShell()) GTEST_SKIP() << "limits on address space need a POSIX shell (ulimit -v)";
+  const TempDir dir;
+  dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR) + "/examples/karate.txt"));
+  dir.write("par.txt", "0 0 0.8 0.2 5000 1\n");  // about 7 MB a run
+  constexpr int kLimitMiB = 80;
+  const auto result = testing::runVarnok({"-q", "--runs", "12", "--threads", "12", "--seed", "1", "net.txt", "par.txt"},
+                                         dir.path(), "", "ulimit -v " + std::to_string(kLimitMiB * 1024));
+  const std::string said = " at a time, as many as the memory available holds (";
+  const std::size_t at = result.err.find(said);
+  ASSERT_NE(at, std::string::npos) << result.err;
+  EXPECT_LT(std::stoi(result.err.substr(at + said.size())), kLimitMiB) << result.err;
+}
+#endif
+
 TEST(ManyRuns, PerRunFilesAreNamedAfterTheirSeed) {
   using Path = std::filesystem::path;  // compared by component, whatever the separator
   EXPECT_EQ(Path(perRunFile("a/run.ckpt", 7)), Path("a/run.seed-7.ckpt"));

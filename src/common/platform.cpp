@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
+#include <optional>
+#include <string>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 #else
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -196,16 +200,94 @@ double processCpuSeconds() {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
+namespace {
+
+// The first number of a small file (a cgroup's limit or usage), or none:
+// "max" and files not there are no limit.
+std::optional<unsigned long long> numberIn(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  unsigned long long value = 0;
+  const bool read = std::fscanf(file, "%llu", &value) == 1;
+  std::fclose(file);
+  return read ? std::optional<unsigned long long>(value) : std::nullopt;
+}
+
+unsigned long long roomUnder(unsigned long long limit, unsigned long long used) {
+  return limit > used ? limit - used : 1;
+}
+
+// The room that this process's memory cgroups (and their parents) leave:
+// version 2's memory.max less memory.current, version 1's
+// memory.limit_in_bytes less memory.usage_in_bytes.
+std::optional<unsigned long long> cgroupRoom() {
+  std::FILE* groups = std::fopen("/proc/self/cgroup", "rb");
+  if (groups == nullptr) return std::nullopt;
+  std::optional<unsigned long long> room;
+  const auto take = [&room](const std::string& folder, const char* limitName, const char* usedName) {
+    const std::optional<unsigned long long> limit = numberIn(folder + "/" + limitName);
+    if (!limit) return;
+    const unsigned long long left = roomUnder(*limit, numberIn(folder + "/" + usedName).value_or(0));
+    if (!room || left < *room) room = left;
+  };
+  char line[4096];
+  while (std::fgets(line, sizeof line, groups) != nullptr) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    // "0::/path" (version 2) or "N:memory,...:/path" (version 1).
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = text.substr(first + 1, second - first - 1);
+    std::string path = text.substr(second + 1);
+    const bool v2 = controllers.empty();
+    if (!v2 && ("," + controllers + ",").find(",memory,") == std::string::npos) continue;
+    const std::string root = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+    for (;;) {
+      if (v2) {
+        take(root + path, "memory.max", "memory.current");
+      } else {
+        take(root + path, "memory.limit_in_bytes", "memory.usage_in_bytes");
+      }
+      if (path.empty() || path == "/") break;
+      path.erase(path.find_last_of('/'));
+    }
+  }
+  std::fclose(groups);
+  return room;
+}
+
+// The address space that `ulimit -v` (RLIMIT_AS) leaves this process.
+std::optional<unsigned long long> addressSpaceRoom() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  unsigned long long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "rb")) {
+    if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  return roomUnder(static_cast<unsigned long long>(limit.rlim_cur),
+                   pages * static_cast<unsigned long long>(pageSize > 0 ? pageSize : 4096));
+}
+
+}  // namespace
+
 unsigned long long availableMemoryBytes() {
-  // Linux says what it could free for a process (caches included) as MemAvailable.
-  std::FILE* info = std::fopen("/proc/meminfo", "rb");
-  if (info == nullptr) return 0;
-  unsigned long long kilobytes = 0;
-  char line[256];
-  while (std::fgets(line, sizeof line, info) != nullptr)
-    if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) break;
-  std::fclose(info);
-  return kilobytes * 1024;
+  // Linux says what it could free for a process (caches included) as
+  // MemAvailable; a cgroup or an address-space limit may leave less.
+  unsigned long long available = 0;
+  if (std::FILE* info = std::fopen("/proc/meminfo", "rb")) {
+    unsigned long long kilobytes = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, info) != nullptr)
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) break;
+    std::fclose(info);
+    available = kilobytes * 1024;
+  }
+  for (const std::optional<unsigned long long> room : {cgroupRoom(), addressSpaceRoom()})
+    if (room && (available == 0 || *room < available)) available = *room;
+  return available;
 }
 
 void takeModeAndOwner(std::FILE* file, const std::string& original) {

@@ -68,7 +68,8 @@ bool mayWrite(const std::string& path);
 double processCpuSeconds();
 
 // The memory the system could give this process now without swapping, in
-// bytes; 0 when it cannot tell.
+// bytes, within what its cgroup's limit and its address-space limit
+// (ulimit -v) leave; 0 when it cannot tell.
 unsigned long long availableMemoryBytes();
 
 // Removes a file; safe in a signal handler.
