@@ -19,6 +19,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -92,6 +93,10 @@ double processCpuSeconds() {
     return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   };
   return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;  // 100 ns ticks
+}
+
+std::function<double()> threadsCpuSeconds(const std::vector<std::thread::native_handle_type>&) {
+  return processCpuSeconds;
 }
 
 unsigned long long availableMemoryBytes() {
@@ -272,6 +277,22 @@ std::optional<unsigned long long> addressSpaceRoom() {
 }
 
 }  // namespace
+
+std::function<double()> threadsCpuSeconds(const std::vector<std::thread::native_handle_type>& others) {
+  std::vector<clockid_t> clocks(1 + others.size());
+  bool own = ::pthread_getcpuclockid(::pthread_self(), &clocks[0]) == 0;
+  for (std::size_t k = 0; own && k < others.size(); ++k) own = ::pthread_getcpuclockid(others[k], &clocks[k + 1]) == 0;
+  if (!own) return processCpuSeconds;
+  return [clocks = std::move(clocks)] {
+    double seconds = 0.0;
+    for (const clockid_t clock : clocks) {
+      timespec time{};
+      if (::clock_gettime(clock, &time) == 0)
+        seconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+    }
+    return seconds;
+  };
+}
 
 unsigned long long availableMemoryBytes() {
   // Linux says what it could free for a process (caches included) as

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 // MSVC's <sys/stat.h> has the mode bits but not the POSIX tests on them.
 #if defined(_MSC_VER) && !defined(S_ISDIR)
@@ -66,6 +69,12 @@ bool mayWrite(const std::string& path);
 
 // The CPU time this process has had, in seconds, all its threads together.
 double processCpuSeconds();
+
+// A reading of the CPU time, in seconds, of the calling thread and of
+// `others` together (threads of this process that outlive the reading), so
+// that a pool counts its own threads and not another search's in the same
+// process. Where threads have no clocks of their own, the process's time.
+std::function<double()> threadsCpuSeconds(const std::vector<std::thread::native_handle_type>& others);
 
 // The memory the system could give this process now without swapping, in
 // bytes, within what its cgroup's limit and its address-space limit

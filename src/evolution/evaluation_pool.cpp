@@ -78,8 +78,12 @@ EvaluationPool::EvaluationPool(Evaluator& first, int method, int workers, Genome
     std::lock_guard lock(mutex_);  // a thread between its check and its wait sees this
   }
   letIn_.notify_all();
-  if (localThreads_ > 0)
-    governor_.emplace(1 + static_cast<int>(localThreads_), std::chrono::steady_clock::now(), processCpuSeconds);
+  if (localThreads_ > 0) {
+    // Its own threads' time: another search of this process is other work.
+    std::vector<std::thread::native_handle_type> local;
+    for (std::size_t slot = 0; slot < localThreads_; ++slot) local.push_back(threads_[slot].native_handle());
+    governor_.emplace(1 + static_cast<int>(localThreads_), std::chrono::steady_clock::now(), threadsCpuSeconds(local));
+  }
 }
 
 // Slots of local threads beyond the number in use wait; scorers elsewhere

@@ -36,7 +36,7 @@ class WorkerGovernor {
   static constexpr double kBusyShare = 0.85;
 
   // Starts with every thread, `most` of them (the calling thread included).
-  // `cpuSeconds` reads the CPU time of the process (all its threads).
+  // `cpuSeconds` reads the CPU time of the threads it governs together.
   WorkerGovernor(int most, Clock::time_point now, std::function<double()> cpuSeconds);
 
   int workers() const { return workers_; }
