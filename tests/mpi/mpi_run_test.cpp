@@ -2,10 +2,13 @@
 // 1, 2 and 4 ranks, byte for byte, and failures under 3 ranks reported once,
 // with the tool's status, without a hang.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -25,20 +28,55 @@ std::string mpirunCommand() {
   return launcher != nullptr && *launcher != '\0' ? launcher : "mpirun";
 }
 
-// mpirun, bounded so that a hang fails the test instead of stalling it.
-// On two CPUs, unbound, each rank scores on one thread.
+// Two of the CPUs this process may use (one when it has only one): the
+// machine's CPUs 0 and 1 may be another job's, or not ours at all.
+std::string twoOfOurCpus() {
+  cpu_set_t ours;
+  CPU_ZERO(&ours);
+  if (::sched_getaffinity(0, sizeof ours, &ours) != 0) return "0";
+  std::string list;
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &ours)) continue;
+    if (taken++ > 0) list += ',';
+    list += std::to_string(cpu);
+  }
+  return list;
+}
+
+// Standard error as varnok wrote it: the lines of varnok and varnok-mpi.
+// What mpirun and the libraries under it add about the host (hwloc with no
+// /sys, OpenMPI's warnings) is not theirs to compare; it goes to the log.
+std::string varnokLines(const std::string& err) {
+  std::string own;
+  std::string host;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+    const std::string line = err.substr(at, end - at);
+    const bool ours = line.rfind("varnok: ", 0) == 0 || line.rfind("varnok-mpi: ", 0) == 0;
+    (ours ? own : host) += line;
+    at = end;
+  }
+  if (!host.empty()) std::cerr << "the host's own lines on standard error, not compared:\n" << host;
+  return own;
+}
+
+// mpirun, bounded so that a hang fails the test instead of stalling it,
+// with varnok's lines of standard error. On two CPUs, unbound, each rank
+// scores on one thread.
 testing::ProcessResult mpiRun(int ranks, const std::vector<std::string>& arguments, const TempDir& folder,
                               bool onTwoCpus = false) {
   std::vector<std::string> words = {"timeout", "120", mpirunCommand(), "--allow-run-as-root", "--oversubscribe", "-q"};
   if (onTwoCpus) {
-    words.insert(words.begin(), {"taskset", "-c", "0,1"});
+    words.insert(words.begin(), {"taskset", "-c", twoOfOurCpus()});
     words.insert(words.end(), {"--bind-to", "none"});
   }
   words.insert(words.end(), {"-np", std::to_string(ranks), VARNOK_MPI_EXECUTABLE});
   words.insert(words.end(), arguments.begin(), arguments.end());
   const std::string program = words.front();
   words.erase(words.begin());
-  return testing::runProgram(program, words, folder.path());
+  testing::ProcessResult result = testing::runProgram(program, words, folder.path());
+  result.err = varnokLines(result.err);
+  return result;
 }
 
 std::size_t countOf(const std::string& text, const std::string& piece) {
@@ -180,6 +218,12 @@ TEST(MpiRun, StoppedOnTimeAndResumedOverRanksGivesTheGoldenRun) {
   }
 }
 
+// A shell loop that waits, up to a minute, until the history file `history`
+// has the row of generation 1: the search is under way on every rank,
+// however long a busy machine takes to start them.
+const char* const kWaitForGeneration1 =
+    "for _ in $(seq 600); do grep -q '^1,' history 2>/dev/null && break; sleep 0.1; done\n";
+
 // mpirun ends with status 1 after a SIGTERM of its own, whatever the ranks
 // return; it hands SIGUSR1 on and ends with rank 0's status, so that is the
 // stop a batch script can tell from a failure.
@@ -190,8 +234,10 @@ TEST(MpiRun, SigusrToMpirunStopsCleanlyWithTheStopsStatus) {
   std::string script = "'";
   script.append(mpirunCommand()).append("'");
   script += " --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
-            "' --discard-output net.txt par.txt >out.log 2>err.log &\n"
-            "launcher=$!\nsleep 3\nkill -USR1 $launcher\nwait $launcher\necho $? >status\n";
+            "' --discard-output --history history net.txt par.txt >out.log 2>err.log &\n"
+            "launcher=$!\n";
+  script += kWaitForGeneration1;
+  script += "sleep 1\nkill -USR1 $launcher\nwait $launcher\necho $? >status\n";
   folder.write("stop.sh", script);
   ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && timeout 120 bash stop.sh").c_str()), 0);
   EXPECT_EQ(readFile(folder.path() / "status"), "138\n");
@@ -203,23 +249,27 @@ TEST(MpiRun, SigusrToMpirunStopsCleanlyWithTheStopsStatus) {
 
 // A script that runs varnok-mpi on 3 ranks with `arguments` (its output in
 // out.log and err.log, its status in the file status) and sends `signal` to
-// rank 1 after `seconds`. Rank 1 is found by the rank number that mpirun
-// puts in its environment, and by its folder, so that other jobs on the
-// machine (other tests run at the same time) are left alone.
+// rank 1 `seconds` after it is under way: once rank 1 has started and, when
+// the arguments name the history file `history`, generation 1 is done.
+// Rank 1 is found by the rank number that mpirun puts in its environment,
+// and by its folder, so that other jobs on the machine (other tests run at
+// the same time) are left alone.
 std::string losingRank1(const std::string& arguments, const char* signal, int seconds) {
-  return "(timeout 120 '" + mpirunCommand() +
-         "' --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE "' " + arguments +
-         " >out.log 2>err.log; echo $? >status) &\nsleep " + std::to_string(seconds) +
-         "\n"
-         "for p in $(pgrep -f varnok-mpi || true); do\n"
-         "  if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
-         "     tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
-         "    kill -" +
-         signal +
-         " $p\n"
-         "  fi\n"
-         "done\n"
-         "wait\n";
+  std::string script = "(timeout 120 '" + mpirunCommand() +
+                       "' --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE "' " + arguments +
+                       " >out.log 2>err.log; echo $? >status) &\n"
+                       "rank1() {\n"
+                       "  for p in $(pgrep -f varnok-mpi || true); do\n"
+                       "    if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
+                       "       tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
+                       "      echo $p\n"
+                       "    fi\n"
+                       "  done\n"
+                       "}\n"
+                       "for _ in $(seq 600); do [ -n \"$(rank1)\" ] && break; sleep 0.1; done\n";
+  if (arguments.find("--history history") != std::string::npos) script += kWaitForGeneration1;
+  script += "sleep " + std::to_string(seconds) + "\nkill -" + signal + " $(rank1)\nwait\n";
+  return script;
 }
 
 // A rank that is lost is named: one that is stopped (not killed) is not
@@ -239,7 +289,8 @@ TEST(MpiRun, ALostRankIsNamedAndEndsTheJob) {
     const TempDir folder;
     folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
     folder.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
-    folder.write("lose-rank-1.sh", losingRank1("--rank-timeout 2 --discard-output net.txt par.txt", c.signal, 3));
+    folder.write("lose-rank-1.sh",
+                 losingRank1("--rank-timeout 2 --discard-output --history history net.txt par.txt", c.signal, 1));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && bash lose-rank-1.sh").c_str()), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
