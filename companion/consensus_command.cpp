@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "common/input_text.h"
 #include "cover.h"
 #include "covers/consensus_files.h"
+#include "covers/cover_measures.h"
 #include "input_source.h"
 #include "output_files.h"
 #include "tool_error.h"
@@ -44,7 +46,9 @@ const std::string_view kConsensusHelp =
     "\n"
     "A community holding more than half of the nodes, or a consensus that keeps\n"
     "nothing, gets a warning on standard error: most runs made the same mistake, or\n"
-    "agree on nothing. Covers that share fewer than half of their nodes with the\n"
+    "agree on nothing. So do covers that agree at a median ONMI below 0.3 (2016\n"
+    "pairs drawn beyond 64 covers) and a consensus that leaves more than half of\n"
+    "the nodes out: it is not to be trusted there. Covers that share fewer than half of their nodes with the\n"
     "others (one in names, another in ids?) are refused, as compare refuses them.\n";
 
 namespace {
@@ -106,12 +110,17 @@ int runConsensus(const std::vector<std::string>& words) {
                        " nodes with the other covers: is one in names and another in ids? (label and ids convert)");
   }
 
+  // Over the nodes that some cover puts in a community, as varnok --runs.
+  const std::optional<double> agreement = medianPairwiseNmi(read, universe);
   std::vector<std::vector<std::vector<int>>> covers;
   for (Cover& cover : read) covers.push_back(std::move(cover.communities));
   std::vector<std::string> nameList(static_cast<std::size_t>(universe));
   for (int number = 0; number < universe; ++number) nameList[static_cast<std::size_t>(number)] = names.name(number);
   const ConsensusFiles made = consensusFiles(covers, nameList, options, arguments.has("--all"));
-  for (const std::string& warning : made.warnings)
+  std::vector<std::string> warnings = made.warnings;
+  for (std::string& warning : distrustWarnings(agreement, made.covered, nameList.size()))
+    warnings.push_back(std::move(warning));
+  for (const std::string& warning : warnings)
     std::fprintf(stderr, "varnok-tools consensus: warning: %s\n", warning.c_str());
 
   std::vector<std::pair<std::string, std::string>> files{{arguments.value("--output").value_or("-"), made.cover}};

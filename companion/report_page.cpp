@@ -14,6 +14,7 @@
 #include "common/input_text.h"
 #include "common/version.h"
 #include "cover.h"
+#include "covers/consensus_files.h"
 #include "covers/cover_measures.h"
 #include "force_layout.h"
 #include "network_cover.h"
@@ -404,8 +405,18 @@ std::string reportPage(const RunPage& page) {
     }
     if (page.runsAgreement) {
       json += ",\"agreement\":" + number(*page.runsAgreement, "%.4f") +
-              ",\"compared\":" + std::to_string(page.runsCompared);
+              ",\"compared\":" + std::to_string(page.runsCompared) +
+              ",\"drawn\":" + jsonString(sampledPairsNote(static_cast<std::size_t>(page.runsCompared)));
     }
+    std::vector<char> covered(static_cast<std::size_t>(n), 0);
+    for (const auto& community : page.communities)
+      for (const int v : community) covered[static_cast<std::size_t>(v)] = 1;
+    const std::size_t coveredCount = static_cast<std::size_t>(std::count(covered.begin(), covered.end(), 1));
+    json += ",\"warnings\":[";
+    const std::vector<std::string> warnings =
+        distrustWarnings(page.runsAgreement, coveredCount, static_cast<std::size_t>(n));
+    for (std::size_t k = 0; k < warnings.size(); ++k) appendItem(json, k, jsonString(warnings[k]));
+    json += "]";
     json += "}";
   }
 

@@ -16,6 +16,7 @@
 #include "common/output.h"
 #include "common/version.h"
 #include "covers/consensus.h"
+#include "covers/consensus_files.h"
 #include "covers/cover_measures.h"
 #include "decoding/listed_communities.h"
 #include "evolution/evaluation_pool.h"
@@ -249,5 +250,7 @@ PYBIND11_MODULE(_varnok, module) {
              "The consensus of covers of node numbers 0..node_count-1, as varnok-tools gives it.");
   module.def("agreement", &varnok::agreement, py::arg("covers"), py::arg("node_count"),
              "The median ONMI (max) over the pairs of covers of node numbers 0..node_count-1.");
+  module.def("distrust", &varnok::distrustWarnings, py::arg("agreement"), py::arg("covered"), py::arg("node_count"),
+             "Why a consensus of that agreement, covering that many of the nodes, is not to be trusted.");
   module.attr("__version__") = VARNOK_VERSION;
 }

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "covers/consensus_files.h"
 #include "covers/similar_sets.h"
 
 namespace varnok {
@@ -204,6 +207,29 @@ TEST(SimilarSets, FindsEveryPairThatAComparisonOfAllPairsFinds) {
       EXPECT_EQ(fast[p].first, slow[p].first) << threshold;
       EXPECT_EQ(fast[p].second, slow[p].second) << threshold;
       EXPECT_EQ(fast[p].jaccard, slow[p].jaccard) << threshold;
+    }
+  }
+}
+
+TEST(Consensus, SaysWhenItIsNotToBeTrusted) {
+  const struct {
+    std::optional<double> agreement;
+    std::size_t covered, nodes;
+    std::vector<const char*> said;  // the start of each warning
+  } cases[] = {
+      {0.5, 60, 100, {}},
+      {0.3, 50, 100, {}},  // both at their bounds: trusted
+      {std::nullopt, 100, 100, {}},
+      {0.299, 100, 100, {"the runs agree at a median ONMI of only 0.299 (below 0.3)"}},
+      {0.9, 49, 100, {"the consensus puts only 49 of the 100 nodes (49 %) in a community"}},
+      {0.05, 0, 10, {"the runs agree at a median ONMI of only 0.050", "the consensus puts only 0 of the 10 nodes"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> said = distrustWarnings(c.agreement, c.covered, c.nodes);
+    ASSERT_EQ(said.size(), c.said.size()) << c.covered;
+    for (std::size_t k = 0; k < said.size(); ++k) {
+      EXPECT_EQ(said[k].rfind(c.said[k], 0), 0u) << said[k];
+      EXPECT_NE(said[k].find("; try "), std::string::npos) << said[k];  // and what to try
     }
   }
 }

@@ -46,10 +46,11 @@
     fact('the consensus of ' + consensus.runs + ' runs: a community is shown fainter the fewer runs found it');
     if (consensus.agreement !== undefined) {
       fact('the ' + consensus.compared + ' runs agree at a median ONMI of ' + consensus.agreement.toFixed(3) +
-           ' (1: the same communities)');
+           consensus.drawn + ' (1: the same communities)');
     }
     if (consensus.large) fact('warning: a community holds more than half of the nodes; most runs may have merged ' +
                               'true communities into one');
+    consensus.warnings.forEach(warning => fact('warning: ' + warning));
   }
   const run = data.run || {};
   if (run.generations !== undefined) fact(run.generations + ' generations');

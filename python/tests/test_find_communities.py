@@ -345,6 +345,15 @@ def test_consensus_keeps_what_recurs_in_any_order():
         varnok.consensus(runs[:1])
 
 
+def test_consensus_says_when_it_is_not_to_be_trusted():
+    # Two covers that split the same six nodes each their own way.
+    with pytest.warns(UserWarning, match="consensus: warning: the runs agree at a median ONMI of only"):
+        split = varnok.consensus([[{0, 1, 2}, {3, 4, 5}], [{0, 3}, {1, 4}, {2, 5}]])
+    assert [line.split(":")[0] for line in split.warnings] == ["warning", "warning"]
+    assert "puts only 0 of the 6 nodes" in split.warnings[1]
+    assert varnok.consensus([[{0, 1, 2}, {3, 4, 5}]] * 2).warnings == []
+
+
 def test_runs_give_the_consensus_of_searches_with_consecutive_seeds():
     edges = read_edges("examples/karate.txt")
     parameters = dict(generations=5, population=10)

@@ -163,6 +163,10 @@ class Consensus:
         their pairs of the ONMI (McDaid's max normalisation) over the nodes
         of the covers, as varnok --runs reports it.
     runs: the Results the covers came from, when results were given.
+    warnings: why it is not to be trusted, if it is not, a line each
+        starting "warning:" as varnok --runs says them (the covers agree
+        at a median ONMI below 0.3, or the consensus leaves more than half
+        of the nodes out); each is also given to warnings.warn.
     Each row of table() is a dict as varnok-tools consensus --table writes it.
     """
 
@@ -172,6 +176,7 @@ class Consensus:
     left_out: Set[Hashable]
     agreement: Optional[float] = None
     runs: List["Result"] = field(default_factory=list)
+    warnings: List[str] = field(default_factory=list)
     _rows: List[Dict[str, Any]] = field(default_factory=list, repr=False)
 
     def table(self) -> List[Dict[str, Any]]:
@@ -222,8 +227,12 @@ def consensus(results_or_covers: Sequence[Any], *, jaccard: float = 0.5, min_sha
     left_out = set(nodes) - set(node_share)
     used = [item for item in results_or_covers if isinstance(item, Result)]
     agreement = _varnok.agreement(numbered, len(nodes))
+    distrust = ["warning: " + line for line in _varnok.distrust(agreement, len(node_share), len(nodes))]
+    for line in distrust:
+        warnings.warn(f"consensus: {line}", UserWarning, stacklevel=2)
     return Consensus(communities=communities, share=shares, node_share=node_share, left_out=left_out,
-                     agreement=agreement, runs=used if len(used) == len(covers) else [], _rows=rows)
+                     agreement=agreement, runs=used if len(used) == len(covers) else [], warnings=distrust,
+                     _rows=rows)
 
 
 def _igraph_names(graph: Any) -> Optional[List[Hashable]]:

@@ -65,6 +65,7 @@ class Consensus:
     left_out: Set[Hashable]
     agreement: Optional[float]
     runs: List[Result]
+    warnings: List[str]
     def table(self) -> List[Dict[str, Any]]: ...
 
 def consensus(

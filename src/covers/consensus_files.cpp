@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "covers/cover_measures.h"
+
 namespace varnok {
 
 namespace {
@@ -36,11 +38,13 @@ std::vector<int> canonicalRanks(const std::vector<std::string>& names) {
   return rank;
 }
 
-std::string share(double value) {
+std::string fixed(double value, const char* format) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.4f", value);
+  std::snprintf(text, sizeof text, format, value);
   return text;
 }
+
+std::string share(double value) { return fixed(value, "%.4f"); }
 
 }  // namespace
 
@@ -99,6 +103,7 @@ ConsensusFiles consensusFiles(const std::vector<std::vector<std::vector<int>>>& 
     if (!group.kept) continue;
     for (std::size_t m = 0; m < group.members.size(); ++m) {
       files.cover.append(nameOf(group.members[m])).push_back('\t');
+      files.covered += inKept[static_cast<std::size_t>(group.members[m])] == 0;
       inKept[static_cast<std::size_t>(group.members[m])] = 1;
       files.nodes.append(nameOf(group.members[m])).append("\t").append(std::to_string(g)).append("\t");
       files.nodes.append(share(group.memberCounts[m] / runs)).append("\n");
@@ -115,6 +120,29 @@ ConsensusFiles consensusFiles(const std::vector<std::vector<std::vector<int>>>& 
     files.warnings.push_back("no community was found in " + share(options.minShare) +
                              " of the covers or more: they agree on nothing");
   return files;
+}
+
+std::vector<std::string> distrustWarnings(std::optional<double> agreement, std::size_t covered, std::size_t nodes) {
+  std::vector<std::string> warnings;
+  if (agreement && *agreement < 0.3)
+    warnings.push_back("the runs agree at a median ONMI of only " + fixed(*agreement, "%.3f") +
+                       " (below 0.3): each found other communities, so the consensus is what a few of them "
+                       "happened to share; try more generations, or ask whether the network has communities to find");
+  if (2 * covered < nodes) {
+    const double percent = nodes == 0 ? 0.0 : 100.0 * static_cast<double>(covered) / static_cast<double>(nodes);
+    warnings.push_back("the consensus puts only " + std::to_string(covered) + " of the " + std::to_string(nodes) +
+                       " nodes (" + fixed(percent, "%.0f") +
+                       " %) in a community: the runs agree on little of the network; try a lower --jaccard "
+                       "(varnok-tools consensus on the runs' files), more generations or more runs");
+  }
+  return warnings;
+}
+
+std::string sampledPairsNote(std::size_t covers) {
+  const std::size_t all = covers < 2 ? 0 : covers * (covers - 1) / 2;
+  const std::size_t measured = measuredPairs(covers);
+  if (measured == all) return "";
+  return " (" + std::to_string(measured) + " of the " + std::to_string(all) + " pairs drawn)";
 }
 
 }  // namespace varnok

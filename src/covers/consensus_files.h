@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct ConsensusFiles {
   std::string table;
   std::string nodes;
   std::size_t kept = 0;
+  std::size_t covered = 0;            // nodes in a kept community
   std::vector<std::string> warnings;  // a community of most nodes, or nothing kept
 };
 
@@ -31,5 +33,16 @@ struct ConsensusFiles {
 // the names.
 ConsensusFiles consensusFiles(const std::vector<std::vector<std::vector<int>>>& covers,
                               const std::vector<std::string>& names, const ConsensusOptions& options, bool all);
+
+// Why a consensus is not to be trusted, if it is not, a line each to print
+// after "warning: ": its runs agree at a median ONMI (`agreement`, none for
+// one run) below 0.3, or its kept communities hold fewer than half of the
+// `nodes`. Measured on planted networks, either is where the consensus
+// stops matching the truth.
+std::vector<std::string> distrustWarnings(std::optional<double> agreement, std::size_t covered, std::size_t nodes);
+
+// " (2016 of the 4950 pairs drawn)" where the runs' agreement was measured
+// on a sample of the pairs of `covers` covers, else nothing.
+std::string sampledPairsNote(std::size_t covers);
 
 }  // namespace varnok

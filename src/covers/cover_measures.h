@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -65,10 +67,19 @@ struct OverlappingNmi {
 };
 OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe);
 
-// The median over all pairs of covers of their ONMI (max), none for fewer
-// than two covers: how much runs with other seeds agree. Costs one ONMI a
-// pair, the pairs shared among `threads` threads (the value is the same).
-std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe, int threads = 1);
+// The median over the pairs of covers of their ONMI (max), none for fewer
+// than two covers: how much runs with other seeds agree. Up to 64 covers
+// every pair is measured; beyond, a fixed sample of as many pairs (2 016),
+// drawn by a seeded stream from the covers in their content order, so that
+// the cost stops growing with the square of the covers and the same covers
+// still give the same bits. Costs one ONMI a measured pair, shared among
+// `threads` threads (the value is the same). None too when `stop` says so
+// between two pairs.
+std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe, int threads = 1,
+                                        const std::function<bool()>& stop = {});
+
+// How many pairs of `covers` covers the median above measures.
+std::size_t measuredPairs(std::size_t covers);
 
 // The Omega index: agreement on how many communities each pair of nodes of
 // the universe shares, corrected for chance. Nodes with the same

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -10,6 +12,34 @@
 namespace varnok {
 
 namespace {
+
+constexpr std::size_t kMeasuredPairs = 2016;  // the pairs of 64 covers
+static_assert(kMeasuredPairs == 64 * 63 / 2);
+
+// The pairs of `covers` that the median measures: all of them, or a sample
+// drawn by splitmix64 from a fixed seed.
+std::vector<std::pair<std::size_t, std::size_t>> pairsToMeasure(std::size_t covers) {
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  if (covers <= 64) {
+    for (std::size_t a = 0; a < covers; ++a)
+      for (std::size_t b = a + 1; b < covers; ++b) pairs.emplace_back(a, b);
+    return pairs;
+  }
+  std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+  const auto next = [&] {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>((z ^ (z >> 31)) % covers);
+  };
+  std::set<std::pair<std::size_t, std::size_t>> drawn;
+  while (drawn.size() < kMeasuredPairs) {
+    const std::size_t a = next();
+    const std::size_t b = next();
+    if (a != b) drawn.emplace(std::min(a, b), std::max(a, b));
+  }
+  return {drawn.begin(), drawn.end()};
+}
 
 double h(double p) { return p > 0.0 ? -p * std::log2(p) : 0.0; }
 
@@ -93,7 +123,13 @@ OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe) {
   return result;
 }
 
-std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe, int threads) {
+std::size_t measuredPairs(std::size_t covers) {
+  const std::size_t all = covers < 2 ? 0 : covers * (covers - 1) / 2;
+  return std::min(all, kMeasuredPairs);
+}
+
+std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe, int threads,
+                                        const std::function<bool()>& stop) {
   // Each pair is measured one way round, on covers put in an order of their
   // content, so that the same covers in any order give the same bits.
   std::vector<Cover> sorted = covers;
@@ -102,14 +138,18 @@ std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int un
     std::sort(cover.communities.begin(), cover.communities.end());
   }
   std::sort(sorted.begin(), sorted.end(), [](const Cover& a, const Cover& b) { return a.communities < b.communities; });
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (std::size_t a = 0; a < sorted.size(); ++a)
-    for (std::size_t b = a + 1; b < sorted.size(); ++b) pairs.emplace_back(a, b);
+  const std::vector<std::pair<std::size_t, std::size_t>> pairs = pairsToMeasure(sorted.size());
   std::vector<double> values(pairs.size());
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
   const auto measure = [&] {
-    for (std::size_t k; (k = next++) < pairs.size();)
+    for (std::size_t k; !stopped && (k = next++) < pairs.size();) {
+      if (stop && stop()) {
+        stopped = true;
+        return;
+      }
       values[k] = overlappingNmi(sorted[pairs[k].first], sorted[pairs[k].second], universe).max;
+    }
   };
   std::vector<std::thread> helpers;
   const std::size_t helping =
@@ -117,7 +157,7 @@ std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int un
   for (std::size_t t = 0; t < helping; ++t) helpers.emplace_back(measure);
   measure();
   for (std::thread& helper : helpers) helper.join();
-  if (values.empty()) return std::nullopt;
+  if (values.empty() || stopped) return std::nullopt;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return (values[(n - 1) / 2] + values[n / 2]) / 2.0;

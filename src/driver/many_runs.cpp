@@ -512,8 +512,17 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   std::vector<Cover> agreeing(covers.size());
   for (std::size_t k = 0; k < covers.size(); ++k)
     agreeing[k].communities = std::move(covers[k]);  // the consensus is made
-  const std::optional<double> agreement =
-      medianPairwiseNmi(agreeing, static_cast<int>(inConsensus.names.size()), plan.threads);
+  // A stop asked for after the last run ends the agreement's measuring.
+  const std::optional<double> agreement = medianPairwiseNmi(agreeing, static_cast<int>(inConsensus.names.size()),
+                                                            plan.threads, [] { return stopSignal() != 0; });
+  const bool stoppedMeasuring = stopSignal() != 0 && exitStatus < 128;
+  if (stoppedMeasuring) {
+    say(errors, std::string("stopped by ") + signalName(stopSignal()) +
+                    " after the runs: their files and the consensus are whole, their agreement is not measured");
+    exitStatus = 128 + stopSignal();
+  }
+  std::string agreed = stoppedMeasuring ? "- (stopped)" : "- (one run)";
+  if (agreement) agreed = fixed(*agreement, "%.3f") + sampledPairsNote(agreeing.size());
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", secondsSince(started));
   const std::uint32_t lastSeed = manifest.firstSeed + static_cast<std::uint32_t>(runs - 1);
@@ -522,9 +531,10 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
                   std::to_string(lastSeed) + ", best fitness " + fixed(bestFitness) + " (seed " +
                   std::to_string(bestSeed) + "); wrote them under " + escapedPath(paths.runsFolder) +
                   " and the consensus " + escapedPath(paths.consensus) + " in " + seconds +
-                  "; the runs agree at a median ONMI of " +
-                  (agreement ? fixed(*agreement, "%.3f") : std::string("- (one run)")) + ", the consensus keeps " +
+                  "; the runs agree at a median ONMI of " + agreed + ", the consensus keeps " +
                   std::to_string(made.kept) + (made.kept == 1 ? " community" : " communities"));
+  for (const std::string& warning : distrustWarnings(agreement, made.covered, inConsensus.names.size()))
+    say(errors, "warning: " + warning);
   return exitStatus;
 }
 

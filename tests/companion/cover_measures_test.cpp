@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cover.h"
+#include "covers/consensus_files.h"
 
 namespace varnok::tools {
 namespace {
@@ -209,6 +210,31 @@ TEST(CoverMeasures, SparseComputationsMatchTheDefinitions) {
     EXPECT_NEAR(nmi.max, largestEntropy > 0 ? (hx - cx + hy - cy) / 2.0 / largestEntropy : 1.0, 1e-12);
     EXPECT_NEAR(omegaIndex(pair.x, pair.y, n), literalOmega(pair.x, pair.y, n), 1e-12);
   }
+}
+
+TEST(Agreement, BeyondSixtyFourRunsAFixedSampleOfPairsIsMeasured) {
+  // 65 runs: 30 copies of one cover and 35 of another that shares nothing
+  // with it. All 2 080 pairs: 435 + 595 agree (1), 1 050 do not (0), so the
+  // median is 0; a fair sample of 2 016 of them gives that too.
+  std::vector<Cover> covers;
+  for (int k = 0; k < 65; ++k)
+    covers.push_back(Cover{k < 30 ? std::vector<std::vector<int>>{{0, 1, 2}, {3, 4, 5}}
+                                  : std::vector<std::vector<int>>{{0, 3}, {1, 4}, {2, 5}}});
+  EXPECT_EQ(measuredPairs(64), 2016u);
+  EXPECT_EQ(measuredPairs(65), 2016u);
+  EXPECT_EQ(measuredPairs(3), 3u);
+  EXPECT_EQ(sampledPairsNote(64), "");
+  EXPECT_EQ(sampledPairsNote(65), " (2016 of the 2080 pairs drawn)");
+  const std::optional<double> median = medianPairwiseNmi(covers, 6);
+  ASSERT_TRUE(median);
+  // The same covers in another order and on more threads: the same bits.
+  std::vector<Cover> reversed(covers.rbegin(), covers.rend());
+  EXPECT_EQ(medianPairwiseNmi(reversed, 6, 3), median);
+  // 60 copies and 5 others: the sample's median is that of the copies.
+  for (int k = 30; k < 60; ++k) covers[static_cast<std::size_t>(k)] = covers[0];
+  EXPECT_DOUBLE_EQ(medianPairwiseNmi(covers, 6).value_or(-1.0), 1.0);
+  // Asked to stop, it measures no more and gives none.
+  EXPECT_FALSE(medianPairwiseNmi(covers, 6, 2, [] { return true; }));
 }
 
 TEST(Cover, ReadsLinesAsCommunities) {

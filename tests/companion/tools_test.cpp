@@ -345,6 +345,14 @@ TEST(Tools, ConsensusOfRunsGivesTheSameBytesInAnyOrder) {
   const auto block = tools({"consensus", "x.txt", "y.txt"}, folder.path());
   EXPECT_EQ(block.status, 0);
   EXPECT_NE(block.err.find("more than half"), std::string::npos) << block.err;
+  // Runs that split the same nodes each their own way: not to be trusted.
+  folder.write("p.txt", "0\t1\t2\t\n3\t4\t5\t\n");
+  folder.write("q.txt", "0\t3\t\n1\t4\t\n2\t5\t\n");
+  const auto split = tools({"consensus", "p.txt", "q.txt"}, folder.path());
+  EXPECT_EQ(split.status, 0);
+  for (const char* said : {"warning: the runs agree at a median ONMI of only 0.000",
+                           "warning: the consensus puts only 0 of the 6 nodes (0 %) in a community"})
+    EXPECT_NE(split.err.find(said), std::string::npos) << split.err;
 }
 
 TEST(Tools, SummaryWithTheNetworkGivesThePartitionDensity) {
