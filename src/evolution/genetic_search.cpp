@@ -29,14 +29,17 @@
 //    pool's ordering contract).
 // 3. Two scratch sets take turns: g + 1 plans into the set g did not use,
 //    and g + 2 is planned only after g is finished.
-// 4. A genome that was a parent in g stays where its plans point until g + 3
-//    builds into it: it stays in the population through g's and g + 1's
-//    installs (they write only the offspring half, which held no parent when
-//    g was planned); the earliest it can leave is g + 2's install, into
-//    g + 2's set, which is next built into at g + 4. So no worker ever reads
-//    a parent that is being written. Debug builds check, when a generation
-//    is planned, that no scratch genome it may build into is a parent of a
-//    plan that may still run.
+// 4. Only offspring that are built hold genomes, taken when planned from the
+//    spares, which no one reads: genomes that an install displaced from the
+//    offspring half (which held no parent of the plans still running: g's
+//    install comes after g - 1 is finished, and g's parents are the other
+//    half), or that a slot whose offspring is not built gave back. A parent
+//    of a plan that may still run stays in the population until that plan
+//    is done, so no worker ever reads a parent that is being written, and
+//    the scratch memory is the offspring in flight, not two generations'
+//    worth. Debug builds check, when a generation is planned, that no
+//    scratch genome it may build into is a parent of a plan that may still
+//    run.
 // 5. On one thread nothing runs beside the planning, so the search finishes
 //    each generation before planning the next and uses one scratch set for
 //    all (less memory); the result is the same either way.
@@ -99,6 +102,7 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   for (Generation& generation : generations_) {
     generation.offspring.reserve(static_cast<std::size_t>(parameters_.populationSize));
   }
+  spareGenomes_.reserve(static_cast<std::size_t>(parameters_.populationSize));
   if (controls_.resumeFrom) {
     resume(std::move(*controls_.resumeFrom));
     controls_.resumeFrom.reset();
@@ -301,8 +305,10 @@ void GeneticSearch::planGeneration(Generation& generation) {
     genome.madeInto = taken ? nullptr : &generation.offspring[k];
     genome.geneCount = network_.edgeCount();
     // A replaced offspring's genome and score reach nothing: only its trace
-    // does, so it is not even built when the trace goes nowhere.
+    // does, so it is not even built when the trace goes nowhere (the pool
+    // then counts it done at once).
     generation.jobs[k].unread = taken != 0;
+    holdGenesIfBuilt(generation.offspring[k], !taken || !out_.discards());
     (taken ? generation.replaced : generation.kept).push_back(static_cast<int>(k));
     taken = 1;
   }
@@ -322,6 +328,7 @@ void GeneticSearch::planGeneration(Generation& generation) {
 void GeneticSearch::checkNoChildIsAParent(const Generation& generation) const {
   std::unordered_set<const int*> parents;
   for (const Generation& set : generations_) {
+    if (&set != &generation && !pool_->holds(set.jobs)) continue;  // finished: its plans run no more
     for (std::size_t k = 0; k < set.places.size(); ++k) {
       const GenomeRecipe& recipe = set.plans[k].recipe;
       parents.insert(recipe.parent.genes.data());
@@ -364,6 +371,21 @@ void GeneticSearch::installKept(Generation& generation) {
     child.setFitness(job.score ? *job.score : plan.parentFitness);
     if (!genomeMakers_.empty()) recipeOf_[child.id()] = plan.recipe;
     std::swap(population_[static_cast<std::size_t>(generation.places[static_cast<std::size_t>(k)])], child);
+    spareGenomes_.emplace_back().swapGenes(child);
+  }
+}
+
+// An offspring that is built takes a spare genome (or new memory, reserved
+// untouched) unless it holds one; one that is not built gives its back.
+void GeneticSearch::holdGenesIfBuilt(Individual& child, bool built) {
+  if (built == child.holdsGenes()) return;
+  if (!built) {
+    spareGenomes_.emplace_back().swapGenes(child);
+  } else if (!spareGenomes_.empty()) {
+    child.swapGenes(spareGenomes_.back());
+    spareGenomes_.pop_back();
+  } else {
+    child.reserveGenes(network_.edgeCount());
   }
 }
 
@@ -392,10 +414,7 @@ void GeneticSearch::buildOffspring(Generation& generation, std::size_t k) {
 GeneticSearch::OffspringPlan& GeneticSearch::newOffspring(Generation& generation, int place, int parent,
                                                           GenomeRecipe::Kind kind) {
   const std::size_t k = generation.places.size();
-  if (k == generation.offspring.size()) {
-    generation.offspring.emplace_back();  // sized where it is built
-    generation.offspring.back().reserveGenes(network_.edgeCount());
-  }
+  if (k == generation.offspring.size()) generation.offspring.emplace_back();  // given genes if it is built
   if (k == generation.plans.size()) generation.plans.emplace_back();
   generation.places.push_back(place);
   OffspringPlan& plan = generation.plans[k];

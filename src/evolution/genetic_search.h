@@ -29,8 +29,8 @@ class EvaluationPool;
 // random scored individuals, then generations until the stop rule says so.
 // Costs 2P evaluations (each linear in the network plus its trace) to
 // start, then at most P a generation and a sort of the 2P individuals;
-// memory is the population (8 bytes per edge per individual, as two
-// generations' offspring overlap) plus a decoder per worker.
+// memory is searchMemoryBytes(): the population, a genome for each offspring
+// that is built and not yet installed, and an evaluator per worker.
 // The first P places are the parents and place P + i is the offspring slot
 // of parent i; sorting all 2P best first after each generation makes the
 // fittest P found so far the next parents.
@@ -80,10 +80,12 @@ class GeneticSearch {
   // jobs and scratch genomes are kept from one generation of the set to the
   // next, so that planning allocates nothing once the set has grown.
   struct Generation {
-    std::vector<Individual> offspring;  // scratch genomes
-    std::vector<int> places;            // one per offspring planned
-    std::vector<OffspringPlan> plans;   // the first places.size() are this generation's
-    std::vector<EvaluationJob> jobs;    // the first jobCount are this generation's
+    // Scratch genomes: only the offspring that are built hold memory for
+    // genes, taken from the spares when planned.
+    std::vector<Individual> offspring;
+    std::vector<int> places;           // one per offspring planned
+    std::vector<OffspringPlan> plans;  // the first places.size() are this generation's
+    std::vector<EvaluationJob> jobs;   // the first jobCount are this generation's
     std::size_t jobCount = 0;
     std::vector<int> kept;         // offspring that keep their place: the scores the sort needs
     std::vector<int> startOrder;   // those first, then the ones a later trial replaces
@@ -104,6 +106,7 @@ class GeneticSearch {
   void reportBoundary(const RandomStream& atBoundary, bool last);
   void planGeneration(Generation& generation);
   void installKept(Generation& generation);
+  void holdGenesIfBuilt(Individual& child, bool built);
   void runTrial(Generation& generation);
   OffspringPlan& newOffspring(Generation& generation, int place, int parent, GenomeRecipe::Kind kind);
   void buildOffspring(Generation& generation, std::size_t k);
@@ -122,6 +125,10 @@ class GeneticSearch {
   std::optional<RandomStream> random_;
   std::vector<Individual> population_;
   Generation generations_[2];
+  // Genomes that neither the population nor an offspring in flight holds,
+  // to be built into: what an installed offspring displaced, or what a
+  // slot whose offspring is not built gave back.
+  std::vector<Individual> spareGenomes_;
   // What copying and mutating wrote since the last queued evaluation.
   std::string pendingMessages_;
   Output messageSink_{pendingMessages_};

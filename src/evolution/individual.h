@@ -25,6 +25,10 @@ class Individual {
   void copyGenesFrom(const Individual& other) { copyGenesFrom(other.genes()); }
   void copyGenesFrom(std::span<const int> genes) { std::copy(genes.begin(), genes.end(), genes_.begin()); }
   std::span<const int> genes() const { return genes_; }
+  // Whether it has memory for genes (reserved or filled in).
+  bool holdsGenes() const { return genes_.capacity() != 0; }
+  // Trades memory and genes with the other, each keeping its id and fitness.
+  void swapGenes(Individual& other) { genes_.swap(other.genes_); }
   std::span<int> genesToWrite() { return genes_; }
 
   double getFitness() const { return fitness_; }
