@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/fatal_error.h"
+#include "common/file_lock.h"
 #include "common/output.h"
 #include "driver/run.h"
 #include "evolution/genetic_search.h"
@@ -127,6 +129,44 @@ TEST(Resume, FailingSavesAreSaidOnceAndLeaveNoTemporaries) {
       << run.err;
   EXPECT_TRUE(std::filesystem::is_regular_file(checkpoint));
   EXPECT_EQ(testing::filesIn(dir.path()), (std::vector<std::string>{"net.txt", "par.txt", "run.ckpt"}));
+}
+
+// Two runs saving to one checkpoint: the second is told at its start which
+// path another run holds, instead of failing its saves in turn; a lock file
+// that a dead run left holds nothing.
+TEST(Resume, ACheckpointThatAnotherRunHoldsIsRefusedAtTheStart) {
+  TempDir dir;
+  dir.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
+  dir.write("par.txt", "0\n5\n0.8\n0.2\n6\n1\n");
+  const std::string checkpoint = (dir.path() / "run.ckpt").string();
+  RunSettings settings = seeded(4, 1);
+  settings.options.checkpointPath = checkpoint;
+  {
+    const FileLock other(checkpointLockPath(checkpoint), checkpoint);
+    const JobOutputs run = runIn(dir, settings);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("varnok: another run holds " + checkpoint + ".lock (it is saving to " + checkpoint + ")"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(checkpoint));
+    EXPECT_THROW(FileLock(checkpointLockPath(checkpoint), checkpoint), FatalError);  // one holder in a process too
+  }
+  dir.write("run.ckpt.lock", "");  // as a killed run leaves it
+  // Held for the whole run, and free again after it.
+  int refusedWhileRunning = 0;
+  settings.stopWhen = [&](const SearchProgress&) {
+    try {
+      const FileLock during(checkpointLockPath(checkpoint), checkpoint);
+    } catch (const FatalError&) {
+      ++refusedWhileRunning;
+    }
+    return false;
+  };
+  const JobOutputs run = runIn(dir, settings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(refusedWhileRunning, 5);
+  EXPECT_TRUE(std::filesystem::is_regular_file(checkpoint));
+  EXPECT_FALSE(std::filesystem::exists(checkpoint + ".lock"));
 }
 
 TEST(Resume, GoldenRunsResumeFromEveryGeneration) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/checkpoint_file.h"
+#include "common/file_lock.h"
 #include "common/input_text.h"
 
 namespace varnok {
@@ -77,7 +78,11 @@ BoundaryObserver periodicCheckpoints(const std::string& path, double everySecond
                                      std::function<void(const FatalError&)> failed, std::function<void()> saved) {
   using Clock = std::chrono::steady_clock;
   auto lastSave = std::make_shared<Clock::time_point>(Clock::now());
-  return [=, &network, &parameters](const SearchBoundary& boundary) {
+  // Held while the observer lives: a second run saving to the same path is
+  // told so now, not by saves that fail in turn.
+  auto lock = std::make_shared<const FileLock>(checkpointLockPath(path), path);
+  return [=, lock = std::move(lock), &network, &parameters](const SearchBoundary& boundary) {
+    (void)lock;  // kept, not used
     const Clock::time_point now = Clock::now();
     if (!boundary.last && std::chrono::duration<double>(now - *lastSave).count() < everySeconds) return;
     try {

@@ -32,7 +32,9 @@ SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network
 // A boundary observer that saves to `path` where the search ends and at the
 // first boundary `everySeconds` after the last save (0: at every boundary).
 // A save that fails goes to `failed`, and the search goes on; one that
-// works is told to `saved`, when given.
+// works is told to `saved`, when given. The observer holds the path's lock
+// file (checkpointLockPath) while it lives: throws FatalError when another
+// run holds it.
 BoundaryObserver periodicCheckpoints(const std::string& path, double everySeconds, std::uint32_t seed,
                                      const Network& network, const Parameters& parameters,
                                      std::function<void(const FatalError&)> failed, std::function<void()> saved = {});
