@@ -7,12 +7,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -303,10 +306,13 @@ struct Signalled {
 };
 
 // Starts the command, sends it `signal` after `delay` (and again after
-// `again`, when set) and waits for it.
+// `again`, when set) and waits for it. With `ready`, the delay counts from
+// when ready(child) first holds (asked every millisecond, for a minute at
+// most), so that however busy the machine the signal comes where meant.
 Signalled runAndSignal(const TempDir& dir, std::chrono::microseconds delay, int signal,
                        std::optional<std::chrono::microseconds> again = std::nullopt,
-                       std::vector<std::string> arguments = {"net.txt", "par.txt"}) {
+                       std::vector<std::string> arguments = {"net.txt", "par.txt"},
+                       const std::function<bool(pid_t)>& ready = {}) {
   std::vector<char*> argv{const_cast<char*>(VARNOK_EXECUTABLE)};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -320,6 +326,10 @@ Signalled runAndSignal(const TempDir& dir, std::chrono::microseconds delay, int 
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
     ::execv(VARNOK_EXECUTABLE, argv.data());
     ::_exit(127);
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ready && !ready(child) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::this_thread::sleep_for(delay);
   ::kill(child, signal);
@@ -352,8 +362,22 @@ TEST(RunOptions, FirstSignalStopsCleanlyASecondAtOnce) {
     const int signal = signals[(round / 3) % 3];
     const auto delay = std::chrono::microseconds(random() % 150'000);
     const bool twice = round % 3 == 2;
-    const Signalled run = twice ? runAndSignal(dir, delay, signal, std::chrono::microseconds(random() % 2'000))
-                                : runAndSignal(dir, delay, signal);
+    // A third of the rounds wait for the search to be under way, so that
+    // some stop in it on the busiest machine; the others may come earlier.
+    const bool inTheSearch = round % 3 == 1;
+    const auto historyStarted = [&dir](pid_t) {
+      return readFile(dir.path() / "history.csv").find("\n0,") != std::string::npos;
+    };
+    Signalled run;
+    if (twice) {
+      run = runAndSignal(dir, delay, signal, std::chrono::microseconds(random() % 2'000));
+    } else if (inTheSearch) {
+      run = runAndSignal(dir, delay, signal, std::nullopt, {"--history", "history.csv", "net.txt", "par.txt"},
+                         historyStarted);
+    } else {
+      run = runAndSignal(dir, delay, signal);
+    }
+    std::filesystem::remove(dir.path() / "history.csv");
     EXPECT_EQ(run.status, 128 + signal) << run.err;
     // Never a temporary left, never a new file beside an old one.
     EXPECT_EQ(filesIn(dir.path()),
@@ -367,6 +391,7 @@ TEST(RunOptions, FirstSignalStopsCleanlyASecondAtOnce) {
       // when the signal came before the process could say so).
       const std::string early = "varnok: stopped by " + name + " before the search started\n";
       EXPECT_TRUE(run.err.empty() || run.err == early) << "round " << round << ": " << run.err;
+      EXPECT_FALSE(inTheSearch) << "round " << round << " was signalled in the search";
       continue;
     }
     ASSERT_TRUE(isCompleteReport(report)) << "round " << round;
@@ -378,6 +403,24 @@ TEST(RunOptions, FirstSignalStopsCleanlyASecondAtOnce) {
     ++stoppedCleanly;
   }
   EXPECT_GE(stoppedCleanly, 4);
+}
+
+// Whether the process (varnok by now, not the child before its exec) sleeps
+// in an open(2). Linux tells in /proc/PID; elsewhere, after a third of a
+// second.
+bool blockedInOpen(pid_t process) {
+  const std::filesystem::path proc = "/proc/" + std::to_string(process);
+  std::string call;
+  if (!(std::ifstream(proc / "syscall") >> call)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+  }
+  std::error_code unreadable;
+  const std::string stat = readFile(proc / "stat");
+  const std::size_t state = stat.rfind(") ");
+  return call == std::to_string(SYS_openat) && state != std::string::npos && stat.compare(state, 3, ") S") == 0 &&
+         std::filesystem::read_symlink(proc / "exe", unreadable) ==
+             std::filesystem::weakly_canonical(VARNOK_EXECUTABLE);
 }
 
 // A parameter file or a checkpoint that is a FIFO nobody writes to blocks
@@ -397,7 +440,8 @@ TEST(RunOptions, FirstSignalBeforeTheSearchEndsABlockedOpen) {
     dir.write("par.txt", "0\n2\n0.8\n0.2\n4\n1\n");
     ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
     for (const int signal : {SIGTERM, SIGINT}) {
-      const Signalled run = runAndSignal(dir, std::chrono::milliseconds(300), signal, std::nullopt, c.arguments);
+      const Signalled run =
+          runAndSignal(dir, std::chrono::milliseconds(10), signal, std::nullopt, c.arguments, blockedInOpen);
       const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
       EXPECT_EQ(run.status, 128 + signal) << c.name;
       EXPECT_EQ(run.err, "varnok: stopped by " + name + " before the search started\n") << c.name;
