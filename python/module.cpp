@@ -4,10 +4,14 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -22,6 +26,7 @@
 #include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 #include "evolution/history_file.h"
+#include "evolution/many_runs_plan.h"
 #include "evolution/parameters.h"
 #include "evolution/run_plan.h"
 #include "fitness/q_value.h"
@@ -87,6 +92,23 @@ Network checkedNetwork(const std::vector<int>& sources, const std::vector<int>& 
   return network;
 }
 
+// The threads asked, as a request holds them: a number no int holds is
+// refused by the request's check as any other outside the bounds.
+std::optional<int> threadCount(std::optional<long long> threads) {
+  if (!threads) return std::nullopt;
+  return static_cast<int>(std::clamp<long long>(*threads, 0, kMostThreads + 1LL));
+}
+
+// The library's refusal of a request as Python's, naming the keyword.
+template <typename Check>
+void refuseWhatCannotRun(Check check) {
+  try {
+    check();
+  } catch (const RunRequestError& error) {
+    refuse(error.field(), error.what());
+  }
+}
+
 // Ctrl-C reaches Python only where the interpreter runs: asked while the
 // search waits, at most every kSignalCheck, so that a long initial
 // population or generation stops within a fraction of a second.
@@ -105,75 +127,11 @@ class SignalCheck {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-py::dict search(const std::vector<int>& sources, const std::vector<int>& targets, int nodeCount,
-                const py::object& generations, const py::object& population, double crossover, double mutation,
-                const py::object& method, bool untilConverged, std::optional<long long> seed,
-                std::optional<long long> threads, py::object progress, std::optional<double> timeLimit,
-                std::optional<std::string> checkpoint, double checkpointEvery, std::optional<std::string> resume) {
-  const Parameters parameters = checkedParameters(untilConverged, generations, crossover, mutation, population, method);
-  if (seed && (*seed < 0 || *seed > static_cast<long long>(kLargestSeed)))
-    refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
-                       std::to_string(*seed));
-  if (seed && resume) refuse("seed", "a resumed search keeps the seed it started with");
-  if (threads && (*threads < 1 || *threads > kMostThreads))
-    refuse("threads", "must be 1 to " + std::to_string(kMostThreads) + ", not " + std::to_string(*threads));
-  if (timeLimit && !(*timeLimit >= 0.0)) refuse("time_limit", "must be a number of seconds, at least 0");
-  if (!(checkpointEvery >= 0.0)) refuse("checkpoint_every", "must be a number of seconds, at least 0");
-  const Network network = checkedNetwork(sources, targets, nodeCount);
+// A row of the history as Python gets it.
+using HistoryRows = std::vector<std::tuple<int, double, double, double, long long, long long>>;
 
-  RunRequest request;
-  if (!resume) request.seed = seed ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*seed)) : std::nullopt;
-  if (threads) request.threads = static_cast<int>(*threads);
-  request.timeLimitSeconds = timeLimit;
-  request.checkpointPath = checkpoint;
-  request.checkpointEverySeconds = checkpointEvery;
-  request.resumePath = resume;
-  RunPlan plan;
-  try {
-    plan = resolveRunPlan(request, availableCpus(), network, parameters);
-  } catch (const FatalError& error) {
-    refuse("resume", error.what());
-  }
-  const int firstGeneration = plan.firstGeneration;
-  const bool resumed = plan.resumeFrom.has_value();
-
-  // `progress` runs once per generation, in order. Where the search could
-  // go on it runs as the stop condition, so that returning False ends the
-  // search right after that generation; after the last one, as the observer.
-  int reported = firstGeneration;
-  const auto callProgress = [&progress, &reported](const SearchProgress& step) {
-    py::gil_scoped_acquire interpreter;
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    reported = step.generation;
-    if (progress.is_none()) return true;
-    const py::object answer = progress(step.generation, step.best);
-    return !(py::isinstance<py::bool_>(answer) && !answer.cast<bool>());
-  };
-  RunHooks hooks;
-  hooks.stop = [&](const SearchProgress& step) { return step.generation > reported && !callProgress(step); };
-  hooks.observer = [&](const SearchProgress& step) {
-    if (step.generation > reported) callProgress(step);
-  };
-  hooks.interruption = SignalCheck();
-  std::string checkpointFailure;
-  hooks.checkpointFailed = [&](const FatalError& error) { checkpointFailure = error.what(); };
-  // A row per boundary, as the command's --history writes them; a resumed
-  // search's rows start after the one it resumed from.
-  std::vector<std::tuple<int, double, double, double, long long, long long>> history;
-  hooks.boundary = [&](const SearchBoundary& boundary) {
-    if (resumed && boundary.generation <= firstGeneration) return;
-    const HistoryRow row = historyRow(boundary, parameters.populationSize);
-    history.emplace_back(row.generation, row.best, row.worstParent, row.medianParent, row.evaluations, row.searchMs);
-  };
-  Output nobody(nullptr);
-  std::optional<RunOutcome> run;
-  {
-    py::gil_scoped_release others;
-    run.emplace(runPlan(std::move(plan), network, parameters, hooks, nobody));
-  }
-  if (!checkpointFailure.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, checkpointFailure.c_str(), 1) != 0)
-    throw py::error_already_set();
-  const RunOutcome& done = *run;
+// A run's end as the dict that find_communities turns into a Result.
+py::dict resultDict(const RunOutcome& done, const Network& network, const HistoryRows& history) {
   const Individual& best = done.best;
   const CommunityList& communities = done.decoded->communities;
   py::dict result;
@@ -203,8 +161,212 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   return result;
 }
 
+// The rows of a history, as the command's --history writes them; a resumed
+// search's rows start after the one it resumed from.
+BoundaryObserver historyRecorder(HistoryRows& history, int populationSize, std::optional<int> resumedFrom) {
+  return [&history, populationSize, resumedFrom](const SearchBoundary& boundary) {
+    if (resumedFrom && boundary.generation <= *resumedFrom) return;
+    const HistoryRow row = historyRow(boundary, populationSize);
+    history.emplace_back(row.generation, row.best, row.worstParent, row.medianParent, row.evaluations, row.searchMs);
+  };
+}
+
+py::dict search(const std::vector<int>& sources, const std::vector<int>& targets, int nodeCount,
+                const py::object& generations, const py::object& population, double crossover, double mutation,
+                const py::object& method, bool untilConverged, std::optional<long long> seed,
+                std::optional<long long> threads, py::object progress, std::optional<double> timeLimit,
+                std::optional<std::string> checkpoint, double checkpointEvery, std::optional<std::string> resume) {
+  const Parameters parameters = checkedParameters(untilConverged, generations, crossover, mutation, population, method);
+  if (seed && (*seed < 0 || *seed > static_cast<long long>(kLargestSeed)))
+    refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
+                       std::to_string(*seed));
+  if (seed && resume) refuse("seed", "a resumed search keeps the seed it started with");
+  RunRequest request;
+  if (!resume) request.seed = seed ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*seed)) : std::nullopt;
+  request.threads = threadCount(threads);
+  request.timeLimitSeconds = timeLimit;
+  request.checkpointPath = checkpoint;
+  request.checkpointEverySeconds = checkpointEvery;
+  request.resumePath = resume;
+  refuseWhatCannotRun([&] { checkRunRequest(request); });
+  const Network network = checkedNetwork(sources, targets, nodeCount);
+  RunPlan plan;
+  try {
+    plan = resolveRunPlan(request, availableCpus(), network, parameters);
+  } catch (const RunRequestError& error) {
+    refuse(error.field(), error.what());
+  } catch (const FatalError& error) {
+    refuse("resume", error.what());
+  }
+  const int firstGeneration = plan.firstGeneration;
+  const bool resumed = plan.resumeFrom.has_value();
+
+  // `progress` runs once per generation, in order. Where the search could
+  // go on it runs as the stop condition, so that returning False ends the
+  // search right after that generation; after the last one, as the observer.
+  int reported = firstGeneration;
+  const auto callProgress = [&progress, &reported](const SearchProgress& step) {
+    py::gil_scoped_acquire interpreter;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    reported = step.generation;
+    if (progress.is_none()) return true;
+    const py::object answer = progress(step.generation, step.best);
+    return !(py::isinstance<py::bool_>(answer) && !answer.cast<bool>());
+  };
+  RunHooks hooks;
+  hooks.stop = [&](const SearchProgress& step) { return step.generation > reported && !callProgress(step); };
+  hooks.observer = [&](const SearchProgress& step) {
+    if (step.generation > reported) callProgress(step);
+  };
+  hooks.interruption = SignalCheck();
+  std::string checkpointFailure;
+  hooks.checkpointFailed = [&](const FatalError& error) { checkpointFailure = error.what(); };
+  HistoryRows history;
+  hooks.boundary =
+      historyRecorder(history, parameters.populationSize, resumed ? std::optional<int>(firstGeneration) : std::nullopt);
+  Output nobody(nullptr);
+  std::optional<RunOutcome> run;
+  {
+    py::gil_scoped_release others;
+    run.emplace(runPlan(std::move(plan), network, parameters, hooks, nobody));
+  }
+  if (!checkpointFailure.empty() && PyErr_WarnEx(PyExc_RuntimeWarning, checkpointFailure.c_str(), 1) != 0)
+    throw py::error_already_set();
+  return resultDict(*run, network, history);
+}
+
+// `progress` for many runs: one call at a time, from the threads that run
+// them; once it raises (or Ctrl-C comes) no run calls it again, and every
+// run stops at its next generation. The first exception is kept.
+class SharedProgress {
+ public:
+  explicit SharedProgress(py::object progress) : progress_(std::move(progress)) {}
+  bool stopped() const { return stopped_; }
+  // Whether the run goes on after this generation.
+  bool call(const SearchProgress& step) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (stopped_) return false;
+    py::gil_scoped_acquire interpreter;
+    try {
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (progress_.is_none()) return true;
+      const py::object answer = progress_(step.generation, step.best);
+      return !(py::isinstance<py::bool_>(answer) && !answer.cast<bool>());
+    } catch (...) {
+      fail(std::current_exception());
+      return false;
+    }
+  }
+  // A run that failed another way (Ctrl-C while scoring, no memory).
+  void fail(std::exception_ptr error) {
+    if (!failure_) failure_ = std::move(error);
+    stopped_ = true;
+  }
+  void failLocked(std::exception_ptr error) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    fail(std::move(error));
+  }
+  void rethrow() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::mutex mutex_;
+  py::object progress_;
+  std::atomic<bool> stopped_{false};
+  std::exception_ptr failure_;
+};
+
+// The runs of find_communities(runs=K), at as many places as the plan has.
+class PythonRuns final : public RunPlaces {
+ public:
+  PythonRuns(const ManyRunsPlan& plan, const Network& network, const Parameters& parameters, SharedProgress& progress)
+      : plan_(plan),
+        network_(network),
+        parameters_(parameters),
+        progress_(progress),
+        outcomes_(static_cast<std::size_t>(plan.runs)),
+        histories_(static_cast<std::size_t>(plan.runs)) {}
+  int count() const override { return plan_.atOnce; }
+  bool stopped() const override { return progress_.stopped(); }
+  void run(int, int index, std::optional<RunDeadline> deadline) override {
+    try {
+      RunPlan plan = resolveRunPlan(plan_.runRequest(index, deadline), plan_.cpusOfARun(), network_, parameters_);
+      // A generation once reported is not reported again as the last one.
+      int reported = 0;
+      RunHooks hooks;
+      hooks.stop = [&](const SearchProgress& step) {
+        if (step.generation <= reported) return progress_.stopped();
+        reported = step.generation;
+        return !progress_.call(step);
+      };
+      hooks.observer = [&](const SearchProgress& step) {
+        if (step.generation > reported) {
+          reported = step.generation;
+          progress_.call(step);
+        }
+      };
+      hooks.interruption = SignalCheck();
+      hooks.boundary =
+          historyRecorder(histories_[static_cast<std::size_t>(index)], parameters_.populationSize, std::nullopt);
+      Output nobody(nullptr);
+      outcomes_[static_cast<std::size_t>(index)].emplace(
+          runPlan(std::move(plan), network_, parameters_, hooks, nobody));
+    } catch (...) {
+      progress_.failLocked(std::current_exception());
+    }
+  }
+  // The runs' results, in the order of their seeds; the GIL held.
+  py::list results() const {
+    py::list made;
+    for (std::size_t k = 0; k < outcomes_.size(); ++k)
+      if (outcomes_[k]) made.append(resultDict(*outcomes_[k], network_, histories_[k]));
+    return made;
+  }
+
+ private:
+  const ManyRunsPlan& plan_;
+  const Network& network_;
+  const Parameters& parameters_;
+  SharedProgress& progress_;
+  std::vector<std::optional<RunOutcome>> outcomes_;
+  std::vector<HistoryRows> histories_;
+};
+
+// K searches with the seeds from `firstSeed` on, as many at once as the
+// threads (all runs together) allow, stopped together by the time limit
+// (for all runs together), by progress or by Ctrl-C; as varnok --runs K
+// runs them. A list of the results of the runs that ended, by seed.
+py::list searchMany(const std::vector<int>& sources, const std::vector<int>& targets, int nodeCount,
+                    const py::object& generations, const py::object& population, double crossover, double mutation,
+                    const py::object& method, bool untilConverged, long long firstSeed, long long runs,
+                    std::optional<long long> threads, py::object progress, std::optional<double> timeLimit) {
+  const Parameters parameters = checkedParameters(untilConverged, generations, crossover, mutation, population, method);
+  if (firstSeed < 0 || firstSeed > static_cast<long long>(kLargestSeed))
+    refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
+                       std::to_string(firstSeed));
+  ManyRunsRequest request;
+  request.runs = static_cast<int>(std::clamp<long long>(runs, 0, 1 << 30));
+  request.firstSeed = static_cast<std::uint32_t>(firstSeed);
+  request.threads = threadCount(threads);
+  request.timeLimitSeconds = timeLimit;
+  refuseWhatCannotRun([&] { checkManyRunsRequest(request); });
+  const Network network = checkedNetwork(sources, targets, nodeCount);
+  const ManyRunsPlan plan = resolveManyRunsPlan(request, availableCpus(), network, parameters);
+  SharedProgress shared(std::move(progress));
+  PythonRuns places(plan, network, parameters, shared);
+  {
+    py::gil_scoped_release others;
+    runMany(plan, places);
+  }
+  shared.rethrow();
+  return places.results();
+}
+
 // The library's consensus of covers given as lists of node numbers: a
-// (members, member counts, covers, kept) tuple per group, in its order.
+// (members, member counts, covers, kept, share, smallest member share,
+// median member share, size share, large) tuple per group, in its order,
+// the figures of the stability table.
 py::list consensus(const std::vector<std::vector<std::vector<int>>>& covers, int nodeCount, double jaccard,
                    double minShare) {
   for (const auto& cover : covers)
@@ -217,8 +379,11 @@ py::list consensus(const std::vector<std::vector<std::vector<int>>>& covers, int
     made = consensusOf(covers, nodeCount, {jaccard, minShare});
   }
   py::list groups;
-  for (const ConsensusGroup& group : made.groups)
-    groups.append(py::make_tuple(group.members, group.memberCounts, group.covers, group.kept));
+  for (const ConsensusGroup& group : made.groups) {
+    const ConsensusRow row = consensusRow(group, made.coverCount, nodeCount);
+    groups.append(py::make_tuple(group.members, group.memberCounts, group.covers, group.kept, group.share,
+                                 row.minMemberShare, row.medianMemberShare, row.sizeShare, row.large));
+  }
   return groups;
 }
 
@@ -245,6 +410,11 @@ PYBIND11_MODULE(_varnok, module) {
              py::arg("method"), py::arg("until_converged"), py::arg("seed"), py::arg("threads"), py::arg("progress"),
              py::arg("time_limit"), py::arg("checkpoint"), py::arg("checkpoint_every"), py::arg("resume"),
              "Runs the search on a network of node ids 0..node_count-1 given as two lists of edge ends.");
+  module.def("search_many", &varnok::searchMany, py::arg("sources"), py::arg("targets"), py::arg("node_count"),
+             py::arg("generations"), py::arg("population"), py::arg("crossover"), py::arg("mutation"),
+             py::arg("method"), py::arg("until_converged"), py::arg("first_seed"), py::arg("runs"), py::arg("threads"),
+             py::arg("progress"), py::arg("time_limit"),
+             "Runs `runs` searches with consecutive seeds as varnok --runs does: a result dict per run, by seed.");
   module.def("consensus", &varnok::consensus, py::arg("covers"), py::arg("node_count"), py::arg("jaccard"),
              py::arg("min_share"),
              "The consensus of covers of node numbers 0..node_count-1, as varnok-tools gives it.");

@@ -191,12 +191,9 @@ def test_a_stopped_search_resumes_to_the_uninterrupted_result(tmp_path, method, 
         varnok.find_communities(edges, **parameters, resume=saved)
 
 
-def test_ctrl_c_during_the_initial_population_stops_it():
-    # 16 000 genomes of 2 500 edges on one thread take seconds; the
-    # interrupt comes a fifth of a second after the edges have been read,
-    # long before the first generation could, however busy the machine.
-    edges = read_edges("tests/golden/hub.txt")
-    generations = []
+def interrupted_after_the_edges(edges, search):
+    """Calls search(the edges) with a SIGINT a fifth of a second after the
+    edges have been read; the KeyboardInterrupt it must raise."""
     timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
 
     def edges_then_interrupt():
@@ -208,13 +205,24 @@ def test_ctrl_c_during_the_initial_population_stops_it():
     previous = signal.signal(signal.SIGINT, signal.default_int_handler)
     try:
         with pytest.raises(KeyboardInterrupt) as interrupted:
-            varnok.find_communities(edges_then_interrupt(), generations=1, population=8000, seed=1, threads=1,
-                                    progress=lambda generation, best: generations.append(generation))
+            search(edges_then_interrupt())
     finally:
         timer.cancel()
         if timer.ident is not None:
             timer.join()
         signal.signal(signal.SIGINT, previous)
+    return interrupted
+
+
+def test_ctrl_c_during_the_initial_population_stops_it():
+    # 16 000 genomes of 2 500 edges on one thread take seconds; the
+    # interrupt comes long before the first generation could, however busy
+    # the machine.
+    generations = []
+    interrupted = interrupted_after_the_edges(
+        read_edges("tests/golden/hub.txt"),
+        lambda edges: varnok.find_communities(edges, generations=1, population=8000, seed=1, threads=1,
+                                              progress=lambda generation, best: generations.append(generation)))
     assert generations == []
     # Raised by the search itself, not by Python code before it.
     assert "_varnok.search(" in str(interrupted.traceback[-1].statement)
@@ -386,3 +394,33 @@ def test_runs_side_by_side_stop_together_when_progress_raises():
         varnok.find_communities(edges, runs=4, seed=3, generations=100000, population=10, threads=2,
                                 progress=progress)
     assert len(calls) == 10 * 4  # once it has raised, no run calls it again
+
+
+def test_runs_share_the_time_limit_and_the_threads_as_the_command_does():
+    edges = read_edges("examples/karate.txt")
+    # On one thread the runs go one after another: with no time left after
+    # the first, as with varnok --runs 4 --threads 1 --time-limit 0, only
+    # the first runs, and it stops after its first generation.
+    together = varnok.find_communities(edges, runs=4, seed=7, threads=1, time_limit=0, generations=50,
+                                       population=10)
+    assert [run.seed for run in together.runs] == [7]
+    assert together.runs[0].stopped and together.runs[0].generations == 1
+    # The library refuses what the command refuses, naming the keyword.
+    for arguments, message in ((dict(threads=0), "threads: must be 1 to 4096, not 0"),
+                               (dict(time_limit=-1.0), "time_limit: must be a number of seconds, at least 0"),
+                               (dict(seed=2 ** 32 - 2), "seed: 3 runs from seed 4294967294 would go past")):
+        with pytest.raises(ValueError) as raised:
+            varnok.find_communities(edges, runs=3, **arguments)
+        assert str(raised.value).startswith(message)
+    with pytest.raises(ValueError, match="time_limit: must be a number of seconds, at least 0"):
+        varnok.find_communities(edges, time_limit=-1.0)
+
+
+def test_ctrl_c_stops_every_run_during_their_initial_populations():
+    calls = []
+    interrupted = interrupted_after_the_edges(
+        read_edges("tests/golden/hub.txt"),
+        lambda edges: varnok.find_communities(edges, runs=3, generations=1, population=4000, seed=1, threads=3,
+                                              progress=lambda generation, best: calls.append(generation)))
+    assert calls == []
+    assert "_varnok.search_many(" in str(interrupted.traceback[-1].statement)

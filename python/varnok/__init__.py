@@ -5,11 +5,9 @@ Python: ``find_communities(graph)`` returns the communities in the graph's
 own node names. See ``help(varnok.find_communities)``.
 """
 
-import concurrent.futures
 from dataclasses import dataclass, field
 import numbers
 import os
-import threading
 import time
 from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Sequence, Set, Tuple
 import warnings
@@ -197,10 +195,16 @@ def consensus(results_or_covers: Sequence[Any], *, jaccard: float = 0.5, min_sha
     at least half of a group's communities. Give Results (of runs with other
     seeds) or covers as lists of node sets; at least two. The same covers in
     any order give the same consensus."""
+    if len(results_or_covers) < 2:
+        raise ValueError("consensus: two covers or more are needed")
+    return _consensus(results_or_covers, jaccard, min_share)
+
+
+def _consensus(results_or_covers: Sequence[Any], jaccard: float, min_share: float) -> Consensus:
+    """consensus() of one cover or more: find_communities(runs=K) gives
+    the consensus of the runs that ran, one at least, as varnok --runs does."""
     covers = [list(item.communities) if isinstance(item, Result) else [set(c) for c in item]
               for item in results_or_covers]
-    if len(covers) < 2:
-        raise ValueError("consensus: two covers or more are needed")
     for value, name in ((jaccard, "jaccard"), (min_share, "min_share")):
         if not 0.0 < float(value) <= 1.0:
             raise ValueError(f"consensus: {name} takes a number above 0 and at most 1, not {value!r}")
@@ -211,17 +215,16 @@ def consensus(results_or_covers: Sequence[Any], *, jaccard: float = 0.5, min_sha
     runs = len(covers)
     communities, shares, rows = [], [], []
     node_share: Dict[Hashable, Dict[int, float]] = {}
-    for index, (members, counts, found_in, kept) in enumerate(groups):
-        member_shares = sorted(count / runs for count in counts)
-        middle = (member_shares[(len(member_shares) - 1) // 2] + member_shares[len(member_shares) // 2]) / 2
-        rows.append({"community": index, "nodes": len(members), "runs": found_in, "share": found_in / runs,
-                     "min_member_share": member_shares[0], "median_member_share": middle,
-                     "size_share": len(members) / len(nodes), "large": 2 * len(members) > len(nodes),
+    # The stability table's figures are the library's, as varnok --runs writes them.
+    for index, (members, counts, found_in, kept, share, smallest, median, size_share, large) in enumerate(groups):
+        rows.append({"community": index, "nodes": len(members), "runs": found_in, "share": share,
+                     "min_member_share": smallest, "median_member_share": median,
+                     "size_share": size_share, "large": large,
                      "kept": kept, "members": [nodes[m] for m in members]})
         if not kept:
             continue
         communities.append({nodes[m] for m in members})
-        shares.append(found_in / runs)
+        shares.append(share)
         for m, count in zip(members, counts):
             node_share.setdefault(nodes[m], {})[index] = count / runs
     left_out = set(nodes) - set(node_share)
@@ -339,53 +342,26 @@ def number_nodes(edges: Iterable[Tuple[Hashable, Hashable]]) -> Tuple[List[Hasha
     return names, [a for a, _ in kept], [b for _, b in kept]
 
 
-def _cpu_count() -> int:
-    try:
-        return max(1, len(os.sched_getaffinity(0)))
-    except AttributeError:  # not on Linux
-        return max(1, os.cpu_count() or 1)
-
-
-def _side_by_side(edges: List[Tuple[Hashable, Hashable]], runs: int, start: int, threads: Optional[int],
-                  progress: Optional[Callable[[int, float], Any]], parameters: Dict[str, Any]) -> List["Result"]:
-    """The runs of find_communities(runs=K): the searches release the
-    interpreter while they run, so threads of Python's run them at once."""
-    total = threads if threads is not None else _cpu_count()
-    at_once = max(1, min(runs, total))
-    stop = threading.Event()
-    one_call_at_a_time = threading.Lock()
-
-    def watched(generation: int, best: float) -> Any:
-        if stop.is_set():
-            return False
-        if progress is None:
-            return True
-        with one_call_at_a_time:
-            # Asked again under the lock: a run may have waited here while
-            # another's call raised.
-            if stop.is_set():
-                return False
-            try:
-                return progress(generation, best)
-            except BaseException:
-                stop.set()  # before any other run can call it again
-                raise
-
-    with concurrent.futures.ThreadPoolExecutor(max_workers=at_once) as pool:
-        futures = [pool.submit(find_communities, edges, seed=start + k, threads=max(1, total // at_once),
-                               progress=watched, **parameters) for k in range(runs)]
-        try:
-            concurrent.futures.wait(futures, return_when=concurrent.futures.FIRST_EXCEPTION)
-            failed = next((future for future in futures if future.done() and not future.cancelled()
-                           and future.exception() is not None), None)
-            if failed is not None:
-                raise failed.exception()
-            return [future.result() for future in futures]
-        except BaseException:
-            stop.set()  # the runs under way end at their next generation
-            for future in futures:
-                future.cancel()
-            raise
+def _result(found: Dict[str, Any], names: List[Hashable], sources: List[int], targets: List[int],
+            parameters: Tuple[Any, ...]) -> "Result":
+    """A search's answer from the module, in the graph's own node names."""
+    return Result(
+        communities=[{names[v] for v in community} for community in found["communities"]],
+        link_communities=[[(names[sources[e]], names[targets[e]]) for e in edges] for edges in found["edges"]],
+        fitness=found["fitness"],
+        q=found["q"],
+        generations=found["generations"],
+        genome=found["genome"],
+        elapsed_ms=found["elapsed_ms"],
+        community_count=found["community_count"],
+        seed=found["seed"],
+        stopped=found["stopped"],
+        history=[tuple(row) for row in found["history"]],
+        _names=names,
+        _edges=list(zip(sources, targets)),
+        _community_ids=[list(community) for community in found["communities"]],
+        _parameters=parameters,
+    )
 
 
 def find_communities(
@@ -449,32 +425,36 @@ def find_communities(
 
     runs: with runs=K (2 or more), K searches with the seeds S, S+1, ...,
         S+K-1 (S the seed given, or the clock's reading) run side by side,
-        as many at once as there are threads (threads= is then the total),
-        and what comes back is their consensus (see consensus()), with the K
-        Results in its .runs. progress is called for every run, one call at
-        a time, from the threads that run them; time_limit holds for each
-        run. Ctrl-C, or an exception in progress, stops every run.
+        as ``varnok --runs K`` runs them: as many at once as there are
+        threads (threads= is then the total for all runs, as --threads is)
+        and the memory holds, and time_limit holds for all runs together,
+        as --time-limit does (a run under way ends after its next
+        generation; runs not started by then do not start). What comes back
+        is their consensus (see consensus()), with the Results of the runs
+        that ran in its .runs. progress is called for every run, one call
+        at a time, from the threads that run them. Ctrl-C, or an exception
+        in progress, stops every run, and no run calls progress again.
 
     No decoding trace is produced, and other Python threads run while the
     search does. Bad parameters raise ValueError naming the parameter, with
     the tool's texts. Returns a Result; its communities hold the graph's own
     node names.
     """
+    names, sources, targets = number_nodes(_edge_pairs(graph))
+    file_parameters = (1 if until_converged else 0, generations, float(crossover), float(mutation), population, method)
     if runs is not None:
         if not _is_integer_name(runs) or runs < 2:
             raise ValueError(f"runs: takes a whole number from 2 up, not {runs!r}")
         if checkpoint is not None or resume is not None:
             raise ValueError("runs: checkpoint and resume take one search, not several")
         start = int(time.time()) & 0xFFFFFFFF if seed is None else seed
-        if not _is_integer_name(start) or start < 0 or start + runs - 1 > 0xFFFFFFFF:
-            raise ValueError(f"seed: the seeds {start}..{start}+{runs - 1} do not all fit 0 to 2**32 - 1")
-        if threads is not None and (not _is_integer_name(threads) or threads < 1):
-            raise ValueError(f"threads: must be 1 to 4096, not {threads!r}")
-        return consensus(_side_by_side(list(_edge_pairs(graph)), runs, start, threads, progress,
-                                       dict(generations=generations, population=population, crossover=crossover,
-                                            mutation=mutation, method=method, until_converged=until_converged,
-                                            time_limit=time_limit)))
-    names, sources, targets = number_nodes(_edge_pairs(graph))
+        if not _is_integer_name(start):
+            raise ValueError(f"seed: must be 0 to 4294967295 (a clock reading in seconds), not {start!r}")
+        found = _varnok.search_many(
+            sources, targets, len(names), generations, population, float(crossover), float(mutation), method,
+            bool(until_converged), start, runs, threads, progress,
+            None if time_limit is None else float(time_limit))
+        return _consensus([_result(one, names, sources, targets, file_parameters) for one in found], 0.5, 0.5)
     found = _varnok.search(
         sources, targets, len(names), generations, population, float(crossover), float(mutation), method,
         bool(until_converged), seed, threads, progress,
@@ -483,20 +463,4 @@ def find_communities(
         float(checkpoint_every),
         None if resume is None else os.fspath(resume),
     )
-    return Result(
-        communities=[{names[v] for v in community} for community in found["communities"]],
-        link_communities=[[(names[sources[e]], names[targets[e]]) for e in edges] for edges in found["edges"]],
-        fitness=found["fitness"],
-        q=found["q"],
-        generations=found["generations"],
-        genome=found["genome"],
-        elapsed_ms=found["elapsed_ms"],
-        community_count=found["community_count"],
-        seed=found["seed"],
-        stopped=found["stopped"],
-        history=[tuple(row) for row in found["history"]],
-        _names=names,
-        _edges=list(zip(sources, targets)),
-        _community_ids=[list(community) for community in found["communities"]],
-        _parameters=(1 if until_converged else 0, generations, float(crossover), float(mutation), population, method),
-    )
+    return _result(found, names, sources, targets, file_parameters)

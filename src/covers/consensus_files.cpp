@@ -48,6 +48,20 @@ std::string share(double value) { return fixed(value, "%.4f"); }
 
 }  // namespace
 
+ConsensusRow consensusRow(const ConsensusGroup& group, std::size_t coverCount, int nodeCount) {
+  const double runs = static_cast<double>(coverCount);
+  std::vector<int> counts = group.memberCounts;
+  std::sort(counts.begin(), counts.end());
+  ConsensusRow row;
+  if (!counts.empty()) {
+    row.minMemberShare = counts.front() / runs;
+    row.medianMemberShare = (counts[(counts.size() - 1) / 2] + counts[counts.size() / 2]) / (2.0 * runs);
+  }
+  row.sizeShare = static_cast<double>(group.members.size()) / nodeCount;
+  row.large = 2 * group.members.size() > static_cast<std::size_t>(nodeCount);
+  return row;
+}
+
 ConsensusFiles consensusFiles(const std::vector<std::vector<std::vector<int>>>& byNumber,
                               const std::vector<std::string>& names, const ConsensusOptions& options, bool all) {
   const int universe = static_cast<int>(names.size());
@@ -81,20 +95,15 @@ ConsensusFiles consensusFiles(const std::vector<std::vector<std::vector<int>>>& 
       if (m > 0) members += ' ';
       members.append(nameOf(group.members[m]));
     }
-    std::vector<int> counts = group.memberCounts;
-    std::sort(counts.begin(), counts.end());
-    const double smallest = counts.empty() ? 0.0 : counts.front() / runs;
-    const double median =
-        counts.empty() ? 0.0 : (counts[(counts.size() - 1) / 2] + counts[counts.size() / 2]) / (2.0 * runs);
-    const double sizeShare = static_cast<double>(group.members.size()) / universe;
-    const bool large = 2 * group.members.size() > static_cast<std::size_t>(universe);
+    const ConsensusRow row = consensusRow(group, consensus.coverCount, universe);
+    const bool large = row.large;
     std::vector<std::string> fields{std::to_string(g),
                                     std::to_string(group.members.size()),
                                     std::to_string(group.covers),
                                     share(group.share),
-                                    share(smallest),
-                                    share(median),
-                                    share(sizeShare),
+                                    share(row.minMemberShare),
+                                    share(row.medianMemberShare),
+                                    share(row.sizeShare),
                                     large ? "1" : "0"};
     if (all) fields.emplace_back(group.kept ? "1" : "0");
     fields.push_back(members);

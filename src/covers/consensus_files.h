@@ -25,6 +25,17 @@ struct ConsensusFiles {
   std::vector<std::string> warnings;  // a community of most nodes, or nothing kept
 };
 
+// A group's figures in the stability table: the smallest and the median
+// share of its members, its size as a share of all `nodeCount` nodes, and
+// whether it holds more than half of them. Linear in its members.
+struct ConsensusRow {
+  double minMemberShare = 0.0;
+  double medianMemberShare = 0.0;
+  double sizeShare = 0.0;
+  bool large = false;
+};
+ConsensusRow consensusRow(const ConsensusGroup& group, std::size_t coverCount, int nodeCount);
+
 // The consensus of `covers` (node numbers 0..names.size()-1, named by
 // `names`), formatted. Nodes are put in an order that does not depend on
 // their numbers, ids by value and then other names by text, so that the

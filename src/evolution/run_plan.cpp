@@ -29,12 +29,12 @@ std::optional<double> secondsUntil(std::optional<RunDeadline> deadline) {
 
 void checkRunRequest(const RunRequest& request) {
   if (request.threads && (*request.threads < 1 || *request.threads > kMostThreads))
-    throw RunRequestError("threads", "takes a number from 1 to " + std::to_string(kMostThreads) + ", not " +
-                                         std::to_string(*request.threads));
+    throw RunRequestError("threads",
+                          "must be 1 to " + std::to_string(kMostThreads) + ", not " + std::to_string(*request.threads));
   if (request.timeLimitSeconds && !(*request.timeLimitSeconds >= 0.0 && std::isfinite(*request.timeLimitSeconds)))
-    throw RunRequestError("time_limit", "takes a number of seconds, at least 0");
+    throw RunRequestError("time_limit", "must be a number of seconds, at least 0");
   if (!(request.checkpointEverySeconds >= 0.0 && std::isfinite(request.checkpointEverySeconds)))
-    throw RunRequestError("checkpoint_every", "takes a number of seconds, at least 0");
+    throw RunRequestError("checkpoint_every", "must be a number of seconds, at least 0");
 }
 
 RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& network, const Parameters& parameters) {
