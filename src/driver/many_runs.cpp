@@ -252,10 +252,15 @@ class CommandRuns final : public RunPlaces {
         elsewhere_(elsewhere),
         errors_(errors),
         status_(errors, plan.runs),
-        results_(static_cast<std::size_t>(plan.runs)) {}
+        results_(static_cast<std::size_t>(plan.runs)),
+        signalledThere_(static_cast<std::size_t>(elsewhere ? elsewhere->places() : 0), 0) {}
 
   int count() const override { return plan_.atOnce + (elsewhere_ ? elsewhere_->places() : 0); }
-  bool lost(int place) const override { return place >= plan_.atOnce && elsewhere_->lost(place - plan_.atOnce); }
+  bool lost(int place) const override {
+    if (place < plan_.atOnce) return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return signalledThere_[static_cast<std::size_t>(place - plan_.atOnce)] || elsewhere_->lost(place - plan_.atOnce);
+  }
   bool stopped() const override { return stopSignal() != 0 || asked_; }
   void run(int place, int index, std::optional<RunDeadline> deadline) override {
     {
@@ -340,8 +345,13 @@ class CommandRuns final : public RunPlaces {
     RunResult& result = this->result(index);
     result.failure = made.failure;
     if (!made.wrote) return "";
-    // A run cut short by a signal at its own place is not a whole run.
+    // A run cut short by a signal at its own place is not a whole run, and
+    // the place, stopping, takes no more.
     if (made.stop == RunStop::kCaller && stopSignal() == 0) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        signalledThere_[static_cast<std::size_t>(place)] = 1;
+      }
       result.failure = "stopped by a signal where it ran, after generation " + std::to_string(made.generation) +
                        "; not written, nor taken into the consensus";
       return "";
@@ -388,7 +398,7 @@ class CommandRuns final : public RunPlaces {
   const ManyRunPaths paths_;
   RunsElsewhere* elsewhere_;
   std::FILE* errors_;
-  std::mutex mutex_;  // guards the lines on `errors`, the status line and the figures below
+  mutable std::mutex mutex_;  // guards the lines on `errors`, the status line and the figures below
   RunsStatus status_;
   int done_ = 0;
   int running_ = 0;
@@ -397,6 +407,7 @@ class CommandRuns final : public RunPlaces {
   std::atomic<bool> asked_{false};
   std::atomic<bool> onTime_{false};
   std::vector<RunResult> results_;
+  std::vector<char> signalledThere_;  // by place elsewhere: a run there was stopped by a signal there
 };
 
 // The covers of the runs that wrote whole results, over the nodes that some

@@ -368,5 +368,45 @@ TEST(MpiRun, ALostRankLosesOnlyItsOwnRun) {
   EXPECT_FALSE(readFile(folder.path() / "net.txt_consensus.txt").empty());
 }
 
+// More runs than places, and rank 1 stopped (lost) or sent SIGTERM alone
+// in the middle: it loses only the runs it had, the other places take the
+// rest, and a run cut short by its rank's own signal is neither written nor
+// taken into the consensus. The status says that some runs did not end.
+TEST(MpiRun, RunsOfARankLostOrSignalledAloneAreTheOnlyOnesMissing) {
+  constexpr int kRuns = 24;
+  const struct {
+    const char* signal;
+    const char* missing;  // what is said of each run that is not written
+  } cases[] = {
+      {"STOP", "so its run is lost"},
+      {"TERM", "stopped by a signal where it ran, after generation "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    const TempDir folder;
+    folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
+    folder.write("par.txt", "0\n2000\n0.8\n0.2\n20\n1\n");
+    folder.write("lose-rank-1.sh", losingRank1("--rank-timeout 2 --threads 1 --runs " + std::to_string(kRuns) +
+                                                   " --seed 9 net.txt par.txt",
+                                               c.signal, 2));
+    ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && bash lose-rank-1.sh").c_str()), 0);
+    EXPECT_NE(readFile(folder.path() / "status"), "0\n");
+    const std::string err = readFile(folder.path() / "err.log");
+    const std::size_t missing = countOf(err, c.missing);
+    EXPECT_GE(missing, 1u) << err;
+    EXPECT_EQ(err.find("never started"), std::string::npos) << err;
+    EXPECT_EQ(err.find("stopped on time"), std::string::npos) << err;
+    int written = 0;
+    for (int seed = 9; seed < 9 + kRuns; ++seed) {
+      const std::filesystem::path own = folder.path() / "net.txt_runs" / ("seed-" + std::to_string(seed));
+      written += std::filesystem::exists(own / "net.txt_VARNOK_result.txt");
+    }
+    EXPECT_EQ(written + static_cast<int>(missing), kRuns) << err;
+    EXPECT_NE(err.find("varnok: " + std::to_string(written) + " of " + std::to_string(kRuns) + " runs"),
+              std::string::npos)
+        << err;
+  }
+}
+
 }  // namespace
 }  // namespace varnok
