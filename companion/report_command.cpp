@@ -57,12 +57,13 @@ const std::string_view kReportHelp =
     "Above 500 nodes the page opens on a map of the communities (a disc each, a\n"
     "link where two share nodes); a disc opens its community in the drawing. Above\n"
     "5000 nodes the drawing shows the largest communities that fit, with the edges\n"
-    "among them; the tables show 50 rows a page. The fitness chart keeps every\n"
-    "change of the best and about 2 000 other generations. Pages measured: the\n"
-    "karate club, football and polbooks with a history of 1 000 generations about\n"
-    "115 kB each, 1 224 nodes and 16 715 edges (polblogs' size) 317 kB, 10^5 nodes\n"
-    "and 4 x 10^5 edges 1.2 MB (5 000 nodes drawn); a history of 10^6 generations\n"
-    "adds under 300 kB.\n";
+    "among them; the tables show 50 rows a page. The fitness chart keeps about\n"
+    "2 000 generations spread evenly and, of those where the best changed, the\n"
+    "first and last in each of 1 000 spans of its (log) generation axis. Pages\n"
+    "measured: the karate club, football and polbooks with a history of 1 000\n"
+    "generations about 115 kB each, 1 224 nodes and 16 715 edges (polblogs' size)\n"
+    "317 kB, 10^5 nodes and 4 x 10^5 edges 1.2 MB (5 000 nodes drawn); a history\n"
+    "of 10^6 generations adds under 400 kB, even with a new best at every one.\n";
 
 namespace {
 

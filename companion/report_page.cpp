@@ -221,14 +221,20 @@ std::string runFacts(const std::string& report) {
   return "{" + json + "}";
 }
 
-// The most history rows a page charts besides those where the best
-// changed, so that the page's size does not grow with the generations.
+// The most history rows a page charts evenly spread, and the most of those
+// where the best fitness changed, so that the page's size does not grow
+// with the generations however often the best changes.
 constexpr std::size_t kChartedRows = 2000;
+constexpr std::size_t kChartedChangeSpans = 1000;
 
 // The history: its rows, and the seed and parameters of its comment line.
 // A row whose six fields are not all finite numbers is left out. Of a long
-// history, the first and last rows, every row where the best fitness
-// changed and about kChartedRows others spread evenly are kept.
+// history, the first and last rows and about kChartedRows others spread
+// evenly are kept, and of the rows where the best fitness changed, the
+// first and the last in each of kChartedChangeSpans spans of generations,
+// equal on the chart's log scale, each with the row before it: a step of the best line is
+// drawn where it is, and the rows charted stay under kChartedRows +
+// 4 * (kChartedChangeSpans + 1) + 2, however long the history.
 std::string historyJson(const std::string& history, std::string& run) {
   std::vector<std::array<double, 6>> parsed;
   TextLines lines(history);
@@ -260,9 +266,32 @@ std::string historyJson(const std::string& history, std::string& run) {
     std::copy(fields.begin(), fields.end(), row.begin());
   }
   const std::size_t stride = std::max<std::size_t>(1, (parsed.size() + kChartedRows - 1) / kChartedRows);
+  const auto changed = [&](std::size_t i) { return i > 0 && parsed[i][1] != parsed[i - 1][1]; };
+  // A row's span by its generation (the first column), on the chart's log scale.
+  const double lastGeneration = parsed.empty() ? 0.0 : parsed.back()[0];
+  const double scale = std::log10(std::max(1.0, lastGeneration) + 1.0);
+  const auto spanOf = [&](std::size_t i) {
+    const double at = std::log10(std::max(0.0, parsed[i][0]) + 1.0) / scale * static_cast<double>(kChartedChangeSpans);
+    return static_cast<long long>(std::clamp(at, 0.0, static_cast<double>(kChartedChangeSpans)));
+  };
+  // Whether row i is the first or the last change of the best in its span.
+  std::vector<char> keptChange(parsed.size(), 0);
+  std::size_t lastChange = parsed.size();
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    if (!changed(i)) continue;
+    const bool opensSpan = lastChange == parsed.size() || spanOf(lastChange) != spanOf(i);
+    if (opensSpan) {
+      keptChange[i] = 1;
+      if (lastChange != parsed.size()) keptChange[lastChange] = 1;  // the last change of the span before
+    }
+    lastChange = i;
+  }
+  if (lastChange != parsed.size()) keptChange[lastChange] = 1;
   std::string rows;
   for (std::size_t i = 0; i < parsed.size(); ++i) {
-    const bool kept = i % stride == 0 || i + 1 == parsed.size() || parsed[i][1] != parsed[i - 1][1];
+    // A change kept comes with the row before it, so that its step is drawn square.
+    const bool kept = i % stride == 0 || i + 1 == parsed.size() || keptChange[i] != 0 ||
+                      (i + 1 < parsed.size() && keptChange[i + 1] != 0);
     if (!kept) continue;
     rows += rows.empty() ? "[" : ",[";
     for (std::size_t k = 0; k < parsed[i].size(); ++k)

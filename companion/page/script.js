@@ -55,7 +55,11 @@
   const run = data.run || {};
   if (run.generations !== undefined) fact(run.generations + ' generations');
   if (run.fitness !== undefined) fact('best fitness ' + fixed(run.fitness, 6));
-  if (run.q !== undefined) fact('q ' + fixed(run.q, 6));
+  if (run.q !== undefined) {
+    // q is the report's second score, never used by the search.
+    fact('q ' + fixed(run.q, 6) + ' (modularity of the link communities: more edges inside them than chance ' +
+         'gives is higher; the search does not aim at it)');
+  }
   if (run.time_ms !== undefined) fact('search ' + (run.time_ms / 1000).toFixed(1) + ' s');
   if (run.seed !== undefined) fact('seed ' + run.seed);
   if (run.parameters !== undefined) {
@@ -191,6 +195,16 @@
   });
   if (communityCount > byLegendSize.length) html('li', 'and ' + (communityCount - byLegendSize.length) +
       ' smaller ones (see the table)', legend).className = 'hint';
+  // The grey nodes: those in no community, named so that nobody takes them for one.
+  const loose = data.member.reduce((count, list) => count + (list.length === 0 ? 1 : 0), 0);
+  if (loose > 0) {
+    const item = html('li', undefined, legend);
+    item.className = 'loose';
+    const swatch = html('span', undefined, item);
+    swatch.className = 'swatch';
+    swatch.style.background = '#9a9a9a';
+    item.appendChild(document.createTextNode(loose + (loose === 1 ? ' node' : ' nodes') + ' in no community (grey)'));
+  }
 
   // The community map: a disc per community (its area by its nodes), a link
   // where two share nodes (its width by how many). Networks of more than
@@ -232,6 +246,7 @@
     showingMap = onMap;
     mapLayer.style.display = onMap ? '' : 'none';
     edgeLayer.style.display = nodeLayer.style.display = nameLayer.style.display = onMap ? 'none' : '';
+    document.getElementById('marks').style.display = onMap ? 'none' : '';
     document.getElementById('show-map').disabled = onMap;
     document.getElementById('show-nodes').disabled = !onMap;
     viewNote.textContent = onMap ? 'a disc a community; click one to open it in the drawing' : '';
@@ -448,10 +463,21 @@
   const searchResult = document.getElementById('search-result');
   const nodeOfName = new Map();
   for (let v = 0; v < data.nodeCount; ++v) if (!nodeOfName.has(nameOf(v))) nodeOfName.set(nameOf(v), v);
+  const marks = document.getElementById('marks');
   function find(v) {
     if (showingMap) showMap(false);
     nodeElements.forEach(shape => shape.classList.toggle('found', Number(shape.dataset.id) === v));
     const shown = nodeElements.some(shape => Number(shape.dataset.id) === v);
+    // A ring around the node and its name on top, whatever the zoom.
+    marks.textContent = '';
+    const i = drawn.nodes.indexOf(v);
+    if (i >= 0) {
+      const [x, y] = place(i);
+      element('circle', {class: 'found-ring', cx: x.toFixed(1), cy: y.toFixed(1), r: (radius * 2.6 + 4).toFixed(1)},
+              marks);
+      element('text', {class: 'found-name', x: (x + radius * 2.6 + 7).toFixed(1), y: (y + 4).toFixed(1),
+                       'font-size': Math.max(11, radius * 2).toFixed(1)}, marks).textContent = nameOf(v);
+    }
     searchResult.textContent = describe(v) + (shown ? '' : ' (not in the drawing)');
     info.textContent = describe(v);
   }
@@ -461,7 +487,7 @@
     if (number) {
       const k = Number(number[1]) - 1;
       if (k >= 0 && k < communityCount) {
-        if (chosen !== k) choose(k);
+        openCommunity(k);
         searchResult.textContent = 'community ' + (k + 1) + ': ' + members[k].length + ' nodes';
       } else {
         searchResult.textContent = 'no community ' + number[1];
@@ -477,6 +503,7 @@
     if (v === undefined) {
       searchResult.textContent = text ? 'no node named ' + text : '';
       nodeElements.forEach(shape => shape.classList.remove('found'));
+      marks.textContent = '';
     } else {
       find(v);
     }
@@ -519,28 +546,39 @@
   });
 
   // Charts.
-  const axes = (svg, width, height, title, xLabel, yLabel) => {
+  // `bottom`: the room under the x axis (for its labels and its title).
+  const axes = (svg, width, height, title, xLabel, yLabel, bottom = 40) => {
     element('text', {x: width / 2, y: 16, 'text-anchor': 'middle', 'font-weight': 'bold'}, svg).textContent = title;
     element('text', {x: width / 2, y: height - 4, 'text-anchor': 'middle'}, svg).textContent = xLabel;
-    element('text', {x: 12, y: height / 2, transform: 'rotate(-90 12 ' + height / 2 + ')', 'text-anchor': 'middle'},
+    element('text', {x: 12, y: (height - bottom + 28) / 2,
+                     transform: 'rotate(-90 12 ' + (height - bottom + 28) / 2 + ')', 'text-anchor': 'middle'},
             svg).textContent = yLabel;
-    element('line', {x1: 50, y1: height - 40, x2: width - 10, y2: height - 40, stroke: '#888'}, svg);
-    element('line', {x1: 50, y1: 28, x2: 50, y2: height - 40, stroke: '#888'}, svg);
+    element('line', {x1: 50, y1: height - bottom, x2: width - 10, y2: height - bottom, stroke: '#888'}, svg);
+    element('line', {x1: 50, y1: 28, x2: 50, y2: height - bottom, stroke: '#888'}, svg);
   };
   const barChart = (id, title, xLabel, bins) => {
     const svg = document.getElementById(id);
     const width = Number(svg.getAttribute('width')), height = Number(svg.getAttribute('height'));
-    axes(svg, width, height, title, xLabel, 'count');
-    const most = Math.max(1, maxOf(bins.map(b => b[1])));
     const step = (width - 70) / Math.max(1, bins.length);
+    // Labels wider than their bar (about 6 px a character) are set aslant,
+    // so that "513–1024" and its neighbours do not run into each other.
+    const widest = maxOf(bins.map(b => b[0].length)) * 6.2;
+    const aslant = widest > step - 2;
+    const bottom = aslant ? 40 + Math.ceil(widest * 0.6) : 40;
+    axes(svg, width, height, title, xLabel, 'count', bottom);
+    const most = Math.max(1, maxOf(bins.map(b => b[1])));
     bins.forEach(([label, count], i) => {
-      const h = (height - 70) * count / most;
+      const h = (height - bottom - 30) * count / most;
       const x = 55 + i * step;
-      element('rect', {class: 'bar', x: x.toFixed(1), y: (height - 40 - h).toFixed(1),
+      element('rect', {class: 'bar', x: x.toFixed(1), y: (height - bottom - h).toFixed(1),
           width: Math.max(1, step - 3).toFixed(1), height: h.toFixed(1)}, svg);
       element('title', {}, svg.lastChild).textContent = label + ': ' + count;
-      if (bins.length <= 16 || i % Math.ceil(bins.length / 16) === 0)
-        element('text', {x: (x + step / 2).toFixed(1), y: height - 27, 'text-anchor': 'middle'}, svg).textContent = label;
+      if (bins.length > 16 && i % Math.ceil(bins.length / 16) !== 0) return;
+      const lx = x + step / 2, ly = height - bottom + 13;
+      element('text', aslant
+          ? {x: lx.toFixed(1), y: ly.toFixed(1), 'text-anchor': 'end',
+             transform: 'rotate(-40 ' + lx.toFixed(1) + ' ' + ly.toFixed(1) + ')'}
+          : {x: lx.toFixed(1), y: ly.toFixed(1), 'text-anchor': 'middle'}, svg).textContent = label;
     });
     element('text', {x: 46, y: 34, 'text-anchor': 'end'}, svg).textContent = most;
   };
@@ -599,12 +637,17 @@
     const head = html('tr', undefined, table);
     html('th', 'measure', head);
     html('th', 'value', head);
-    for (const [name, value] of [['known communities', scores.truthCommunities], ['ONMI (max)', scores.onmi_max],
-                                 ['ONMI (LFK)', scores.onmi_lfk], ['Omega index', scores.omega],
-                                 ['F1 (both ways)', scores.f1]]) {
+    html('th', '', head);
+    for (const [name, value, what] of [
+        ['known communities', scores.truthCommunities, 'in the truth file'],
+        ['ONMI (max)', scores.onmi_max, '1: the same communities, 0: unrelated'],
+        ['ONMI (LFK)', scores.onmi_lfk, 'the same, normalised as Lancichinetti, Fortunato and Kertész'],
+        ['Omega index', scores.omega, 'pairs of nodes that share as many communities in both, beyond chance'],
+        ['F1 (both ways)', scores.f1, 'each community against its best match, averaged both ways']]) {
       const row = html('tr', undefined, table);
       html('td', name, row);
       html('td', typeof value === 'number' && !Number.isInteger(value) ? value.toFixed(4) : String(value), row);
+      html('td', what, row).className = 'what';
     }
   }
   document.body.dataset.ready = 'yes';

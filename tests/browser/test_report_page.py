@@ -7,6 +7,7 @@ build folder (default build/release); screenshots go to VARNOK_SCREENSHOTS.
 """
 
 import json
+import math
 import os
 import pathlib
 import random
@@ -84,6 +85,7 @@ def karate(tmp_path_factory):
 
 def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     open_page(browser, karate / "karate.html")
+    browser.save_screenshot(str(SHOTS / "karate-page.png"))  # doc/karate-page.png, as the page opens
     no_errors_and_nothing_fetched(browser)
     communities = [[int(v) for v in line.split("\t") if v]
                    for line in (karate / "karate.txt_community.txt").read_text().splitlines()]
@@ -120,11 +122,14 @@ def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     assert len(rows) == 61
     assert count(browser, "#history-chart circle.best-point") == len(rows)
     assert count(browser, "#history-chart circle.worst-point") == len(rows)
-    # The scores of compare, and the run's seed from the history.
+    # The scores of compare, near the top (before the drawing), and the run's seed from the history.
     scores = browser.find_element(By.ID, "scores").text
-    assert "ONMI (max)" in scores and "Omega index" in scores
+    assert "ONMI (max)" in scores and "Omega index" in scores and "1: the same communities" in scores
+    assert browser.execute_script("return document.getElementById('scores-section')"
+                                  ".compareDocumentPosition(document.getElementById('network'))") & 4
     facts = browser.find_element(By.ID, "facts").text
     assert "seed 7" in facts
+    assert "modularity" in facts  # q explained
     # The six parameters by name, the log axis at 0, 1, 10, and what a pie is.
     assert "generation limit 60, population 20, crossover 0.8, mutation 0.2, method 1 (partition density)" in facts
     ticks = [e.text for e in browser.find_elements(By.CSS_SELECTOR, "#history-chart text.tick")]
@@ -141,9 +146,14 @@ def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     found = browser.find_elements(By.CSS_SELECTOR, "#nodes > .node.found")
     assert [e.get_attribute("data-id") for e in found] == ["33"]
     assert browser.find_element(By.ID, "search-result").text.startswith("33 (node 33)")
+    # A node found stands out: a ring around it and its name on top.
+    assert count(browser, "#marks .found-ring") == 1
+    assert browser.find_element(By.CSS_SELECTOR, "#marks .found-name").text == "33"
     search.clear()
     search.send_keys(f"#{largest + 1}\n")
     assert count(browser, "#nodes > .node.hl") == len(communities[largest])
+    # "#N" opens the community: the drawing zooms to it.
+    assert browser.find_element(By.ID, "drawing").get_attribute("viewBox") != "0.00 0.00 1000.00 1000.00"
     search.clear()
     search.send_keys(f"#{largest + 1}\n")  # the same number again keeps it picked out
     assert count(browser, "#nodes > .node.hl") == len(communities[largest])
@@ -151,6 +161,37 @@ def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     browser.find_element(By.CSS_SELECTOR, "#communities th[data-key='index']").click()
     assert count(browser, "#nodes > .node.hl") == 0
     browser.save_screenshot(str(SHOTS / "karate.png"))
+    no_errors_and_nothing_fetched(browser)
+
+
+def test_nodes_in_no_community_are_named_and_size_labels_do_not_collide(browser, tmp_path):
+    """Communities of 1 to 2048 nodes give size bins whose labels would run
+    into each other; nodes in no community have a line of their own in the
+    legend."""
+    n = 4200
+    (tmp_path / "net.txt").write_text("".join(f"{v}\t{v + 1}\n" for v in range(n - 1)))
+    communities, start = [], 0
+    for size in [1, 2, 3, 5, 9, 17, 33, 65, 129, 257, 513, 1025, 2049]:
+        communities.append(range(start, start + min(size, 2048)))
+        start += min(size, 2048)
+    assert start < n
+    (tmp_path / "cover.txt").write_text("".join("\t".join(map(str, c)) + "\n" for c in communities))
+    run(BUILD / "varnok-tools", "report", "net.txt", "cover.txt", "-o", "page.html", cwd=tmp_path)
+    open_page(browser, tmp_path / "page.html")
+    loose = browser.find_element(By.CSS_SELECTOR, "#legend li.loose").text
+    assert loose == f"{n - start} nodes in no community (grey)"
+    labels = browser.find_elements(By.CSS_SELECTOR, "#sizes-chart text[text-anchor='end'][transform]")
+    assert [label.text for label in labels][-2:] == ["513–1024", "1025–2048"] and len(labels) == 12
+    # Set aslant at 40 degrees, parallel neighbours stand apart by their
+    # anchors' distance times sin 40: more than a line of text is high.
+    xs = [float(label.get_attribute("x")) for label in labels]
+    high = max(browser.execute_script("return arguments[0].getBBox().height", label) for label in labels)
+    assert min(b - a for a, b in zip(xs, xs[1:])) * math.sin(math.radians(40)) >= high
+    # And no label runs into the axis title under it.
+    bottoms = [browser.execute_script("return arguments[0].getBoundingClientRect().bottom", label) for label in labels]
+    title = browser.find_element(By.XPATH, "//*[@id='sizes-chart']/*[text()='nodes in the community']")
+    assert max(bottoms) <= browser.execute_script("return arguments[0].getBoundingClientRect().top", title) + 1
+    browser.save_screenshot(str(SHOTS / "size-labels.png"))
     no_errors_and_nothing_fetched(browser)
 
 

@@ -256,6 +256,49 @@ TEST(Tools, ConsensusTableSharesAreSharesOfRuns) {
   }
 }
 
+// The fitness chart is bounded whatever the history: a best that changes at
+// every generation is thinned to a bounded number of rows (a history of 10^6
+// such generations once gave an 81 MB page), a short history stays whole,
+// and a change kept comes with the row before it, so that its step is square.
+TEST(Tools, PageChartsABoundedHistory) {
+  const TempDir folder;
+  folder.write("net.txt", "0\t1\n1\t2\n");
+  folder.write("pair.txt", "0 1\n");
+  const struct {
+    int generations;
+    bool bestChangesEachTime;
+    std::size_t fewest, most;  // rows charted
+  } cases[] = {{100, true, 101, 101}, {200000, true, 1000, 6004}, {200000, false, 1900, 2002}};
+  for (const auto& c : cases) {
+    std::string history = "# varnok 1 seed 1 parameters 0 5 0.8 0.2 8 1\ngeneration,best_fitness\n";
+    for (int g = 0; g <= c.generations; ++g) {
+      const double best = c.bestChangesEachTime ? g * 1e-6 : 0.5;
+      history.append(std::to_string(g)).append(",").append(std::to_string(best)).append(",0.1,0.2,");
+      history.append(std::to_string(g * 8)).append(",").append(std::to_string(g)).append("\n");
+    }
+    folder.write("history.csv", history);
+    const auto result =
+        tools({"report", "net.txt", "pair.txt", "--history", "history.csv", "-o", "p.html"}, folder.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string page = readFile(folder.path() / "p.html");
+    const std::size_t from = page.find("\"history\":[[");
+    ASSERT_NE(from, std::string::npos);
+    const std::string charted = page.substr(from, page.find("]]", from) - from);
+    std::size_t rows = 1;
+    for (std::size_t at = charted.find("],["); at != std::string::npos; at = charted.find("],[", at + 1)) ++rows;
+    EXPECT_GE(rows, c.fewest) << c.generations;
+    EXPECT_LE(rows, c.most) << c.generations;
+    EXPECT_LT(page.size(), 600000u) << c.generations;
+    if (c.bestChangesEachTime && c.generations > 1000) {
+      // The last change and the row before it: the step at the end is drawn square.
+      const std::string last = std::to_string(c.generations);
+      const std::string before = std::to_string(c.generations - 1);
+      EXPECT_NE(charted.find("[" + before + ","), std::string::npos);
+      EXPECT_NE(charted.find("[" + last + ","), std::string::npos);
+    }
+  }
+}
+
 // A file name holding a line feed or an escape sequence reaches the terminal
 // as \xNN, whatever message names it.
 TEST(Tools, FileNamesInMessagesCannotSteerTheTerminal) {
