@@ -8,6 +8,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "common/input_text.h"
+#include "common/run_list.h"
 #include "cover.h"
 #include "covers/cover_measures.h"
 #include "input_source.h"
@@ -51,8 +52,8 @@ const std::string_view kReportHelp =
     "                     runs in each of its communities, in the nodes' table\n"
     "  --runs-folder FOLDER  with --consensus: the folder of its runs (varnok --runs\n"
     "                     writes NETWORK_runs, a folder per seed): how much the runs\n"
-    "                     agree, in the page's header, from every *_community.txt\n"
-    "                     one folder down\n"
+    "                     agree, in the page's header, from the *_community.txt one\n"
+    "                     folder down, of the runs its runs.txt lists (all, without)\n"
     "\n"
     "Above 500 nodes the page opens on a map of the communities (a disc each, a\n"
     "link where two share nodes); a disc opens its community in the drawing. Above\n"
@@ -187,20 +188,59 @@ void readNodeShares(const std::string& path, RunPage& page) {
   }
 }
 
-// How much the runs of a consensus agree: the median ONMI of every pair of
-// the community files one folder down (a folder per run, as varnok --runs
-// writes them), read as they are (ids or names alike).
-void readRunsAgreement(const std::string& folder, RunPage& page) {
+// The community files one folder down: of the runs its run list names (as
+// varnok --runs writes it), or of every folder when it has none. A folder
+// that no run of the list wrote (an earlier, larger --runs left it) is left
+// out, and said so.
+std::vector<std::filesystem::path> runCommunityFiles(const std::string& folder) {
   std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (const auto& run : std::filesystem::directory_iterator(folder, error)) {
-    if (!run.is_directory()) continue;
-    for (const auto& file : std::filesystem::directory_iterator(run.path(), error)) {
+  const auto addFilesOf = [&](const std::filesystem::path& run) {
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(run, error)) {
       const std::string name = file.path().filename().string();
       if (name.size() > 14 && name.compare(name.size() - 14, 14, "_community.txt") == 0) files.push_back(file.path());
     }
-  }
+  };
+  const std::filesystem::path listPath = std::filesystem::path(folder) / kRunListName;
+  std::error_code error;
+  std::vector<std::filesystem::path> runs;
+  for (const auto& run : std::filesystem::directory_iterator(folder, error))
+    if (run.is_directory()) runs.push_back(run.path());
   if (error) throw InputError("cannot read the folder " + displayName(folder) + ": " + error.message());
+  if (!std::filesystem::exists(listPath)) {
+    for (const auto& run : runs) addFilesOf(run);
+    return files;
+  }
+  const std::optional<RunList> list = parseRunList(readInput(listPath.string(), "run list"));
+  if (!list)
+    throw InputError(displayName(listPath.string()) +
+                     ": not a run list (varnok --runs writes one: a comment line, then runs N seed S)");
+  std::size_t listed = 0;
+  for (const auto& run : runs) {
+    const std::string name = run.filename().string();
+    std::uint32_t seed = 0;
+    const auto [stop, parseError] =
+        std::from_chars(name.data() + std::min<std::size_t>(5, name.size()), name.data() + name.size(), seed);
+    const bool ofTheList = name.rfind("seed-", 0) == 0 && parseError == std::errc() &&
+                           stop == name.data() + name.size() && name == runFolderName(seed) &&
+                           seed >= list->firstSeed && seed - list->firstSeed < static_cast<std::uint32_t>(list->runs);
+    if (!ofTheList) continue;
+    ++listed;
+    addFilesOf(run);
+  }
+  if (listed < runs.size())
+    std::fprintf(stderr,
+                 "varnok-tools report: note: %s: %zu of its folders are of no run of its run list (seeds %u to %u) "
+                 "and are left out\n",
+                 displayName(folder).c_str(), runs.size() - listed, list->firstSeed,
+                 list->firstSeed + static_cast<std::uint32_t>(list->runs - 1));
+  return files;
+}
+
+// How much the runs of a consensus agree: the median ONMI of every pair of
+// their community files, read as they are (ids or names alike).
+void readRunsAgreement(const std::string& folder, RunPage& page) {
+  std::vector<std::filesystem::path> files = runCommunityFiles(folder);
   if (files.size() < 2)
     throw InputError(
         displayName(folder) + " holds " +

@@ -12,6 +12,7 @@
 
 #include "../test_support.h"
 #include "common/input_text.h"
+#include "common/run_list.h"
 #include "palette.h"
 
 namespace varnok::tools {
@@ -254,6 +255,54 @@ TEST(Tools, ConsensusTableSharesAreSharesOfRuns) {
       EXPECT_NE(result.err.find("table.tsv:2: not a row of a consensus table"), std::string::npos) << result.err;
     }
   }
+}
+
+// The runs' agreement counts the runs the folder's run list names: folders
+// an earlier, larger --runs left are left out, and said so; without a list
+// every folder counts, as before.
+TEST(Tools, RunsFolderCountsTheRunsOfItsRunList) {
+  const TempDir folder;
+  folder.write("net.txt", "0\t1\n1\t2\n2\t3\n");
+  folder.write("pair.txt", "0 1\n");
+  folder.write("table.tsv",
+               "community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge\tmembers\n"
+               "0\t2\t2\t1.0000\t1.0000\t1.0000\t0.5000\t0\t0 1\n");
+  for (const int seed : {5, 6, 7, 8}) {
+    std::filesystem::create_directories(folder.path() / "runs" / ("seed-" + std::to_string(seed)));
+    folder.write("runs/seed-" + std::to_string(seed) + "/net.txt_community.txt", seed < 7 ? "0 1\n" : "2 3\n");
+  }
+  const std::string head = runListText({1, 0}).substr(0, runListText({1, 0}).find('\n') + 1);
+  const struct {
+    const char* list;  // nullptr: none
+    int status;
+    const char* compared;  // in the page, or the message
+  } cases[] = {
+      {nullptr, 0, "\"compared\":4"},
+      {"runs 2 seed 5\n", 0, "\"compared\":2"},
+      {"runs 4 seed 5\n", 0, "\"compared\":4"},
+      {"runs 1 seed 6\n", 1, "runs holds one community file of runs"},
+      {"runs x seed 5\n", 1, "runs.txt: not a run list"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(folder.path() / "runs" / kRunListName);
+    if (c.list != nullptr) folder.write(std::string("runs/") + kRunListName, head + c.list);
+    const auto result =
+        tools({"report", "net.txt", "pair.txt", "--consensus", "table.tsv", "--runs-folder", "runs", "-o", "p.html"},
+              folder.path());
+    ASSERT_EQ(result.status, c.status) << result.err;
+    if (c.status == 0) {
+      EXPECT_NE(readFile(folder.path() / "p.html").find(c.compared), std::string::npos) << c.compared;
+    } else {
+      EXPECT_NE(result.err.find(c.compared), std::string::npos) << result.err;
+    }
+  }
+  folder.write(std::string("runs/") + kRunListName, head + "runs 2 seed 5\n");
+  const auto noted =
+      tools({"report", "net.txt", "pair.txt", "--consensus", "table.tsv", "--runs-folder", "runs", "-o", "p.html"},
+            folder.path());
+  EXPECT_NE(noted.err.find("runs: 2 of its folders are of no run of its run list (seeds 5 to 6) and are left out"),
+            std::string::npos)
+      << noted.err;
 }
 
 // The fitness chart is bounded whatever the history: a best that changes at
