@@ -18,7 +18,8 @@ compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >
 bash scripts/apt-install.sh "${missing[@]}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
-targets=(edge_list parameters checkpoint history command_line prepare compare labels cover node_list page gzip)
+targets=(edge_list parameters checkpoint history command_line prepare compare labels cover node_list page gzip
+  consensus)
 for target in "${targets[@]}"; do
   # New inputs go to a scratch folder; the committed seeds stay as they are.
   work=build/fuzz/corpus-$target
