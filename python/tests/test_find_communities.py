@@ -424,3 +424,45 @@ def test_ctrl_c_stops_every_run_during_their_initial_populations():
                                               progress=lambda generation, best: calls.append(generation)))
     assert calls == []
     assert "_varnok.search_many(" in str(interrupted.traceback[-1].statement)
+
+
+def test_consensus_write_gives_the_files_of_a_consensus_page(tmp_path):
+    """The consensus in the network's ids, its table and node table as
+    varnok --runs writes them, each run's community file under its seed and
+    the folder's run list: what varnok-tools report takes for the page."""
+    edges = read_edges("examples/karate.txt")
+    named = [(f"member {a + 1}", f"member {b + 1}") for a, b in edges]
+    together = varnok.find_communities(named, runs=3, seed=5, generations=5, population=8)
+    paths = together.write(tmp_path / "karate")
+    labels = dict(line.split("\t") for line in (tmp_path / "karate.txt.labels").read_text().splitlines())
+    cover = [{labels[v] for v in line.split("\t") if v}
+             for line in (tmp_path / "karate.txt_consensus.txt").read_text().splitlines()]
+    assert cover == together.communities
+    table = (tmp_path / "karate.txt_consensus_table.tsv").read_text().splitlines()
+    assert table[0] == ("community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge"
+                        "\tmembers")
+    assert [float(row.split("\t")[3]) for row in table[1:]] == [round(share, 4) for share in together.share]
+    nodes = [line.split("\t") for line in (tmp_path / "karate.txt_consensus_nodes.tsv").read_text().splitlines()]
+    assert nodes[0] == ["node", "community", "share"]
+    assert {labels[v] for v, k, _ in nodes[1:] if k == "-"} == together.left_out
+    for v, k, share in nodes[1:]:
+        if k != "-":
+            assert float(share) == round(together.node_share[labels[v]][int(k)], 4)
+    runs = pathlib.Path(paths["runs_folder"])
+    assert sorted(p.name for p in runs.iterdir()) == ["runs.txt", "seed-5", "seed-6", "seed-7"]
+    assert (runs / "runs.txt").read_text().endswith("runs 3 seed 5\n")
+    for run in together.runs:
+        written = (runs / f"seed-{run.seed}" / "karate.txt_community.txt").read_text()
+        assert [{labels[v] for v in line.split("\t") if v} for line in written.splitlines()] == run.communities
+    # The page, where the companion is built beside the module.
+    tools = pathlib.Path(os.environ.get("VARNOK_TOOLS", ROOT / "build" / "release" / "varnok-tools"))
+    if tools.exists():
+        import subprocess
+        done = subprocess.run([str(tools), "report", paths["network"], paths["consensus"], "--labels", paths["labels"],
+                               "--consensus", paths["table"], "--node-shares", paths["nodes"],
+                               "--runs-folder", paths["runs_folder"], "-o", str(tmp_path / "page.html")],
+                              capture_output=True, text=True)
+        assert done.returncode == 0, done.stderr
+        assert '"compared":3' in (tmp_path / "page.html").read_text()
+    with pytest.raises(ValueError, match="Results of its runs"):
+        varnok.consensus([[{1, 2}], [{1, 2}]]).write(tmp_path / "covers")

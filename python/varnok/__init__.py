@@ -98,10 +98,7 @@ class Result:
         cannot stand in these files and raises ValueError.
         """
         prefix = os.fspath(prefix)
-        for name in self._names:
-            text = str(name)
-            if any(c in text for c in "\t\n\r"):
-                raise ValueError(f"write: the node name {text!r} holds a TAB or a line end")
+        texts = _network_texts(self)
         paths = {
             "network": prefix + ".txt",
             "labels": prefix + ".txt.labels",
@@ -114,14 +111,7 @@ class Result:
                    f"{mode} {generations} {crossover:.15g} {mutation:.15g} {population} {method}\n",
                    "generation,best_fitness,worst_parent_fitness,median_parent_fitness,evaluations,search_ms\n"]
         history += ["%d,%.17g,%.17g,%.17g,%d,%d\n" % row for row in self.history]
-        contents = {
-            "network": "".join(f"{a}\t{b}\n" for a, b in self._edges),
-            "labels": "".join(f"{v}\t{name}\n" for v, name in enumerate(self._names)),
-            "communities": "".join("".join(f"{v}\t" for v in ids) + "\n" for ids in self._community_ids),
-            "named_communities": "".join("".join(f"{self._names[v]}\t" for v in ids) + "\n"
-                                         for ids in self._community_ids),
-            "history": "".join(history),
-        }
+        contents = dict(texts, history="".join(history))
         for key, text in contents.items():
             with open(paths[key], "w", encoding="utf-8", newline="\n") as out:
                 out.write(text)
@@ -179,6 +169,92 @@ class Consensus:
 
     def table(self) -> List[Dict[str, Any]]:
         return [dict(row) for row in self._rows]
+
+    def write(self, prefix: Any) -> Dict[str, str]:
+        """Writes what varnok-tools report takes for a page of the consensus,
+        named as varnok --runs names its files after the network PREFIX.txt:
+
+        PREFIX.txt                        the network in node ids, as Result.write writes it
+        PREFIX.txt.labels                 each id with its node name
+        PREFIX.txt_consensus.txt          the kept communities in ids
+        PREFIX.txt_consensus_table.tsv    their table, as varnok --runs writes it
+        PREFIX.txt_consensus_nodes.tsv    each node's share in each of its communities
+        PREFIX.txt_runs/seed-S/...        each run's community file, and the
+                                          folder's run list runs.txt
+
+        Returns {"network", "labels", "consensus", "table", "nodes",
+        "runs_folder"}: the paths written. Then
+
+            varnok-tools report PREFIX.txt PREFIX.txt_consensus.txt --labels PREFIX.txt.labels \
+                --consensus PREFIX.txt_consensus_table.tsv --node-shares PREFIX.txt_consensus_nodes.tsv \
+                --runs-folder PREFIX.txt_runs -o page.html
+
+        makes the page. The ids are those of the runs' network, so a
+        consensus of covers alone (no Results) cannot be written: ValueError.
+        """
+        if not self.runs:
+            raise ValueError("write: the consensus needs the Results of its runs (their network names the ids)")
+        first = self.runs[0]
+        if any(run._names != first._names for run in self.runs):
+            raise ValueError("write: the runs were searched on different networks")
+        base = os.fspath(prefix) + ".txt"
+        paths = {"network": base, "labels": base + ".labels", "consensus": base + "_consensus.txt",
+                 "table": base + "_consensus_table.tsv", "nodes": base + "_consensus_nodes.tsv",
+                 "runs_folder": base + "_runs"}
+        texts = _network_texts(first)
+        texts = {"network": texts["network"], "labels": texts["labels"]}
+        id_of = {name: v for v, name in enumerate(first._names)}
+        kept = [row for row in self._rows if row["kept"]]
+        cover, table, nodes = [], [], ["node\tcommunity\tshare\n"]
+        table.append("community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge"
+                     "\tmembers\n")
+        for k, row in enumerate(kept):
+            ids = sorted(id_of[name] for name in row["members"])
+            cover.append("".join(f"{v}\t" for v in ids) + "\n")
+            table.append(f"{k}\t{row['nodes']}\t{row['runs']}\t{row['share']:.4f}\t{row['min_member_share']:.4f}\t"
+                         f"{row['median_member_share']:.4f}\t{row['size_share']:.4f}\t{int(row['large'])}\t"
+                         + " ".join(map(str, ids)) + "\n")
+            shares = {id_of[name]: by_group[row["community"]] for name, by_group in self.node_share.items()
+                      if row["community"] in by_group}
+            nodes += [f"{v}\t{k}\t{shares[v]:.4f}\n" for v in ids]
+        nodes += [f"{v}\t-\t0.0000\n" for v in sorted(id_of[name] for name in self.left_out)]
+        texts.update(consensus="".join(cover), table="".join(table), nodes="".join(nodes))
+        for key, text in texts.items():
+            with open(paths[key], "w", encoding="utf-8", newline="\n") as out:
+                out.write(text)
+        # Each run's community file in a folder of its seed, as varnok --runs
+        # lays them out, and the list of those runs, so that folders an
+        # earlier, larger write left are not counted.
+        folder = paths["runs_folder"]
+        os.makedirs(folder, exist_ok=True)
+        name = os.path.basename(base) + "_community.txt"
+        for run in self.runs:
+            run_folder = os.path.join(folder, f"seed-{run.seed}")
+            os.makedirs(run_folder, exist_ok=True)
+            with open(os.path.join(run_folder, name), "w", encoding="utf-8", newline="\n") as out:
+                out.write(_network_texts(run)["communities"])
+        seeds = [run.seed for run in self.runs]
+        if seeds == list(range(seeds[0], seeds[0] + len(seeds))):
+            with open(os.path.join(folder, "runs.txt"), "w", encoding="utf-8", newline="\n") as out:
+                out.write("# varnok runs: the runs of this folder, a folder seed-SEED each\n"
+                          f"runs {len(seeds)} seed {seeds[0]}\n")
+        return paths
+
+
+def _network_texts(result: Result) -> Dict[str, str]:
+    """The network, its labels and the communities (in ids and in names) of
+    a result, as the files that Result.write writes hold them."""
+    for name in result._names:
+        text = str(name)
+        if any(c in text for c in "\t\n\r"):
+            raise ValueError(f"write: the node name {text!r} holds a TAB or a line end")
+    return {
+        "network": "".join(f"{a}\t{b}\n" for a, b in result._edges),
+        "labels": "".join(f"{v}\t{name}\n" for v, name in enumerate(result._names)),
+        "communities": "".join("".join(f"{v}\t" for v in ids) + "\n" for ids in result._community_ids),
+        "named_communities": "".join("".join(f"{result._names[v]}\t" for v in ids) + "\n"
+                                     for ids in result._community_ids),
+    }
 
 
 def _canonical_key(name: Hashable) -> Tuple[int, Any]:
