@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/file_lock.h"
 #include "common/input_text.h"
 
 namespace varnok {
@@ -53,10 +54,12 @@ std::string checkpointTemporary(const std::string& path) { return path + ".parti
 
 namespace {
 
-// A checkpoint saved to `path`, with the name it is saved under until whole.
+// A checkpoint saved to `path`, with the name it is saved under until
+// whole and the lock that the saving run holds.
 void addCheckpoint(std::vector<NamedPath>& outputs, const std::string& role, const std::string& path) {
   outputs.push_back({role, path, true});
   outputs.push_back({"the temporary of " + role, checkpointTemporary(path), true});
+  outputs.push_back({"the lock of " + role, checkpointLockPath(path), true});
 }
 
 }  // namespace
