@@ -438,6 +438,50 @@ RunCovers consensusInputs(CommandRuns& runs, int count, int nodeCount) {
   return made;
 }
 
+// What the runs came to: how many wrote their files, how many failed, and
+// the best of them.
+struct RunsEnded {
+  int runs = 0;
+  int wrote = 0;
+  int failed = 0;
+  double bestFitness = 0.0;
+  std::uint32_t bestSeed = 0;
+};
+RunsEnded howTheRunsEnded(CommandRuns& places, const ManyRunsPlan& plan) {
+  RunsEnded ended;
+  ended.runs = plan.runs;
+  for (int index = 0; index < plan.runs; ++index) {
+    const RunResult& result = places.result(index);
+    if (!result.failure.empty()) ++ended.failed;
+    if (!result.wrote) continue;
+    if (ended.wrote == 0 || result.fitness > ended.bestFitness) {
+      ended.bestFitness = result.fitness;
+      ended.bestSeed = plan.firstSeed + static_cast<std::uint32_t>(index);
+    }
+    ++ended.wrote;
+  }
+  return ended;
+}
+
+// The line that says the runs were stopped, if they were (by a signal, as
+// asked or on time, or some never started); the status a signal gives, or 0.
+int sayWhyRunsStopped(const CommandRuns& places, const ManyRunsTally& tally, const RunsEnded& ended,
+                      const std::optional<std::string>& checkpoint, std::FILE* errors) {
+  const std::string resumeHint = checkpoint ? "; go on with --resume " + escapedPath(*checkpoint) : "";
+  const std::string wrote =
+      std::to_string(ended.wrote) + " of " + std::to_string(ended.runs) + " runs wrote their results";
+  const int notStarted = tally.notStarted;
+  if (stopSignal() != 0) {
+    say(errors, std::string("stopped by ") + signalName(stopSignal()) + ": " + wrote + resumeHint);
+    return 128 + stopSignal();
+  }
+  if (places.onTime() || places.asked() || tally.deadlinePassed || notStarted > 0) {
+    say(errors, std::string(places.asked() ? "stopped as asked: " : "stopped on time: ") + wrote +
+                    (notStarted > 0 ? ", " + std::to_string(notStarted) + " never started" : "") + resumeHint);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int runMany(const std::string& networkPath, const std::string& parameterPath, const RunSettings& settings, Output& out,
@@ -482,33 +526,12 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   const ManyRunsTally tally = runMany(plan, places);
   places.clearStatus();
 
-  int wrote = 0;
-  int failed = 0;
-  double bestFitness = 0.0;
-  std::uint32_t bestSeed = 0;
-  for (int index = 0; index < runs; ++index) {
-    const RunResult& result = places.result(index);
-    if (!result.failure.empty()) ++failed;
-    if (!result.wrote) continue;
-    if (wrote == 0 || result.fitness > bestFitness) {
-      bestFitness = result.fitness;
-      bestSeed = manifest.firstSeed + static_cast<std::uint32_t>(index);
-    }
-    ++wrote;
-  }
-
-  int exitStatus = failed > 0 || !scoresAnything(parameters) ? 1 : 0;
-  const std::string resumeHint = checkpoint ? "; go on with --resume " + escapedPath(*checkpoint) : "";
-  const int notStarted = tally.notStarted;
-  if (stopSignal() != 0) {
-    say(errors, std::string("stopped by ") + signalName(stopSignal()) + ": " + std::to_string(wrote) + " of " +
-                    std::to_string(runs) + " runs wrote their results" + resumeHint);
-    exitStatus = 128 + stopSignal();
-  } else if (places.onTime() || places.asked() || tally.deadlinePassed || notStarted > 0) {
-    say(errors, std::string(places.asked() ? "stopped as asked: " : "stopped on time: ") + std::to_string(wrote) +
-                    " of " + std::to_string(runs) + " runs wrote their results" +
-                    (notStarted > 0 ? ", " + std::to_string(notStarted) + " never started" : "") + resumeHint);
-  }
+  const RunsEnded ended = howTheRunsEnded(places, plan);
+  const int wrote = ended.wrote;
+  const double bestFitness = ended.bestFitness;
+  const std::uint32_t bestSeed = ended.bestSeed;
+  int exitStatus = ended.failed > 0 || !scoresAnything(parameters) ? 1 : 0;
+  if (const int stopped = sayWhyRunsStopped(places, tally, ended, checkpoint, errors)) exitStatus = stopped;
   RunCovers inConsensus = consensusInputs(places, runs, network.nodeCount());
   std::vector<std::vector<std::vector<int>>>& covers = inConsensus.covers;
   if (covers.empty()) {
