@@ -108,6 +108,33 @@ RunPaths runPaths(const std::string& networkPath, const std::string& parameterPa
 
 namespace {
 
+// Folders made absolute with their links followed, each looked up once:
+// the runs' files share their folders.
+class FolderPlaces {
+ public:
+  // Where `folder` is; a folder not made yet lies where its parent is.
+  fs::path of(const fs::path& folder) {
+    const auto known = places_.find(folder.native());
+    if (known != places_.end()) return known->second;
+    std::error_code error;
+    fs::path place;
+    if (folder.empty()) {
+      place = fs::current_path(error);
+    } else if (fs::exists(folder, error)) {
+      place = fs::canonical(folder, error);
+    } else if (folder.has_relative_path() && folder.has_filename()) {
+      place = (of(folder.parent_path()) / folder.filename()).lexically_normal();
+    } else {
+      place = fs::weakly_canonical(fs::absolute(folder, error), error);
+    }
+    places_.emplace(folder.native(), place);
+    return place;
+  }
+
+ private:
+  std::unordered_map<std::string, fs::path> places_;
+};
+
 // A key: a letter for the kind, then the text.
 std::string keyed(char kind, const std::string& text) {
   std::string key(1, kind);
@@ -118,7 +145,7 @@ std::string keyed(char kind, const std::string& text) {
 // What makes two names reach one file: the same existing file (links and
 // hard links included), or the same place for files not made yet. Devices
 // such as /dev/null take any number of writers: they have no key.
-std::optional<std::string> fileKey(const std::string& path) {
+std::optional<std::string> fileKey(const std::string& path, FolderPlaces& folders) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (fs::exists(status)) {
@@ -132,9 +159,9 @@ std::optional<std::string> fileKey(const std::string& path) {
     if (error) return std::nullopt;
     return keyed('f', place.string());
   }
-  const fs::path place = fs::weakly_canonical(fs::absolute(path, error), error);
-  if (error) return std::nullopt;
-  return keyed('p', place.string());
+  const fs::path file(path);
+  if (!file.has_filename()) return keyed('p', folders.of(file).string());
+  return keyed('p', (folders.of(file.parent_path()) / file.filename()).lexically_normal().string());
 }
 
 std::string clashMessage(const NamedPath& output, const NamedPath& other) {
@@ -150,10 +177,11 @@ std::string outputClash(const RunPaths& paths) {
     bool input;
   };
   std::unordered_map<std::string, Owner> owners;
+  FolderPlaces folders;
   for (const NamedPath& input : paths.inputs)
-    if (const std::optional<std::string> key = fileKey(input.path)) owners.emplace(*key, Owner{&input, true});
+    if (const std::optional<std::string> key = fileKey(input.path, folders)) owners.emplace(*key, Owner{&input, true});
   for (const NamedPath& output : paths.outputs) {
-    const std::optional<std::string> key = fileKey(output.path);
+    const std::optional<std::string> key = fileKey(output.path, folders);
     if (!key) continue;
     const auto [owner, isNew] = owners.emplace(*key, Owner{&output, false});
     if (isNew) continue;
