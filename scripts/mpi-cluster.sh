@@ -20,18 +20,12 @@ mpi=$root/build/release/varnok-mpi
 [ -x "$tests" ] && [ -x "$mpi" ] || { echo "mpi-cluster: build varnok-mpi first (scripts/mpi.sh)" >&2; exit 1; }
 [ "$(id -u)" = 0 ] || { echo "mpi-cluster: making network namespaces needs root" >&2; exit 1; }
 # ip netns exec first makes / a slave mount, which it can only be when it is
-# a mount point: in a chroot it is not. There the script goes on in a mount
-# namespace of its own, rooted at a bind mount of the same tree.
+# a mount point; in a chroot it is not, and no mount namespace can change
+# that from inside (unshare's own propagation change fails the same way).
 if ! mountpoint -q /; then
-  if [ -n "${VARNOK_CLUSTER_REROOTED:-}" ]; then
-    echo "mpi-cluster: / is not a mount point, even in a mount namespace of its own" >&2
-    exit 1
-  fi
-  echo "mpi-cluster: / is not a mount point (a chroot?): going on in a mount namespace rooted at a bind mount of /"
-  export VARNOK_CLUSTER_REROOTED=1
-  exec unshare --mount --propagation private sh -c \
-    'new=$(mktemp -d) && mount --rbind / "$new" && exec chroot "$new" sh -c "cd \"\$0\" && exec bash scripts/mpi-cluster.sh" "$0"' \
-    "$root"
+  echo "mpi-cluster: SKIPPED: / is not a mount point (a chroot?), so ip netns exec cannot enter a host;" \
+    "bind-mount the chroot onto itself (mount --rbind DIR DIR) before entering it to run the cluster tests"
+  exit 0
 fi
 [ -e /proc/self/ns/net ] || { echo "mpi-cluster: network namespaces need /proc (mount -t proc proc /proc)" >&2; exit 1; }
 
