@@ -252,21 +252,27 @@ TEST(MpiRun, SigusrToMpirunStopsCleanlyWithTheStopsStatus) {
 // rank 1 `seconds` after it is under way: once rank 1 has started and, when
 // the arguments name the history file `history`, generation 1 is done.
 // Rank 1 is found by the rank number that mpirun puts in its environment,
-// and by its folder, so that other jobs on the machine (other tests run at
-// the same time) are left alone.
+// and by the folder that the script puts there (not by its working folder,
+// which reads otherwise from another mount namespace, as on a simulated
+// host), so that other jobs on the machine (other tests run at the same
+// time) are left alone.
 std::string losingRank1(const std::string& arguments, const char* signal, int seconds) {
-  std::string script = "(timeout 120 '" + mpirunCommand() +
-                       "' --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE "' " + arguments +
-                       " >out.log 2>err.log; echo $? >status) &\n"
-                       "rank1() {\n"
-                       "  for p in $(pgrep -f varnok-mpi || true); do\n"
-                       "    if [ \"$(readlink /proc/$p/cwd)\" = \"$(pwd -P)\" ] &&\n"
-                       "       tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null | grep -qx OMPI_COMM_WORLD_RANK=1; then\n"
-                       "      echo $p\n"
-                       "    fi\n"
-                       "  done\n"
-                       "}\n"
-                       "for _ in $(seq 600); do [ -n \"$(rank1)\" ] && break; sleep 0.1; done\n";
+  std::string script =
+      "folder=$(pwd -P)\n"
+      "(VARNOK_TEST_FOLDER=$folder timeout 120 '" +
+      mpirunCommand() +
+      "' --allow-run-as-root --oversubscribe -q -x VARNOK_TEST_FOLDER -np 3 '" VARNOK_MPI_EXECUTABLE "' " + arguments +
+      " >out.log 2>err.log; echo $? >status) &\n"
+      "rank1() {\n"
+      "  for p in $(pgrep -f varnok-mpi || true); do\n"
+      "    own=$(tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null || true)\n"
+      "    if grep -qx OMPI_COMM_WORLD_RANK=1 <<<\"$own\" && grep -qxF \"VARNOK_TEST_FOLDER=$folder\" <<<\"$own\"; "
+      "then\n"
+      "      echo $p\n"
+      "    fi\n"
+      "  done\n"
+      "}\n"
+      "for _ in $(seq 600); do [ -n \"$(rank1)\" ] && break; sleep 0.1; done\n";
   if (arguments.find("--history history") != std::string::npos) script += kWaitForGeneration1;
   script += "sleep " + std::to_string(seconds) + "\nkill -" + signal + " $(rank1)\nwait\n";
   return script;
