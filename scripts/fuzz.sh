@@ -13,6 +13,7 @@ update=${2:-}
 missing=()
 command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+command -v make >/dev/null 2>&1 || missing+=(make)  # cmake only recommends it
 [ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || missing+=(libclang-rt-dev)
 bash scripts/apt-install.sh "${missing[@]}"

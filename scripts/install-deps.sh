@@ -6,6 +6,7 @@
 set -euo pipefail
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+command -v make >/dev/null 2>&1 || missing+=(make)  # cmake only recommends it
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 if [ "${1:-all}" != tool ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)

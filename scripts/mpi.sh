@@ -4,14 +4,13 @@
 # cluster of network namespaces. Installs what is missing (Debian; root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh  # the release build's own needs
 missing=()
-command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v mpirun >/dev/null 2>&1 || missing+=(openmpi-bin)
 compgen -G "/usr/lib/*/openmpi/include/mpi.h" >/dev/null || missing+=(libopenmpi-dev)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 command -v ip >/dev/null 2>&1 || missing+=(iproute2)
 command -v unshare >/dev/null 2>&1 || missing+=(util-linux)
+command -v pgrep >/dev/null 2>&1 || missing+=(procps)  # the tests find ranks with it
 bash scripts/apt-install.sh "${missing[@]}"
 # In the release build, which the tests have already built: only varnok-mpi
 # and its tests are new.

@@ -9,6 +9,7 @@
 # release build that scripts/test.sh made, when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh  # the release build's own needs
 source=$PWD
 build=build/release
 # varnok-mpi (when scripts/mpi.sh built it here) needs OpenMPI: not in the package.

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 python=/usr/bin/python3  # Debian's, whose packages provide pybind11, pytest, networkx and igraph
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+command -v make >/dev/null 2>&1 || missing+=(make)  # cmake only recommends it
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 [ -x "$python" ] || missing+=(python3)
 compgen -G "/usr/include/python3*/Python.h" >/dev/null || missing+=(python3-dev)
