@@ -308,7 +308,8 @@ def _consensus(results_or_covers: Sequence[Any], jaccard: float, min_share: floa
     agreement = _varnok.agreement(numbered, len(nodes))
     distrust = ["warning: " + line for line in _varnok.distrust(agreement, len(node_share), len(nodes))]
     for line in distrust:
-        warnings.warn(f"consensus: {line}", UserWarning, stacklevel=2)
+        # Told at the caller of consensus() or find_communities(), which call this.
+        warnings.warn(f"consensus: {line}", UserWarning, stacklevel=3)
     return Consensus(communities=communities, share=shares, node_share=node_share, left_out=left_out,
                      agreement=agreement, runs=used if len(used) == len(covers) else [], warnings=distrust,
                      _rows=rows)
