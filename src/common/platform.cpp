@@ -99,6 +99,8 @@ std::function<double()> threadsCpuSeconds(const std::vector<std::thread::native_
   return processCpuSeconds;
 }
 
+std::optional<unsigned long long> cgroupMemoryRoom(const std::string&, const std::string&) { return std::nullopt; }
+
 unsigned long long availableMemoryBytes() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
@@ -222,12 +224,9 @@ unsigned long long roomUnder(unsigned long long limit, unsigned long long used) 
   return limit > used ? limit - used : 1;
 }
 
-// The room that this process's memory cgroups (and their parents) leave:
-// version 2's memory.max less memory.current, version 1's
-// memory.limit_in_bytes less memory.usage_in_bytes.
-std::optional<unsigned long long> cgroupRoom() {
-  std::FILE* groups = std::fopen("/proc/self/cgroup", "rb");
-  if (groups == nullptr) return std::nullopt;
+}  // namespace
+
+std::optional<unsigned long long> cgroupMemoryRoom(const std::string& groups, const std::string& root) {
   std::optional<unsigned long long> room;
   const auto take = [&room](const std::string& folder, const char* limitName, const char* usedName) {
     const std::optional<unsigned long long> limit = numberIn(folder + "/" + limitName);
@@ -235,32 +234,37 @@ std::optional<unsigned long long> cgroupRoom() {
     const unsigned long long left = roomUnder(*limit, numberIn(folder + "/" + usedName).value_or(0));
     if (!room || left < *room) room = left;
   };
-  char line[4096];
-  while (std::fgets(line, sizeof line, groups) != nullptr) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::size_t start = 0;
+  while (start < groups.size()) {
+    std::size_t end = groups.find('\n', start);
+    if (end == std::string::npos) end = groups.size();
+    const std::string line = groups.substr(start, end - start);
+    start = end + 1;
     // "0::/path" (version 2) or "N:memory,...:/path" (version 1).
-    const std::size_t first = text.find(':');
-    const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
     if (second == std::string::npos) continue;
-    const std::string controllers = text.substr(first + 1, second - first - 1);
-    std::string path = text.substr(second + 1);
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    std::string path = line.substr(second + 1);
     const bool v2 = controllers.empty();
     if (!v2 && ("," + controllers + ",").find(",memory,") == std::string::npos) continue;
-    const std::string root = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+    const std::string top = v2 ? root : root + "/memory";
+    // The group's own limit and those of the groups above it.
     for (;;) {
       if (v2) {
-        take(root + path, "memory.max", "memory.current");
+        take(top + path, "memory.max", "memory.current");
       } else {
-        take(root + path, "memory.limit_in_bytes", "memory.usage_in_bytes");
+        take(top + path, "memory.limit_in_bytes", "memory.usage_in_bytes");
       }
-      if (path.empty() || path == "/") break;
-      path.erase(path.find_last_of('/'));
+      const std::size_t slash = path.find_last_of('/');
+      if (slash == std::string::npos) break;
+      path.erase(slash);
     }
   }
-  std::fclose(groups);
   return room;
 }
+
+namespace {
 
 // The address space that `ulimit -v` (RLIMIT_AS) leaves this process.
 std::optional<unsigned long long> addressSpaceRoom() {
@@ -306,7 +310,13 @@ unsigned long long availableMemoryBytes() {
     std::fclose(info);
     available = kilobytes * 1024;
   }
-  for (const std::optional<unsigned long long> room : {cgroupRoom(), addressSpaceRoom()})
+  std::string groups;
+  if (std::FILE* file = std::fopen("/proc/self/cgroup", "rb")) {
+    char piece[4096];
+    for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) groups.append(piece, got);
+    std::fclose(file);
+  }
+  for (const std::optional<unsigned long long> room : {cgroupMemoryRoom(groups, "/sys/fs/cgroup"), addressSpaceRoom()})
     if (room && (available == 0 || *room < available)) available = *room;
   return available;
 }

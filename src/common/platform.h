@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,13 @@ std::function<double()> threadsCpuSeconds(const std::vector<std::thread::native_
 // bytes, within what its cgroup's limit and its address-space limit
 // (ulimit -v) leave; 0 when it cannot tell.
 unsigned long long availableMemoryBytes();
+
+// The memory that the cgroups named in `groups` (the text of
+// /proc/self/cgroup: version 2's "0::/path", version 1's memory controller)
+// and the groups above them leave, under `root` (/sys/fs/cgroup): each
+// limit less its usage; none where no group has a limit. Linear in the
+// text and the depth of the groups.
+std::optional<unsigned long long> cgroupMemoryRoom(const std::string& groups, const std::string& root);
 
 // Removes a file; safe in a signal handler.
 void removeFile(const char* path) noexcept;
