@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -157,7 +158,17 @@ ManyRunsTally runMany(const ManyRunsPlan& plan, RunPlaces& places) {
     }
   };
   std::vector<std::thread> others;
-  for (std::size_t k = 1; k < going.size(); ++k) others.emplace_back(takeRuns, going[k]);
+  for (std::size_t k = 1; k < going.size(); ++k) {
+    try {
+      others.emplace_back(takeRuns, going[k]);
+    } catch (const std::system_error&) {
+      // The system would start no more threads (a limit, no memory for a
+      // stack): the places that started take the runs of those that did not.
+      for (std::size_t left = k; left < going.size(); ++left)
+        if (going[left] < plan.runs) queue.giveBack(going[left]);
+      break;
+    }
+  }
   if (!going.empty()) takeRuns(going.front());
   for (std::thread& place : others) place.join();
   tally.notStarted = static_cast<int>(std::count(tally.started.begin(), tally.started.end(), 0));
