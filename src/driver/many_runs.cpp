@@ -18,6 +18,7 @@
 #include "common/platform.h"
 #include "common/read_file.h"
 #include "common/result_file.h"
+#include "common/run_list.h"
 #include "covers/consensus_files.h"
 #include "covers/cover_measures.h"
 #include "decoding/listed_communities.h"
@@ -26,6 +27,7 @@
 #include "driver/report.h"
 #include "driver/runs_elsewhere.h"
 #include "driver/stop_signals.h"
+#include "driver/terminal_progress.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/many_runs_plan.h"
 #include "evolution/run_plan.h"
@@ -110,38 +112,6 @@ std::vector<std::vector<int>> listedCover(const CommunityList& communities, int 
   return cover;
 }
 
-// One status line on a terminal for all runs: done, running, the best.
-class RunsStatus {
- public:
-  RunsStatus(std::FILE* errors, int runs) : terminal_(isTerminal(errors) ? errors : nullptr), runs_(runs) {}
-  bool active() const { return terminal_ != nullptr; }
-  // Called with the lock held.
-  void draw(int done, int running, double best, bool force) {
-    if (terminal_ == nullptr) return;
-    const Clock::time_point now = Clock::now();
-    if (!force && drawn_ && now - lastDrawn_ < std::chrono::milliseconds(250)) return;
-    lastDrawn_ = now;
-    char line[160];
-    std::snprintf(line, sizeof line, "\r\x1b[Kruns: %d of %d done, %d running; best fitness %.6f", done, runs_, running,
-                  best);
-    std::fputs(line, terminal_);
-    std::fflush(terminal_);
-    drawn_ = true;
-  }
-  void clear() {
-    if (terminal_ == nullptr || !drawn_) return;
-    std::fputs("\r\x1b[K", terminal_);
-    std::fflush(terminal_);
-    drawn_ = false;
-  }
-
- private:
-  std::FILE* terminal_;
-  int runs_;
-  bool drawn_ = false;
-  Clock::time_point lastDrawn_{};
-};
-
 std::string fixed(double value, const char* format = "%.6f") {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
@@ -216,6 +186,10 @@ void makeRunFolders(const ManyRunPaths& paths, const ManyRunsPlan& plan) {
     if (const std::string problem = folderWriteProblem(folder); !problem.empty())
       throw FatalError("cannot write the results into " + escapedPath(folder) + ": " + problem);
   }
+  // Which of the folders are this job's: others that an earlier, larger
+  // --runs left are not counted by report --runs-folder.
+  writeTogether(
+      {{(std::filesystem::path(paths.runsFolder) / kRunListName).string(), runListText({plan.runs, plan.firstSeed})}});
 }
 
 // Which runs these are: what a checkpoint of many runs holds, else the
@@ -315,7 +289,7 @@ class CommandRuns final : public RunPlaces {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (!anyBest_ || progress.best > best_) best_ = progress.best;
         anyBest_ = true;
-        status_.draw(done_, running_, best_, false);
+        status_.draw(done_, running_, best_, false);  // a best is known here
       };
     }
     hooks.forcedWorkers = settings_.forcedWorkers;
@@ -387,7 +361,7 @@ class CommandRuns final : public RunPlaces {
     anyBest_ = anyBest_ || made.wrote;
     ++done_;
     --running_;
-    status_.draw(done_, running_, best_, true);
+    status_.draw(done_, running_, anyBest_ ? std::optional<double>(best_) : std::nullopt, true);
   }
 
   const std::string& networkPath_;
@@ -399,7 +373,7 @@ class CommandRuns final : public RunPlaces {
   RunsElsewhere* elsewhere_;
   std::FILE* errors_;
   mutable std::mutex mutex_;  // guards the lines on `errors`, the status line and the figures below
-  RunsStatus status_;
+  RunsProgress status_;
   int done_ = 0;
   int running_ = 0;
   double best_ = 0.0;

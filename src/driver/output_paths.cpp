@@ -14,6 +14,7 @@
 
 #include "common/file_lock.h"
 #include "common/input_text.h"
+#include "common/run_list.h"
 
 namespace varnok {
 
@@ -88,6 +89,7 @@ RunPaths runPaths(const std::string& networkPath, const std::string& parameterPa
   outputs.push_back({"the consensus table", many.table});
   outputs.push_back({"the node table", many.nodes});
   outputs.push_back({"the runs folder", many.runsFolder});
+  outputs.push_back({"the run list", (fs::path(many.runsFolder) / kRunListName).string()});
   // The list of the runs is written whole under a fresh name, not a reused one.
   if (checkpoint) outputs.push_back({checkpointRole, *checkpoint, true});
   if (!firstSeed) return paths;
