@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arguments.h"
@@ -110,8 +111,10 @@ int runConsensus(const std::vector<std::string>& words) {
                        " nodes with the other covers: is one in names and another in ids? (label and ids convert)");
   }
 
-  // Over the nodes that some cover puts in a community, as varnok --runs.
-  const std::optional<double> agreement = medianPairwiseNmi(read, universe);
+  // Over the nodes that some cover puts in a community, as varnok --runs;
+  // on every CPU, which changes no bit of it.
+  const std::optional<double> agreement =
+      medianPairwiseNmi(read, universe, static_cast<int>(std::thread::hardware_concurrency()));
   std::vector<std::vector<std::vector<int>>> covers;
   for (Cover& cover : read) covers.push_back(std::move(cover.communities));
   std::vector<std::string> nameList(static_cast<std::size_t>(universe));

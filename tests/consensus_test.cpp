@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -117,10 +118,14 @@ TEST(Consensus, AnOverLargeCommunityDoesNotSplitTheCopiesOfATrueOne) {
   EXPECT_FALSE(consensus.groups[1].kept);  // {20, 21, 22}: two of seven
 }
 
-double jaccardOf(const std::vector<int>& a, const std::vector<int>& b) {
+std::size_t sharedOf(const std::vector<int>& a, const std::vector<int>& b) {
   std::vector<int> both;
   std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
-  return static_cast<double>(both.size()) / static_cast<double>(a.size() + b.size() - both.size());
+  return both.size();
+}
+
+double similarity(const std::vector<int>& a, const std::vector<int>& b) {
+  return static_cast<double>(sharedOf(a, b)) / static_cast<double>(a.size() + b.size() - sharedOf(a, b));
 }
 
 // A draw in 0..n-1 from a generator whose outputs the standard fixes.
@@ -160,7 +165,7 @@ TEST(Consensus, MoreRunsNeverLoseWhatHalfOfThemFoundAlike) {
   for (std::size_t k = 3; k <= runs.size(); ++k) {
     const Consensus consensus = consensusOf({runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(k)}, 100);
     const bool kept = std::any_of(consensus.groups.begin(), consensus.groups.end(), [&](const ConsensusGroup& g) {
-      return g.kept && jaccardOf(g.members, truth) >= 0.7;
+      return g.kept && similarity(g.members, truth) >= 0.7;
     });
     EXPECT_TRUE(kept) << k << " runs";
   }
@@ -172,7 +177,9 @@ std::vector<SimilarPair> similarPairsOneByOne(const std::vector<std::vector<int>
   std::vector<SimilarPair> pairs;
   for (std::size_t a = 0; a < sets.size(); ++a)
     for (std::size_t b = a + 1; b < sets.size(); ++b)
-      if (const double j = jaccardOf(sets[a], sets[b]); j >= threshold) pairs.push_back({a, b, j});
+      if (similarity(sets[a], sets[b]) >= threshold)
+        pairs.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                         static_cast<std::uint32_t>(sharedOf(sets[a], sets[b]))});
   return pairs;
 }
 
@@ -206,7 +213,7 @@ TEST(SimilarSets, FindsEveryPairThatAComparisonOfAllPairsFinds) {
     for (std::size_t p = 0; p < slow.size(); ++p) {
       EXPECT_EQ(fast[p].first, slow[p].first) << threshold;
       EXPECT_EQ(fast[p].second, slow[p].second) << threshold;
-      EXPECT_EQ(fast[p].jaccard, slow[p].jaccard) << threshold;
+      EXPECT_EQ(fast[p].shared, slow[p].shared) << threshold;
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "covers/consensus.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 #include "covers/similar_sets.h"
@@ -63,12 +64,13 @@ Pool poolOf(const std::vector<std::vector<Community>>& sorted) {
   return pool;
 }
 
-// For each distinct community, the others it matches and how well, a flat
-// list by distinct community (`begin` as in a compressed sparse row).
+// For each distinct community, the others it matches and how many nodes
+// they share, a flat list by distinct community (`begin` as in a
+// compressed sparse row).
 struct Matches {
   std::vector<std::size_t> begin;
-  std::vector<std::size_t> other;
-  std::vector<double> jaccard;
+  std::vector<std::uint32_t> other;
+  std::vector<std::uint32_t> shared;
 };
 
 Matches matchesOf(const Pool& pool, int nodeCount, double threshold) {
@@ -81,15 +83,15 @@ Matches matchesOf(const Pool& pool, int nodeCount, double threshold) {
   for (const SimilarPair& pair : pairs) ++matches.begin[pair.first + 1], ++matches.begin[pair.second + 1];
   std::partial_sum(matches.begin.begin(), matches.begin.end(), matches.begin.begin());
   matches.other.resize(2 * pairs.size());
-  matches.jaccard.resize(2 * pairs.size());
+  matches.shared.resize(2 * pairs.size());
   std::vector<std::size_t> next(matches.begin.begin(), matches.begin.end() - 1);
-  const auto add = [&](std::size_t from, std::size_t to, double jaccard) {
+  const auto add = [&](std::uint32_t from, std::uint32_t to, std::uint32_t shared) {
     matches.other[next[from]] = to;
-    matches.jaccard[next[from]++] = jaccard;
+    matches.shared[next[from]++] = shared;
   };
   for (const SimilarPair& pair : pairs) {
-    add(pair.first, pair.second, pair.jaccard);
-    add(pair.second, pair.first, pair.jaccard);
+    add(pair.first, pair.second, pair.shared);
+    add(pair.second, pair.first, pair.shared);
   }
   return matches;
 }
@@ -165,8 +167,12 @@ std::vector<Group> groupsOf(const Pool& pool, const Matches& matches, std::size_
       }
     };
     consider(centre, 1.0);
-    for (std::size_t m = matches.begin[centre]; m < matches.begin[centre + 1]; ++m)
-      consider(matches.other[m], matches.jaccard[m]);
+    const std::size_t size = pool.items[start].members->size();
+    for (std::size_t m = matches.begin[centre]; m < matches.begin[centre + 1]; ++m) {
+      const std::size_t other = matches.other[m];
+      const std::size_t otherSize = pool.items[pool.distinctBegin[other]].members->size();
+      consider(other, jaccardOf(matches.shared[m], size, otherSize));
+    }
     Group& group = groups.emplace_back();
     group.communities.push_back(pool.items[start].members);
     std::sort(offering.begin(), offering.end());

@@ -135,8 +135,9 @@ std::vector<std::string> distrustWarnings(std::optional<double> agreement, std::
   std::vector<std::string> warnings;
   if (agreement && *agreement < 0.3)
     warnings.push_back("the runs agree at a median ONMI of only " + fixed(*agreement, "%.3f") +
-                       " (below 0.3): each found other communities, so the consensus is what a few of them "
-                       "happened to share; try more generations, or ask whether the network has communities to find");
+                       " (below 0.3): each run alone is far from the others, so the consensus is only what "
+                       "recurs among them, true communities or a mistake most of them share; read the shares in "
+                       "its table; try more generations or more runs");
   if (2 * covered < nodes) {
     const double percent = nodes == 0 ? 0.0 : 100.0 * static_cast<double>(covered) / static_cast<double>(nodes);
     warnings.push_back("the consensus puts only " + std::to_string(covered) + " of the " + std::to_string(nodes) +

@@ -78,8 +78,9 @@ std::vector<SimilarPair> similarPairs(const std::vector<const std::vector<int>*>
     for (const std::size_t y : candidates) {
       std::size_t shared = 0;
       for (std::size_t j = begin[y]; j < begin[y + 1]; ++j) shared += markedBy[static_cast<std::size_t>(ranks[j])] == x;
-      const double jaccard = static_cast<double>(shared) / static_cast<double>(size + sizeOf(y) - shared);
-      if (jaccard >= threshold) pairs.push_back({std::min(x, y), std::max(x, y), jaccard});
+      if (jaccardOf(shared, size, sizeOf(y)) >= threshold)
+        pairs.push_back({static_cast<std::uint32_t>(std::min(x, y)), static_cast<std::uint32_t>(std::max(x, y)),
+                         static_cast<std::uint32_t>(shared)});
     }
     const std::size_t indexed = size - fewestShared(indexFactor, size) + 1;
     for (std::size_t i = 0; i < indexed; ++i) holders[static_cast<std::size_t>(ranks[begin[x] + i])].push_back(x);
