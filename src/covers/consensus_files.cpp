@@ -142,8 +142,8 @@ std::vector<std::string> distrustWarnings(std::optional<double> agreement, std::
     const double percent = nodes == 0 ? 0.0 : 100.0 * static_cast<double>(covered) / static_cast<double>(nodes);
     warnings.push_back("the consensus puts only " + std::to_string(covered) + " of the " + std::to_string(nodes) +
                        " nodes (" + fixed(percent, "%.0f") +
-                       " %) in a community: the runs agree on little of the network; try a lower --jaccard "
-                       "(varnok-tools consensus on the runs' files), more generations or more runs");
+                       " %) in a community: the runs agree on little of the network; try --jaccard 0.3 or "
+                       "--min-share 0.25 (varnok-tools consensus on the runs' files), or more generations");
   }
   return warnings;
 }
