@@ -218,11 +218,15 @@ TEST(MpiRun, StoppedOnTimeAndResumedOverRanksGivesTheGoldenRun) {
   }
 }
 
-// A shell loop that waits, up to a minute, until the history file `history`
-// has the row of generation 1: the search is under way on every rank,
-// however long a busy machine takes to start them.
-const char* const kWaitForGeneration1 =
-    "for _ in $(seq 600); do grep -q '^1,' history 2>/dev/null && break; sleep 0.1; done\n";
+// A shell loop that waits, up to a minute, until `condition` (a shell
+// command) holds, however long a busy machine takes to get there.
+std::string waitUntil(const std::string& condition) {
+  return "for _ in $(seq 600); do " + condition + " && break; sleep 0.1; done\n";
+}
+
+// The history file `history` has the row of generation 1: the search is
+// under way on every rank.
+const char* const kGeneration1Done = "grep -q '^1,' history 2>/dev/null";
 
 // mpirun ends with status 1 after a SIGTERM of its own, whatever the ranks
 // return; it hands SIGUSR1 on and ends with rank 0's status, so that is the
@@ -236,7 +240,7 @@ TEST(MpiRun, SigusrToMpirunStopsCleanlyWithTheStopsStatus) {
   script += " --allow-run-as-root --oversubscribe -q -np 3 '" VARNOK_MPI_EXECUTABLE
             "' --discard-output --history history net.txt par.txt >out.log 2>err.log &\n"
             "launcher=$!\n";
-  script += kWaitForGeneration1;
+  script += waitUntil(kGeneration1Done);
   script += "sleep 1\nkill -USR1 $launcher\nwait $launcher\necho $? >status\n";
   folder.write("stop.sh", script);
   ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && timeout 120 bash stop.sh").c_str()), 0);
@@ -249,14 +253,15 @@ TEST(MpiRun, SigusrToMpirunStopsCleanlyWithTheStopsStatus) {
 
 // A script that runs varnok-mpi on 3 ranks with `arguments` (its output in
 // out.log and err.log, its status in the file status) and sends `signal` to
-// rank 1 `seconds` after it is under way: once rank 1 has started and, when
-// the arguments name the history file `history`, generation 1 is done.
+// rank 1 `seconds` after it is under way: once rank 1 has started and
+// `underWay` (a shell command) holds.
 // Rank 1 is found by the rank number that mpirun puts in its environment,
 // and by the folder that the script puts there (not by its working folder,
 // which reads otherwise from another mount namespace, as on a simulated
 // host), so that other jobs on the machine (other tests run at the same
 // time) are left alone.
-std::string losingRank1(const std::string& arguments, const char* signal, int seconds) {
+std::string losingRank1(const std::string& arguments, const char* signal, int seconds,
+                        const std::string& underWay = "true") {
   std::string script =
       "folder=$(pwd -P)\n"
       "(VARNOK_TEST_FOLDER=$folder timeout 120 '" +
@@ -265,15 +270,14 @@ std::string losingRank1(const std::string& arguments, const char* signal, int se
       " >out.log 2>err.log; echo $? >status) &\n"
       "rank1() {\n"
       "  for p in $(pgrep -f varnok-mpi || true); do\n"
-      "    own=$(tr '\\0' '\\n' < /proc/$p/environ 2>/dev/null || true)\n"
+      "    own=$(tr '\\0' '\\n' 2>/dev/null </proc/$p/environ || true)\n"
       "    if grep -qx OMPI_COMM_WORLD_RANK=1 <<<\"$own\" && grep -qxF \"VARNOK_TEST_FOLDER=$folder\" <<<\"$own\"; "
       "then\n"
       "      echo $p\n"
       "    fi\n"
       "  done\n"
-      "}\n"
-      "for _ in $(seq 600); do [ -n \"$(rank1)\" ] && break; sleep 0.1; done\n";
-  if (arguments.find("--history history") != std::string::npos) script += kWaitForGeneration1;
+      "}\n" +
+      waitUntil("[ -n \"$(rank1)\" ]") + waitUntil(underWay);
   script += "sleep " + std::to_string(seconds) + "\nkill -" + signal + " $(rank1)\nwait\n";
   return script;
 }
@@ -295,8 +299,8 @@ TEST(MpiRun, ALostRankIsNamedAndEndsTheJob) {
     const TempDir folder;
     folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/tests/golden/hub.txt"));
     folder.write("par.txt", "0\n100000000\n0.8\n0.2\n20\n1\n");
-    folder.write("lose-rank-1.sh",
-                 losingRank1("--rank-timeout 2 --discard-output --history history net.txt par.txt", c.signal, 1));
+    folder.write("lose-rank-1.sh", losingRank1("--rank-timeout 2 --discard-output --history history net.txt par.txt",
+                                               c.signal, 1, kGeneration1Done));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && bash lose-rank-1.sh").c_str()), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
@@ -374,6 +378,9 @@ TEST(MpiRun, ALostRankLosesOnlyItsOwnRun) {
   EXPECT_FALSE(readFile(folder.path() / "net.txt_consensus.txt").empty());
 }
 
+// A run of --runs has been written: every rank has runs under way.
+const char* const kFirstRunWritten = "compgen -G 'net.txt_runs/seed-*/net.txt_VARNOK_result.txt' >/dev/null";
+
 // More runs than places, and rank 1 stopped (lost) or sent SIGTERM alone
 // in the middle: it loses only the runs it had, the other places take the
 // rest, and a run cut short by its rank's own signal is neither written nor
@@ -394,7 +401,7 @@ TEST(MpiRun, RunsOfARankLostOrSignalledAloneAreTheOnlyOnesMissing) {
     folder.write("par.txt", "0\n2000\n0.8\n0.2\n20\n1\n");
     folder.write("lose-rank-1.sh", losingRank1("--rank-timeout 2 --threads 1 --runs " + std::to_string(kRuns) +
                                                    " --seed 9 net.txt par.txt",
-                                               c.signal, 2));
+                                               c.signal, 0, kFirstRunWritten));
     ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && bash lose-rank-1.sh").c_str()), 0);
     EXPECT_NE(readFile(folder.path() / "status"), "0\n");
     const std::string err = readFile(folder.path() / "err.log");
