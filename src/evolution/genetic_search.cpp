@@ -70,6 +70,15 @@ bool keepsEvolving(const Parameters& parameters, int generation, double best, do
   return generation < parameters.maxGenerations;
 }
 
+unsigned long long searchMemoryBytes(const Parameters& parameters, const Network& network, int workers, bool tracing) {
+  const unsigned long long genome = 4ULL * static_cast<unsigned long long>(network.edgeCount());
+  const unsigned long long parents = static_cast<unsigned long long>(std::max(parameters.populationSize, 0));
+  const unsigned long long evaluator = 40ULL * static_cast<unsigned long long>(network.edgeCount()) +
+                                       80ULL * static_cast<unsigned long long>(network.nodeCount());
+  return genome * parents * (tracing ? 4 : 3) + evaluator * static_cast<unsigned long long>(std::max(workers, 1)) +
+         (1ULL << 20);
+}
+
 bool trialsCanChangePopulation(const Parameters& parameters) {
   // The smallest draw is 0, so a band can be hit exactly when its upper end
   // lies above 0 (a NaN end never does).

@@ -153,6 +153,14 @@ class GeneticSearch {
   std::unique_ptr<EvaluationPool> pool_;
 };
 
+// The most memory a search holds, in bytes, known before it starts: the
+// population (2P genomes, 4 bytes a gene), the offspring in flight (at most
+// P genomes, or 2P when a trace is written, since replaced offspring are
+// then built too) and each worker's evaluator (under 40 bytes an edge and 80
+// a node, measured on every method), with a megabyte for the rest. The
+// network itself is not counted.
+unsigned long long searchMemoryBytes(const Parameters& parameters, const Network& network, int workers, bool tracing);
+
 // Whether the search runs another generation after `generation` generations,
 // given the fitness at place 0 and at place P-1 of the sorted population.
 bool keepsEvolving(const Parameters& parameters, int generation, double best, double worstParent);

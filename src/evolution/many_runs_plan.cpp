@@ -10,6 +10,7 @@
 #include "common/fatal_error.h"
 #include "common/platform.h"
 #include "evolution/evaluation_pool.h"
+#include "evolution/genetic_search.h"
 
 namespace varnok {
 
@@ -17,13 +18,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a search of these parameters holds at its largest: the population
-// and the offspring of two generations (a gene is 4 bytes), and a decoder
-// per thread. A generous guess, to start no more runs than fit.
+// What a search of these parameters holds at its largest, writing its trace
+// (the larger case), to start no more runs than fit.
 unsigned long long runMemoryBytes(const Parameters& parameters, const Network& network, int threads) {
-  const unsigned long long edges = static_cast<unsigned long long>(network.edgeCount());
-  const unsigned long long parents = static_cast<unsigned long long>(parameters.populationSize);
-  return 16 * parents * edges + 160 * edges * static_cast<unsigned long long>(threads) + (1ULL << 20);
+  return searchMemoryBytes(parameters, network, threads, true);
 }
 
 }  // namespace
