@@ -92,6 +92,20 @@ TEST(GenomeDecoder, EqualGainsKeepTheNodeInTheFirstCommunityOnly) {
   EXPECT_EQ(decoded.nodes, (Lists{{0, 1, 2, 3, 4}, {5, 6, 7, 8}}));
 }
 
+// A path through every node and random edges (either way round) up to
+// `edgeCount`, in random order.
+Network randomNetwork(std::mt19937& random, int nodeCount, int edgeCount) {
+  std::vector<std::pair<int, int>> edges;
+  for (int v = 0; v + 1 < nodeCount; ++v) edges.push_back({v, v + 1});  // every id occurs
+  while (static_cast<int>(edges.size()) < edgeCount) {
+    const int a = static_cast<int>(random() % nodeCount);
+    const int b = static_cast<int>(random() % nodeCount);
+    if (a != b) edges.push_back(random() % 2 ? std::pair{a, b} : std::pair{b, a});
+  }
+  std::shuffle(edges.begin(), edges.end(), random);
+  return makeNetwork(edges);
+}
+
 // Decodes many random genomes of small random networks with both decoders;
 // the lists and the traces must be the same to the byte. The fast decoder's
 // union-find labelling, meant for large networks, is forced on a second
@@ -102,15 +116,7 @@ TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
   for (int round = 0; round < 400; ++round) {
     const int nodeCount = 2 + static_cast<int>(random() % 9);
     const int edgeCount = 1 + static_cast<int>(random() % 16);
-    std::vector<std::pair<int, int>> edges;
-    for (int v = 0; v + 1 < nodeCount; ++v) edges.push_back({v, v + 1});  // every id occurs
-    while (static_cast<int>(edges.size()) < edgeCount + nodeCount - 1) {
-      const int a = static_cast<int>(random() % nodeCount);
-      const int b = static_cast<int>(random() % nodeCount);
-      if (a != b) edges.push_back(random() % 2 ? std::pair{a, b} : std::pair{b, a});
-    }
-    std::shuffle(edges.begin(), edges.end(), random);
-    const Network network = makeNetwork(edges);
+    const Network network = randomNetwork(random, nodeCount, edgeCount + nodeCount - 1);
     GenomeDecoder decoder(network);
     GenomeDecoder unitingDecoder(network, 0);
     for (int genome = 0; genome < 10; ++genome) {
@@ -186,6 +192,38 @@ TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
   }
   // The cases must reach the pruning that takes edges out.
   EXPECT_GT(genomesThatLostEdges, 100);
+}
+
+// On a network of thousands of edges, long enough for the union-find's
+// reads ahead and for deep trees, both labellings give the same trace and
+// counts.
+TEST(GenomeDecoder, UnionFindLabellingAgreesWithTheWalkOnALargerNetwork) {
+  std::mt19937 random(77);
+  const Network network = randomNetwork(random, 600, 3000);
+  GenomeDecoder walking(network);
+  GenomeDecoder uniting(network, 0);
+  for (int genome = 0; genome < 6; ++genome) {
+    std::vector<int> genes;
+    for (int e = 0; e < network.edgeCount(); ++e) {
+      // Half the genomes point mostly at the lower neighbour edges, which
+      // makes long chains.
+      const int adjacent = network.adjacentCount(e);
+      int choice = static_cast<int>(random() % (adjacent + 1));
+      if (genome % 2 == 1 && adjacent > 0) choice = static_cast<int>(random() % ((adjacent + 3) / 4));
+      genes.push_back(choice == adjacent ? e : network.adjacentEdge(e, choice));
+    }
+    Collected walkTrace;
+    Collected uniteTrace;
+    const CommunityList& walked = walking.decodeCommunities(genes, walkTrace.out(), DecodedIds::kCountsOnly);
+    std::vector<std::pair<int, int>> walkCounts;
+    for (int c = 0; c < walked.size(); ++c) walkCounts.push_back({walked.edgeCount(c), walked.nodeCount(c)});
+    const CommunityList& united = uniting.decodeCommunities(genes, uniteTrace.out(), DecodedIds::kCountsOnly);
+    std::vector<std::pair<int, int>> uniteCounts;
+    for (int c = 0; c < united.size(); ++c) uniteCounts.push_back({united.edgeCount(c), united.nodeCount(c)});
+    EXPECT_GT(walkCounts.size(), 1u);
+    EXPECT_EQ(uniteCounts, walkCounts) << "genome " << genome;
+    EXPECT_EQ(uniteTrace.text(), walkTrace.text()) << "genome " << genome;
+  }
 }
 
 }  // namespace
