@@ -26,8 +26,9 @@
 namespace varnok::bench {
 namespace {
 
-// Where the floor's union-find beats its walk (measured with both).
-constexpr int kFloorUnionFindFrom = 4'000'000;
+// Where the floor's union-find beats its walk: as in the product, once the
+// labelling table leaves a core's L2.
+constexpr int kFloorUnionFindFrom = 1 << 18;
 
 const Network& networkOfKind(int edgeCount, int kind) {
   static std::map<std::pair<int, int>, std::unique_ptr<Network>> networks;

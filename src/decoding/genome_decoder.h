@@ -36,10 +36,12 @@ enum class DecodedIds { kCountsOnly, kMemberships, kNodes, kNodesAndEdges };
 class GenomeDecoder {
  public:
   // From this many edges the labelling table (8 bytes an edge) no longer
-  // fits in the last-level cache that a core shares on the machines we
-  // measure (32 MB), and a union-find with prefetched reads beats the walk,
-  // whose every step waits on the one before.
-  static constexpr int kUnionFindFromEdges = 4'000'000;
+  // fits in a core's own cache (1 MB of L2 on the machines we measure), and
+  // a union-find with prefetched reads beats the walk, whose every step
+  // waits on the one before: measured 0.87-0.92 of the walk's time at 10^6
+  // edges (in the shared L3) and 0.52 at 10^7 (past it), while the walk is
+  // 1-5 % faster at 10^4 and 10^5.
+  static constexpr int kUnionFindFromEdges = 1 << 18;
 
   // Reserves its scratch tables at their largest sizes up front, so that
   // nothing is reallocated during the run, but touches none of them:
