@@ -15,8 +15,10 @@ namespace varnok::bench {
 // measure the product against: label the edges, give every entry its
 // community, count each community's nodes, prune shared nodes by the same
 // rule and sum the partition density. No trace, no ids, no dispatch; the
-// tables are the fewest that pruning needs (about 32 bytes an edge). Its
-// score must equal the product's, which the benchmark checks.
+// tables are the fewest that pruning needs (about 32 bytes an edge); the
+// labelling is a walk or, on large networks, a union-find with reads ahead,
+// and the communities' counts are asked for ahead too. Its score must equal
+// the product's, which the benchmark checks.
 class EvaluationFloor {
  public:
   explicit EvaluationFloor(const Network& network, bool unionFind) : network_(network), unionFind_(unionFind) {
@@ -94,11 +96,14 @@ class EvaluationFloor {
       const Edge& edge = network_.edge(e);
       entry_[edge.sourceSlot] = entry_[edge.targetSlot] = label_[e];
     }
+    constexpr int kAhead = 16;
+    const int slots = 2 * network_.edgeCount();
     int total = 0;
     for (int v = 0; v < network_.nodeCount(); ++v) {
       memberStart_[v] = total;
       const int first = network_.node(v).firstIncident;
       for (int at = first; at < first + network_.degree(v); ++at) {
+        if (at + kAhead < slots) __builtin_prefetch(&communities_[entry_[at + kAhead]]);
         const int c = entry_[at];
         Community& community = communities_[c];
         ++community.edges;
