@@ -3,7 +3,7 @@
 // the evaluator was made (the network and the genome already in place).
 // Run one size and method a process, so that no freed block is reused:
 //
-//   for m in 1 2 3; do varnok_bench --benchmark_filter="evaluatorMemory/edges:1000000/method:$m\$"; done
+//   for m in 1 2 3; do varnok_bench --benchmark_filter="evaluatorMemory/edges:1000000/method:$m/"; done
 //
 // Linux only (it reads /proc/self/statm); huge pages round each large
 // table up to 2 MiB, a few bytes an edge at 10^6 edges.
