@@ -609,11 +609,13 @@
     const values = history.flatMap(row => [row[1], row[2]]);
     const low = minOf(values), high = maxOf(values);
     const yOf = f => height - 45 - (height - 80) * (high > low ? (f - low) / (high - low) : 0.5);
-    // Ticks at the initial population, then generations 1, 10, 100, ...
-    for (const g of [0].concat(Array.from({length: Math.floor(Math.log10(Math.max(1, lastGeneration))) + 1},
-                                          (_, k) => 10 ** k).filter(g => g <= lastGeneration))) {
+    // Ticks at the initial population, then generations 1, 10, 100, ...;
+    // from 10⁴ on as powers, so that the last one stays inside the chart.
+    const superscript = k => String(k).replace(/\d/g, d => '⁰¹²³⁴⁵⁶⁷⁸⁹'[d]);
+    for (const [k, g] of [[-1, 0]].concat(Array.from({length: Math.floor(Math.log10(Math.max(1, lastGeneration))) + 1},
+                                                     (_, k) => [k, 10 ** k]).filter(([, g]) => g <= lastGeneration))) {
       element('text', {class: 'tick', x: xOf(g).toFixed(1), y: height - 27, 'text-anchor': 'middle'}, svg)
-          .textContent = g;
+          .textContent = k < 4 ? String(g) : '10' + superscript(k);
     }
     element('text', {x: 46, y: yOf(high) + 4, 'text-anchor': 'end'}, svg).textContent = high.toFixed(4);
     element('text', {x: 46, y: yOf(low) + 4, 'text-anchor': 'end'}, svg).textContent = low.toFixed(4);

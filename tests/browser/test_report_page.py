@@ -85,7 +85,8 @@ def karate(tmp_path_factory):
 
 def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     open_page(browser, karate / "karate.html")
-    browser.save_screenshot(str(SHOTS / "karate-page.png"))  # doc/karate-page.png, as the page opens
+    SHOTS.mkdir(parents=True, exist_ok=True)  # save_screenshot says nothing when it cannot write
+    assert browser.save_screenshot(str(SHOTS / "karate-page.png"))  # doc/karate-page.png, as the page opens
     no_errors_and_nothing_fetched(browser)
     communities = [[int(v) for v in line.split("\t") if v]
                    for line in (karate / "karate.txt_community.txt").read_text().splitlines()]
@@ -105,7 +106,6 @@ def test_karate_page_draws_picks_out_sorts_and_charts(browser, karate):
     picked = sorted(int(e.get_attribute("data-id")) for e in browser.find_elements(By.CSS_SELECTOR, "#nodes > .node.hl"))
     assert picked == sorted(communities[largest])
     assert count(browser, "#nodes > .node.dim") == 34 - len(communities[largest])
-    SHOTS.mkdir(parents=True, exist_ok=True)
     browser.save_screenshot(str(SHOTS / "karate-picked.png"))
     browser.find_element(By.CSS_SELECTOR, f"#legend li[data-community='{largest}']").click()  # and back
     assert count(browser, "#nodes > .node.dim") == 0
@@ -350,6 +350,26 @@ def test_loose_report_and_history_values_never_break_the_page(browser, karate, t
     assert "nan" not in facts.lower() and "1.2.3" not in facts
     names = browser.execute_script("return JSON.parse(document.getElementById('run-data').textContent).names")
     assert names[5] == "name\ufffd\ufffd5"
+
+
+def test_a_long_historys_ticks_stay_inside_the_chart(browser, karate, tmp_path):
+    """A million generations: the last tick (10⁶, once 1000000 cut off at the
+    right edge) is drawn whole inside the chart, as every other one."""
+    rows = [line for line in (karate / "history.csv").read_text().splitlines() if not line[:1].isdigit()]
+    rows += [f"{g},{0.1 + g * 1e-7},0.05,0.07,{100 + g},0,1" for g in (0, 1, 10, 1000, 54321, 1000000)]
+    (tmp_path / "long.csv").write_text("\n".join(rows) + "\n")
+    run(BUILD / "varnok-tools", "report", karate / "karate.txt", karate / "karate.txt_community.txt",
+        "--history", "long.csv", "-o", "long.html", cwd=tmp_path)
+    open_page(browser, tmp_path / "long.html")
+    no_errors_and_nothing_fetched(browser)
+    ticks = browser.execute_script("""
+        const svg = document.getElementById('history-chart');
+        return Array.from(svg.querySelectorAll('text.tick'), t => {
+          const box = t.getBBox();
+          return [t.textContent, box.x >= 0 && box.x + box.width <= Number(svg.getAttribute('width'))];
+        });""")
+    assert [text for text, _ in ticks] == ["0", "1", "10", "100", "1000", "10⁴", "10⁵", "10⁶"]
+    assert all(inside for _, inside in ticks), ticks
 
 
 def test_a_consensus_page_shows_each_communitys_share(browser, tmp_path):
