@@ -92,11 +92,18 @@ Network checkedNetwork(const std::vector<int>& sources, const std::vector<int>& 
   return network;
 }
 
-// The threads asked, as a request holds them: a number no int holds is
-// refused by the request's check as any other outside the bounds.
+// A count as a request holds it. The request's check names the number
+// given, so one that no int holds is refused here, as given, not clamped.
+int countOf(const char* keyword, long long count) {
+  if (count < std::numeric_limits<int>::min() || count > std::numeric_limits<int>::max())
+    refuse(keyword, std::to_string(count) + " is far outside what it takes");
+  return static_cast<int>(count);
+}
+
+// The threads asked, as a request holds them.
 std::optional<int> threadCount(std::optional<long long> threads) {
   if (!threads) return std::nullopt;
-  return static_cast<int>(std::clamp<long long>(*threads, 0, kMostThreads + 1LL));
+  return countOf("threads", *threads);
 }
 
 // The library's refusal of a request as Python's, naming the keyword.
@@ -346,7 +353,7 @@ py::list searchMany(const std::vector<int>& sources, const std::vector<int>& tar
     refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
                        std::to_string(firstSeed));
   ManyRunsRequest request;
-  request.runs = static_cast<int>(std::clamp<long long>(runs, 0, 1 << 30));
+  request.runs = countOf("runs", runs);
   request.firstSeed = static_cast<std::uint32_t>(firstSeed);
   request.threads = threadCount(threads);
   request.timeLimitSeconds = timeLimit;

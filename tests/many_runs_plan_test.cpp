@@ -77,9 +77,9 @@ TEST(ManyRunsPlan, RequestsThatCannotBeRunNameTheirField) {
     const char* field;
   };
   const Case cases[] = {
-      {{0, 1, std::nullopt, std::nullopt}, "runs"}, {{3, 4294967294u, std::nullopt, std::nullopt}, "seed"},
-      {{2, 1, 0, std::nullopt}, "threads"},         {{2, 1, kMostThreads + 1, std::nullopt}, "threads"},
-      {{2, 1, std::nullopt, -1.0}, "time_limit"},
+      {{0, 1, std::nullopt, std::nullopt}, "runs"},           {{kMostRuns + 1, 1, std::nullopt, std::nullopt}, "runs"},
+      {{3, 4294967294u, std::nullopt, std::nullopt}, "seed"}, {{2, 1, 0, std::nullopt}, "threads"},
+      {{2, 1, kMostThreads + 1, std::nullopt}, "threads"},    {{2, 1, std::nullopt, -1.0}, "time_limit"},
   };
   for (const Case& c : cases) {
     try {
@@ -90,6 +90,7 @@ TEST(ManyRunsPlan, RequestsThatCannotBeRunNameTheirField) {
     }
   }
   EXPECT_NO_THROW(checkManyRunsRequest({2, 4294967294u, 8, 0.0}));
+  EXPECT_NO_THROW(checkManyRunsRequest({kMostRuns, 1, std::nullopt, std::nullopt}));
 }
 
 }  // namespace

@@ -406,11 +406,16 @@ def test_runs_share_the_time_limit_and_the_threads_as_the_command_does():
     assert [run.seed for run in together.runs] == [7]
     assert together.runs[0].stopped and together.runs[0].generations == 1
     # The library refuses what the command refuses, naming the keyword.
+    # A number is named as given, never as clamped to fit.
     for arguments, message in ((dict(threads=0), "threads: must be 1 to 4096, not 0"),
+                               (dict(threads=99999), "threads: must be 1 to 4096, not 99999"),
+                               (dict(threads=2 ** 40), "threads: 1099511627776 is far outside what it takes"),
+                               (dict(runs=10001), "runs: must be a whole number from 1 to 10000, not 10001"),
+                               (dict(runs=2 ** 40), "runs: 1099511627776 is far outside what it takes"),
                                (dict(time_limit=-1.0), "time_limit: must be a number of seconds, at least 0"),
                                (dict(seed=2 ** 32 - 2), "seed: 3 runs from seed 4294967294 would go past")):
         with pytest.raises(ValueError) as raised:
-            varnok.find_communities(edges, runs=3, **arguments)
+            varnok.find_communities(edges, **{"runs": 3, **arguments})
         assert str(raised.value).startswith(message)
     with pytest.raises(ValueError, match="time_limit: must be a number of seconds, at least 0"):
         varnok.find_communities(edges, time_limit=-1.0)

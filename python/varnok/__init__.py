@@ -500,7 +500,7 @@ def find_communities(
         then exactly that of the search that was never stopped. The seed
         comes from the file.
 
-    runs: with runs=K (2 or more), K searches with the seeds S, S+1, ...,
+    runs: with runs=K (2 to 10000), K searches with the seeds S, S+1, ...,
         S+K-1 (S the seed given, or the clock's reading) run side by side,
         as ``varnok --runs K`` runs them: as many at once as there are
         threads (threads= is then the total for all runs, as --threads is)

@@ -5,12 +5,11 @@
 #include <cstdlib>
 
 #include "common/input_text.h"
+#include "evolution/many_runs_plan.h"
 
 namespace varnok {
 
 namespace {
-
-constexpr unsigned long long kMostRuns = 10000;
 
 std::optional<unsigned long long> wholeNumber(const std::string& text, unsigned long long largest) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -126,7 +125,7 @@ const std::vector<OptionRow> kCommandOptions = {
      "each is; --threads, --time-limit and the checkpoint\n"
      "and history files then hold for all runs together\n",
      [](const std::string& value, Line& line) {
-       const auto runs = wholeNumber(value, kMostRuns);
+       const auto runs = wholeNumber(value, static_cast<unsigned long long>(kMostRuns));
        if (!runs || *runs == 0)
          return "--runs takes a number from 1 to " + std::to_string(kMostRuns) + ", not " + quotedExcerpt(value);
        line.options.runs = static_cast<int>(*runs);

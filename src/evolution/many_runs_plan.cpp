@@ -48,8 +48,9 @@ RunRequest ManyRunsPlan::runRequest(int index, std::optional<RunDeadline> deadli
 }
 
 void checkManyRunsRequest(const ManyRunsRequest& request) {
-  if (request.runs < 1)
-    throw RunRequestError("runs", "must be a whole number from 1 up, not " + std::to_string(request.runs));
+  if (request.runs < 1 || request.runs > kMostRuns)
+    throw RunRequestError("runs", "must be a whole number from 1 to " + std::to_string(kMostRuns) + ", not " +
+                                      std::to_string(request.runs));
   if (request.firstSeed + static_cast<unsigned long long>(request.runs) - 1 > kLargestSeed)
     throw RunRequestError("seed", std::to_string(request.runs) + " runs from seed " +
                                       std::to_string(request.firstSeed) + " would go past the largest seed, " +

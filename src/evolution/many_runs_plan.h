@@ -24,6 +24,9 @@ std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& 
 // fewer when its memory holds fewer, at least one.
 int runsAtOnce(int cpus, const Network& network, const Parameters& parameters);
 
+// The most runs that one request may ask for.
+inline constexpr int kMostRuns = 10000;
+
 // What a user asked of many runs, as typed.
 struct ManyRunsRequest {
   int runs = 1;
@@ -50,7 +53,7 @@ struct ManyRunsPlan {
   int cpusOfARun() const { return threadsOfARun; }
 };
 
-// Throws RunRequestError naming what does not fit: runs below 1, seeds
+// Throws RunRequestError naming what does not fit: runs not 1 to kMostRuns, seeds
 // past kLargestSeed, threads or a time limit checkRunRequest refuses.
 // Constant time.
 void checkManyRunsRequest(const ManyRunsRequest& request);
