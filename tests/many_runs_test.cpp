@@ -206,7 +206,8 @@ TEST(ManyRuns, ARunStoppedBeforeItsFirstGenerationIsLeftOutOfTheConsensus) {
   EXPECT_NE(err.find("run 1 of 2, seed 20: stopped before its first generation, so the consensus leaves it out"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("no run ended, so there is no consensus to write"), std::string::npos) << err;
+  EXPECT_NE(err.find("no run ended after a generation or more, so there is no consensus to write"), std::string::npos)
+      << err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.txt_consensus.txt"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "net.txt_runs/seed-20/net.txt_community.txt"));
 }

@@ -509,7 +509,7 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   RunCovers inConsensus = consensusInputs(places, runs, network.nodeCount());
   std::vector<std::vector<std::vector<int>>>& covers = inConsensus.covers;
   if (covers.empty()) {
-    say(errors, "no run ended, so there is no consensus to write");
+    say(errors, "no run ended after a generation or more, so there is no consensus to write");
     return exitStatus == 0 ? 1 : exitStatus;
   }
 
