@@ -5,9 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include "test_support.h"
 
 namespace varnok {
 namespace {
@@ -92,6 +101,41 @@ TEST(ManyRunsPlan, RequestsThatCannotBeRunNameTheirField) {
   EXPECT_NO_THROW(checkManyRunsRequest({2, 4294967294u, 8, 0.0}));
   EXPECT_NO_THROW(checkManyRunsRequest({kMostRuns, 1, std::nullopt, std::nullopt}));
 }
+
+// Address-space sanitizers reserve terabytes, so ulimit -v is not for them.
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Under a limit of 400 MB more than the process has, the status that the
+// plan's runs at once and their threads fit it (0), else what went wrong.
+int planUnderUlimitV(const Network& network, const Parameters& parameters) {
+  unsigned long long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "rb")) {
+    if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+  const rlimit limit{used + (400ULL << 20), RLIM_INFINITY};
+  if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+  const ManyRunsPlan plan = resolveManyRunsPlan({8, 1, 8, std::nullopt}, 8, network, parameters);
+  const std::optional<MemoryFit> ofARun = memoryFit(parameters, network, plan.threadsOfARun);
+  if (!plan.memoryLimited || !ofARun) return 3;
+  const unsigned long long need = static_cast<unsigned long long>(plan.atOnce) * ofARun->perRun;
+  std::fprintf(stderr, "%d at once, %d threads each: %llu MB of %llu MB\n", plan.atOnce, plan.threadsOfARun, need >> 20,
+               plan.memoryLimited->available >> 20);
+  return need <= plan.memoryLimited->available ? 0 : 1;
+}
+
+// Under ulimit -v, the runs at once and the threads that each then takes
+// fit together: once fewer runs at once took all the threads, and with the
+// threads' arenas no run of 8 fitted in the room said to hold 2.
+TEST(ManyRunsPlanDeathTest, RunsAtOnceAndTheirThreadsFitUlimitV) {
+  std::vector<std::pair<int, int>> ring;
+  for (int v = 0; v < 100000; ++v) ring.emplace_back(v, (v + 1) % 100000);
+  const Network network = testing::makeNetwork(ring);
+  Parameters parameters;
+  parameters.populationSize = 50;
+  EXPECT_EXIT(std::_Exit(planUnderUlimitV(network, parameters)), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace varnok

@@ -101,6 +101,8 @@ std::function<double()> threadsCpuSeconds(const std::vector<std::thread::native_
 
 std::optional<unsigned long long> cgroupMemoryRoom(const std::string&, const std::string&) { return std::nullopt; }
 
+unsigned long long addressSpaceOfAThread() { return 0; }
+
 unsigned long long availableMemoryBytes() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
@@ -296,6 +298,18 @@ std::function<double()> threadsCpuSeconds(const std::vector<std::thread::native_
     }
     return seconds;
   };
+}
+
+unsigned long long addressSpaceOfAThread() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  // A thread's stack is as large as the stack limit (8 MB where none is
+  // set), and a thread that allocates gets a malloc arena of its own, which
+  // glibc reserves 64 MB at a time on 64-bit systems.
+  rlimit stack{};
+  const bool stackLimited = ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY;
+  const unsigned long long stackBytes = stackLimited ? static_cast<unsigned long long>(stack.rlim_cur) : 8ULL << 20;
+  return stackBytes + (sizeof(void*) == 8 ? 64ULL << 20 : 1ULL << 20);
 }
 
 unsigned long long availableMemoryBytes() {

@@ -77,6 +77,11 @@ double processCpuSeconds();
 // process. Where threads have no clocks of their own, the process's time.
 std::function<double()> threadsCpuSeconds(const std::vector<std::thread::native_handle_type>& others);
 
+// What a thread takes of the address space beyond the memory it uses (its
+// stack, its malloc arena), where ulimit -v (RLIMIT_AS) counts the address
+// space; 0 where nothing limits it.
+unsigned long long addressSpaceOfAThread();
+
 // The memory the system could give this process now without swapping, in
 // bytes, within what its cgroup's limit and its address-space limit
 // (ulimit -v) leave; 0 when it cannot tell.

@@ -19,9 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What a search of these parameters holds at its largest, writing its trace
-// (the larger case), to start no more runs than fit.
+// (the larger case), with what each thread reserves of an address space
+// that ulimit -v limits: to start no more runs than fit.
 unsigned long long runMemoryBytes(const Parameters& parameters, const Network& network, int threads) {
-  return searchMemoryBytes(parameters, network, threads, true);
+  return searchMemoryBytes(parameters, network, threads, true) +
+         addressSpaceOfAThread() * static_cast<unsigned long long>(threads);
 }
 
 }  // namespace
@@ -76,12 +78,21 @@ ManyRunsPlan resolveManyRunsPlan(const ManyRunsRequest& request, int cpus, const
   plan.threads = threads;
   plan.atOnce = std::min(plan.runs, threads);
   plan.threadsOfARun = std::max(1, threads / plan.atOnce);
-  const int searchThreads =
-      plan.threadsGiven ? plan.threadsOfARun : usefulWorkers(plan.threadsOfARun, network.edgeCount());
-  if (const std::optional<MemoryFit> fit = memoryFit(parameters, network, searchThreads);
+  const auto searchThreads = [&](int ofARun) {
+    return plan.threadsGiven ? ofARun : usefulWorkers(ofARun, network.edgeCount());
+  };
+  if (const std::optional<MemoryFit> fit = memoryFit(parameters, network, searchThreads(plan.threadsOfARun));
       fit && fit->runs < static_cast<unsigned long long>(plan.atOnce)) {
     plan.atOnce = static_cast<int>(fit->runs);
-    plan.threadsOfARun = std::max(1, threads / plan.atOnce);
+    // Fewer runs at once may take more threads each, as far as the memory
+    // holds those threads too: each costs its decoder and, under ulimit -v,
+    // its stack and malloc arena. At most `threads` steps.
+    int ofARun = std::max(1, threads / plan.atOnce);
+    while (ofARun > plan.threadsOfARun &&
+           static_cast<unsigned long long>(plan.atOnce) * runMemoryBytes(parameters, network, searchThreads(ofARun)) >
+               fit->available)
+      --ofARun;
+    plan.threadsOfARun = ofARun;
     plan.memoryLimited = fit;
   }
   return plan;
