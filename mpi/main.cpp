@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
       settings.offerResultWriter = [&remote](std::function<std::string()> write) {
         remote.lastResults().offer(std::move(write));
       };
-      settings.runsElsewhere = [&remote](const varnok::Network& network, const varnok::Parameters& parameters) {
-        return remote.startRuns(network, parameters);
+      settings.runsElsewhere = [&remote, &line](const varnok::Network& network, const varnok::Parameters& parameters) {
+        return remote.startRuns(network, parameters, line.options.search);
       };
       settings.extraOptions = own;
       status = varnok::run(argc, argv, settings);

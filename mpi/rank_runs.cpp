@@ -15,6 +15,7 @@
 
 #include "evolution/evaluation_pool.h"
 #include "evolution/many_runs_plan.h"
+#include "evolution/run_plan.h"
 #include "messages.h"
 #include "roll_call.h"
 
@@ -207,19 +208,21 @@ std::unique_ptr<RunsElsewhere> rankRuns(const std::vector<int>& placesOfRank, st
   return std::make_unique<RankRuns>(placesOfRank, patience, anyLost);
 }
 
-void sendParameters(const Parameters& parameters, int rank) {
-  const double values[6] = {static_cast<double>(parameters.terminationMode),
+void sendParameters(const Parameters& parameters, SearchKind search, int rank) {
+  const double values[7] = {static_cast<double>(parameters.terminationMode),
                             static_cast<double>(parameters.maxGenerations),
                             parameters.crossoverProbability,
                             parameters.mutationProbability,
                             static_cast<double>(parameters.populationSize),
-                            static_cast<double>(parameters.fitnessMethod)};
-  MPI_Send(values, 6, MPI_DOUBLE, rank, kParametersTag, MPI_COMM_WORLD);
+                            static_cast<double>(parameters.fitnessMethod),
+                            search == SearchKind::kScaled ? 1.0 : 0.0};
+  MPI_Send(values, 7, MPI_DOUBLE, rank, kParametersTag, MPI_COMM_WORLD);
 }
 
-Parameters receiveParameters(RollCallAnswer& rollCall) {
-  double values[6] = {};
-  receiveQuietly(values, 6, MPI_DOUBLE, 0, kParametersTag, &rollCall);
+Parameters receiveParameters(RollCallAnswer& rollCall, SearchKind& search) {
+  double values[7] = {};
+  receiveQuietly(values, 7, MPI_DOUBLE, 0, kParametersTag, &rollCall);
+  search = values[6] == 1.0 ? SearchKind::kScaled : SearchKind::kClassic;
   Parameters parameters;
   parameters.terminationMode = static_cast<int>(values[0]);
   parameters.maxGenerations = static_cast<int>(values[1]);
@@ -230,7 +233,9 @@ Parameters receiveParameters(RollCallAnswer& rollCall) {
   return parameters;
 }
 
-void serveRuns(int rank, const Network& network, const Parameters& parameters, int cpus, RollCallAnswer& rollCall) {
+void serveRuns(int rank, const Network& network, const Parameters& parameters, SearchKind search, int cpus,
+               RollCallAnswer& rollCall) {
+  const std::shared_ptr<const EdgeSimilarity> tables = makeSearchTables(network, search);
   // As many runs at once as CPUs, as a machine of its own would take.
   const int places = runsAtOnce(cpus, network, parameters);
   MPI_Send(&places, 1, MPI_INT, 0, kPlacesTag, MPI_COMM_WORLD);
@@ -271,11 +276,11 @@ void serveRuns(int rank, const Network& network, const Parameters& parameters, i
     if (order[0] < 0 || order[0] >= places) endJob(rank, "rank 0 named a place this rank does not have");
     std::thread& slot = slots[static_cast<std::size_t>(order[0])];
     if (slot.joinable()) slot.join();
-    slot = std::thread([&network, &parameters, threads, order] {
+    slot = std::thread([&network, &parameters, &tables, search, threads, order] {
       std::optional<double> secondsLeft;
       if (order[2] >= 0) secondsLeft = static_cast<double>(order[2]) / 1000.0;
-      const RunMadeElsewhere made =
-          runWholeSearch(network, parameters, static_cast<std::uint32_t>(order[1]), secondsLeft, threads);
+      const RunMadeElsewhere made = runWholeSearch(network, parameters, static_cast<std::uint32_t>(order[1]),
+                                                   secondsLeft, threads, search, tables);
       sendText(encodeRun(made), 0, kFirstRunDoneTag + static_cast<int>(order[0]));
     });
   }

@@ -23,12 +23,13 @@ class RollCallAnswer;
 std::unique_ptr<RunsElsewhere> rankRuns(const std::vector<int>& placesOfRank, std::chrono::seconds patience,
                                         std::atomic<bool>& anyLost);
 
-// The parameters as they travel to the other ranks.
-void sendParameters(const Parameters& parameters, int rank);
-Parameters receiveParameters(RollCallAnswer& rollCall);
+// The parameters and the search's kind as they travel to the other ranks.
+void sendParameters(const Parameters& parameters, SearchKind search, int rank);
+Parameters receiveParameters(RollCallAnswer& rollCall, SearchKind& search);
 
 // Another rank's side: tells rank 0 how many runs it takes at once on its
 // `cpus` CPUs, then runs the searches rank 0 orders until it says stop.
-void serveRuns(int rank, const Network& network, const Parameters& parameters, int cpus, RollCallAnswer& rollCall);
+void serveRuns(int rank, const Network& network, const Parameters& parameters, SearchKind search, int cpus,
+               RollCallAnswer& rollCall);
 
 }  // namespace varnok::mpi

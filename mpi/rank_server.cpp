@@ -214,8 +214,9 @@ void serveEvaluations(int rank) {
     network.build(nodeCount, edges);
     std::vector<EdgeEnds>().swap(edges);
     if (header[0] == kStartRuns) {
-      const Parameters parameters = receiveParameters(rollCall);
-      serveRuns(rank, network, parameters, cpus, rollCall);
+      SearchKind search = SearchKind::kClassic;
+      const Parameters parameters = receiveParameters(rollCall, search);
+      serveRuns(rank, network, parameters, search, cpus, rollCall);
       return;
     }
     RankServer server(rank, network, method, threadsOfRank(cpus, edgeCount));

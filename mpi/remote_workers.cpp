@@ -275,12 +275,13 @@ void RemoteWorkers::sendNetwork(const Network& network, std::int64_t purpose, in
   }
 }
 
-std::unique_ptr<RunsElsewhere> RemoteWorkers::startRuns(const Network& network, const Parameters& parameters) {
+std::unique_ptr<RunsElsewhere> RemoteWorkers::startRuns(const Network& network, const Parameters& parameters,
+                                                        SearchKind search) {
   sendNetwork(network, kStartRuns, parameters.fitnessMethod);
   std::vector<int> placesOfRank(static_cast<std::size_t>(std::max(ranks_, 1)), 0);
   for (int rank = 1; rank < ranks_; ++rank) {
     cpusOf(rank);  // every message a rank sends is received; it runs on its own CPUs
-    sendParameters(parameters, rank);
+    sendParameters(parameters, search, rank);
   }
   for (int rank = 1; rank < ranks_; ++rank)
     receiveQuietly(&placesOfRank[static_cast<std::size_t>(rank)], 1, MPI_INT, rank, kPlacesTag);

@@ -34,7 +34,7 @@ class RemoteWorkers {
 
   GenomeScorers start(const Network& network, const Parameters& parameters);
   // Instead of start(), for --runs: the other ranks take whole runs.
-  std::unique_ptr<RunsElsewhere> startRuns(const Network& network, const Parameters& parameters);
+  std::unique_ptr<RunsElsewhere> startRuns(const Network& network, const Parameters& parameters, SearchKind search);
   // Call once the scorers are gone.
   void stop();
   // Where the driver offers the writing of its best results so far, for

@@ -416,6 +416,7 @@ PYBIND11_MODULE(_varnok, module) {
              py::arg("generations"), py::arg("population"), py::arg("crossover"), py::arg("mutation"),
              py::arg("method"), py::arg("until_converged"), py::arg("seed"), py::arg("threads"), py::arg("progress"),
              py::arg("time_limit"), py::arg("checkpoint"), py::arg("checkpoint_every"), py::arg("resume"),
+             py::arg("search"),
              "Runs the search on a network of node ids 0..node_count-1 given as two lists of edge ends.");
   module.def("search_many", &varnok::searchMany, py::arg("sources"), py::arg("targets"), py::arg("node_count"),
              py::arg("generations"), py::arg("population"), py::arg("crossover"), py::arg("mutation"),

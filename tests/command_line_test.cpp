@@ -37,6 +37,9 @@ TEST(CommandLine, OptionsBeforeTheTwoFiles) {
   EXPECT_FALSE(plain.options.seed);
   EXPECT_FALSE(plain.options.quiet);
   EXPECT_EQ(plain.options.checkpointEverySeconds, 600.0);
+  EXPECT_EQ(plain.options.search, SearchKind::kClassic);
+  EXPECT_EQ(parse({"--search", "scaled", "a", "b"}).options.search, SearchKind::kScaled);
+  EXPECT_EQ(parse({"--search=scaled", "--search=classic", "a", "b"}).options.search, SearchKind::kClassic);
 
   // After the files, the options still count (as GNU tools take them);
   // other words there are only ignored, and "--" makes every word a file.
@@ -79,6 +82,8 @@ TEST(CommandLine, HelpVersionAndBadUsage) {
       {{"--checkpoint-every", "soon", "a", "b"},
        "--checkpoint-every takes a number of seconds such as 3600 or 0.5, not 'soon'"},
       {{"--output-dir=", "a", "b"}, "--output-dir takes a folder"},
+      {{"--search", "Scaled", "a", "b"}, "--search takes classic or scaled, not 'Scaled'"},
+      {{"--search=", "a", "b"}, "--search takes classic or scaled, not ''"},
       {{"--seed"}, "--seed needs a value"},
       {{"--quiet=yes", "a", "b"}, "--quiet takes no value"},
       {{"--colour", "a", "b"}, "unknown option --colour"},

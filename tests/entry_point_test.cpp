@@ -165,6 +165,12 @@ TEST(EntryPoint, RunningOutOfMemoryAnywhereEndsCleanly) {
   }
   dir.write("net.txt", edges);
   dir.write("par.txt", "0\n1\n0.8\n0.2\n2\n1\n");
+  // A network this large makes a classic run say, once, that the scaled
+  // search is made for it: past loading, before anything else.
+  const std::string advice = "varnok: the network has 99999 edges, more than 10000: ";
+  const auto withoutAdvice = [&](const std::string& err) {
+    return err.rfind(advice, 0) == 0 ? err.substr(err.find('\n') + 1) : err;
+  };
   int completed = 0;
   int outOfMemory = 0;
   // Address-space limits from below what loading needs to above what the run
@@ -175,7 +181,8 @@ TEST(EntryPoint, RunningOutOfMemoryAnywhereEndsCleanly) {
         runVarnok({"net.txt", "par.txt"}, dir.path(), ">/dev/null", "ulimit -v " + std::to_string(limitKiB));
     const std::vector<std::string> left = filesIn(dir.path());
     if (result.status == 0) {
-      EXPECT_EQ(testing::withoutSummary(result.err), "") << limitKiB;
+      EXPECT_EQ(result.err.rfind(advice, 0), 0u) << limitKiB;
+      EXPECT_EQ(testing::withoutSummary(withoutAdvice(result.err)), "") << limitKiB;
       EXPECT_TRUE(isCompleteReport(readFile(dir.path() / "net.txt_VARNOK_result.txt"))) << limitKiB;
       std::filesystem::remove(dir.path() / "net.txt_VARNOK_result.txt");
       std::filesystem::remove(dir.path() / "net.txt_community.txt");
@@ -183,7 +190,7 @@ TEST(EntryPoint, RunningOutOfMemoryAnywhereEndsCleanly) {
       continue;
     }
     EXPECT_EQ(result.status, 1) << limitKiB;
-    EXPECT_EQ(result.err, "varnok: out of memory\n") << limitKiB;
+    EXPECT_EQ(withoutAdvice(result.err), "varnok: out of memory\n") << limitKiB;
     EXPECT_EQ(left, (std::vector<std::string>{"net.txt", "par.txt"})) << limitKiB;
     ++outOfMemory;
   }

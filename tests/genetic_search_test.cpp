@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "evolution/edge_similarity.h"
 #include "evolution/gene_draw.h"
 #include "evolution/genome_scorer.h"
 #include "evolution/variation.h"
@@ -273,13 +274,14 @@ class ElsewhereScorer : public GenomeScorer {
 };
 
 WholeSearch runWith(const Network& network, const Parameters& parameters, std::uint32_t seed, int workers,
-                    int elsewhere = 0, bool discard = false) {
+                    int elsewhere = 0, bool discard = false, std::shared_ptr<const EdgeSimilarity> similarity = {}) {
   WholeSearch run;
   ConsoleCapture capture;
   Output nowhere(nullptr);
   GenomeScorers others;
   for (int k = 0; k < elsewhere; ++k) others.push_back(std::make_unique<ElsewhereScorer>(network));
-  GeneticSearch search(parameters, network, seed, {.workers = workers, .remoteScorers = std::move(others)},
+  GeneticSearch search(parameters, network, seed,
+                       {.workers = workers, .remoteScorers = std::move(others), .similarity = std::move(similarity)},
                        discard ? nowhere : console());
   run.out = capture.text();
   run.generation = search.generation();
@@ -342,6 +344,43 @@ TEST(GeneticSearch, WorkersChangeNothingOverLongRuns) {
       const WholeSearch unseen = runWith(network, parameters, round, workers, 0, true);
       ASSERT_EQ(one.fitness, unseen.fitness) << "round " << round << ", discarding, " << workers << " workers";
       ASSERT_EQ(one.genes, unseen.genes) << "round " << round;
+    }
+  }
+}
+
+// The scaled search, on networks with hubs and leaves: any number of local
+// workers and scorers elsewhere (which are sent its first genomes and make
+// its offspring from their recipes) print and find the same; it is not the
+// classic search.
+TEST(GeneticSearch, ScaledSearchIsTheSameOnAnyWorkers) {
+  std::mt19937 random(2718);
+  for (int round = 0; round < 8; ++round) {
+    const Network network = testing::randomNetwork(random, 60, 200, round % 2 == 0 ? 0.0 : 0.3);
+    const auto similarity = std::make_shared<const EdgeSimilarity>(network);
+    const Parameters parameters{0,
+                                20 + static_cast<int>(random() % 40),
+                                (random() % 11) / 10.0,
+                                (random() % 11) / 10.0,
+                                2 + static_cast<int>(random() % 12),
+                                1 + static_cast<int>(random() % 3)};
+    const WholeSearch one = runWith(network, parameters, round, 1, 0, false, similarity);
+    for (const auto& [local, elsewhere] : {std::pair{4, 0}, std::pair{8, 0}, std::pair{2, 3}, std::pair{1, 1}}) {
+      const WholeSearch other = runWith(network, parameters, round, local, elsewhere, false, similarity);
+      ASSERT_EQ(one.out, other.out) << "round " << round << ", " << local << " + " << elsewhere;
+      ASSERT_EQ(one.genes, other.genes) << "round " << round;
+      ASSERT_EQ(one.fitness, other.fitness) << "round " << round;
+    }
+    const WholeSearch classic = runWith(network, parameters, round, 1);
+    if (network.edgeCount() > 3) {
+      EXPECT_NE(one.genes, classic.genes) << "round " << round;
+    }
+    // Genes point at their own edge only where it has no neighbour edge.
+    for (const auto& genes : one.genes) {
+      for (int e = 0; e < network.edgeCount(); ++e) {
+        if (network.adjacentCount(e) > 0) {
+          ASSERT_NE(genes[static_cast<std::size_t>(e)], e) << "round " << round;
+        }
+      }
     }
   }
 }

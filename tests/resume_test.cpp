@@ -40,10 +40,12 @@ std::string edgeLines(const Network& network) {
 
 RunSettings seeded(std::optional<std::uint32_t> seed, int workers) { return testing::seededRun(seed, workers); }
 
-TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
-  std::mt19937 random(2027);
+// Rounds of stopping and resuming random short runs of one search; how many
+// could be compared (a converging run may stop on its own first).
+int resumedLikeUninterrupted(SearchKind search, std::uint32_t streamSeed, int rounds) {
+  std::mt19937 random(streamSeed);
   int compared = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     TempDir dir;
     const bool converging = round % 3 == 2;
     dir.write("net.txt", edgeLines(testing::randomNetwork(random, 30, 70, round % 2 == 0 ? 0.0 : 0.3)));
@@ -58,6 +60,7 @@ TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
                            1 + static_cast<int>(random() % 2) * 3};
 
     RunSettings whole = seeded(seed, workers[0]);
+    whole.options.search = search;
     whole.stopWhen = [](const SearchProgress& p) { return p.generation >= 400; };  // a converging run may not
     const JobOutputs uninterrupted = runIn(dir, whole);
     if (uninterrupted.err.find("stopped as asked") != std::string::npos) continue;
@@ -69,17 +72,19 @@ TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
 
     const std::string checkpoint = (dir.path() / "run.ckpt").string();
     RunSettings stopping = seeded(seed, workers[1]);
+    stopping.options.search = search;
     stopping.options.checkpointPath = checkpoint;
     stopping.stopWhen = [stopAt](const SearchProgress& p) { return p.generation >= stopAt; };
     const JobOutputs stopped = runIn(dir, stopping);
     EXPECT_EQ(stopped.status, uninterrupted.status);
-    ASSERT_TRUE(std::filesystem::exists(checkpoint));
+    EXPECT_TRUE(std::filesystem::exists(checkpoint));
     if (stopAt < generations) {
       EXPECT_NE(stopped.err.find("stopped as asked after generation " + std::to_string(stopAt)), std::string::npos)
           << stopped.err;
     }
 
     RunSettings resuming = seeded(std::nullopt, workers[2]);
+    resuming.options.search = search;
     resuming.options.resumePath = checkpoint;
     const JobOutputs resumed = runIn(dir, resuming);
     EXPECT_EQ(resumed.status, uninterrupted.status) << resumed.err;
@@ -88,7 +93,8 @@ TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
     EXPECT_NE(resumed.err.find(", seed " + std::to_string(seed) + ";"), std::string::npos) << resumed.err;
     // The stopped run's output up to its last boundary, then the resumed
     // run's, is the uninterrupted output.
-    ASSERT_GE(uninterrupted.out.size(), resumed.out.size());
+    EXPECT_GE(uninterrupted.out.size(), resumed.out.size());
+    if (uninterrupted.out.size() < resumed.out.size()) continue;
     const std::size_t split = uninterrupted.out.size() - resumed.out.size();
     EXPECT_EQ(uninterrupted.out.substr(split), resumed.out);
     EXPECT_EQ(stopped.out.substr(0, split), uninterrupted.out.substr(0, split));
@@ -98,7 +104,15 @@ TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
     }
     ++compared;
   }
-  EXPECT_GE(compared, 20);
+  return compared;
+}
+
+TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
+  EXPECT_GE(resumedLikeUninterrupted(SearchKind::kClassic, 2027, 30), 20);
+}
+
+TEST(Resume, StoppedAndResumedScaledRunIsTheUninterruptedRun) {
+  EXPECT_GE(resumedLikeUninterrupted(SearchKind::kScaled, 2028, 15), 10);
 }
 
 // The golden runs, stopped at every generation and resumed.
@@ -211,6 +225,7 @@ TEST(Resume, RefusesCheckpointsThatDoNotFit) {
     std::string name;
     std::string checkpoint, network, parameters;
     std::string message;
+    SearchKind search = SearchKind::kClassic;  // the resuming run's
   };
   const std::string karate = readFile(VARNOK_SOURCE_DIR "/examples/karate.txt");
   const Case cases[] = {
@@ -219,6 +234,10 @@ TEST(Resume, RefusesCheckpointsThatDoNotFit) {
       {"the same size, other edges", saved, "1\t0\n" + karate.substr(karate.find('\n') + 1), "0\n4\n0.8\n0.2\n6\n1\n",
        "it was made on another network (34 nodes and 78 edges; this one has 34 nodes and 78 edges, other edges)"},
       {"other parameters", saved, karate, "0\n5\n0.8\n0.2\n6\n1\n", "it was made with other parameters"},
+      {"the other search", saved, karate, "0\n4\n0.8\n0.2\n6\n1\n", "it was made with --search classic",
+       SearchKind::kScaled},
+      {"the other search, other parameters", saved, karate, "0\n5\n0.8\n0.2\n6\n1\n",
+       "it was made with other parameters", SearchKind::kScaled},
       {"truncated", saved.substr(0, saved.size() - 9), karate, "0\n4\n0.8\n0.2\n6\n1\n",
        "the file is truncated (" + std::to_string(saved.size() - 9) + " of " + std::to_string(saved.size()) +
            " bytes)"},
@@ -236,6 +255,7 @@ TEST(Resume, RefusesCheckpointsThatDoNotFit) {
     dir.write("par.txt", c.parameters);
     RunSettings resuming;
     resuming.options.resumePath = checkpoint;
+    resuming.options.search = c.search;
     const JobOutputs refused = runIn(dir, resuming);
     EXPECT_EQ(refused.status, 1) << c.name;
     EXPECT_EQ(refused.err, prefix + c.message + "\n") << c.name;

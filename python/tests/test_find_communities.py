@@ -104,6 +104,7 @@ def test_numbering_follows_prepare():
     (dict(method=4), "method: the fitness method must be 1, 2 or 3, not 4"),
     (dict(seed=-1), "seed: must be 0 to 4294967295"),
     (dict(threads=0), "threads: must be 1 to 4096, not 0"),
+    (dict(search="fast"), 'search: takes "classic" or "scaled", not "fast"'),
     (dict(until_converged=True, crossover=0.0, mutation=0.0),
      "until_converged: no trial can ever change the population (mutation probability 0, crossover probability 0, "
      "population size 50), so it cannot converge"),
@@ -145,6 +146,17 @@ def test_threads_change_nothing():
     one = varnok.find_communities(edges, generations=3, population=8, method=3, seed=5, threads=1)
     two = varnok.find_communities(edges, generations=3, population=8, method=3, seed=5, threads=2)
     assert one == two
+
+
+def test_the_scaled_search_repeats_on_any_threads_and_is_not_the_classic_one():
+    edges = read_edges("tests/golden/hub.txt")
+    settings = dict(generations=5, population=8, method=1, seed=5)
+    one = varnok.find_communities(edges, threads=1, search="scaled", **settings)
+    two = varnok.find_communities(edges, threads=3, search="scaled", **settings)
+    assert one == two
+    assert one.genome != varnok.find_communities(edges, threads=1, **settings).genome
+    # Its genes point at their own edge nowhere (every edge here has a neighbour).
+    assert all(gene != e for e, gene in enumerate(one.genome))
 
 
 def test_progress_returning_false_stops_with_the_best_so_far():

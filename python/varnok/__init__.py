@@ -458,6 +458,7 @@ def find_communities(
     checkpoint_every: float = 600.0,
     resume: Optional[str] = None,
     runs: Optional[int] = None,
+    search: str = "classic",
 ) -> Any:
     """Finds overlapping communities in an undirected graph.
 
@@ -499,6 +500,10 @@ def find_communities(
         to go on from, with the same graph and parameters: the result is
         then exactly that of the search that was never stopped. The seed
         comes from the file.
+    search: "classic" (the tool's own search) or "scaled", which draws genes
+        along similar edges and merges fragments: for graphs past a few
+        thousand edges, where the classic search needs generations in
+        proportion to the graph. Deterministic by seed like the classic one.
 
     runs: with runs=K (2 to 10000), K searches with the seeds S, S+1, ...,
         S+K-1 (S the seed given, or the clock's reading) run side by side,
@@ -539,5 +544,6 @@ def find_communities(
         None if checkpoint is None else os.fspath(checkpoint),
         float(checkpoint_every),
         None if resume is None else os.fspath(resume),
+        str(search),
     )
     return _result(found, names, sources, targets, file_parameters)

@@ -41,6 +41,7 @@ def find_communities(
     checkpoint_every: float = ...,
     resume: Optional[str] = ...,
     runs: None = ...,
+    search: str = ...,
 ) -> Result: ...
 @overload
 def find_communities(
@@ -57,6 +58,7 @@ def find_communities(
     progress: Optional[Callable[[int, float], Any]] = ...,
     time_limit: Optional[float] = ...,
     runs: int,
+    search: str = ...,
 ) -> Consensus: ...
 @dataclass(frozen=True)
 class Consensus:

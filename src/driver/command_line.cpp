@@ -116,6 +116,22 @@ const std::vector<OptionRow> kCommandOptions = {
      "saved one), saving to FILE again unless --checkpoint\n"
      "names another\n",
      [](const std::string& value, Line& line) { return takeFile("--resume", value, line.options.resumePath); }},
+    {"--search", "", "KIND",
+     "how the search draws and varies genomes: classic (the\n"
+     "default) or scaled, which draws genes along similar\n"
+     "edges and merges fragments; for networks past a few\n"
+     "thousand edges, where classic needs generations in\n"
+     "proportion to the network\n",
+     [](const std::string& value, Line& line) {
+       if (value == "classic") {
+         line.options.search = SearchKind::kClassic;
+       } else if (value == "scaled") {
+         line.options.search = SearchKind::kScaled;
+       } else {
+         return "--search takes classic or scaled, not " + quotedExcerpt(value);
+       }
+       return std::string();
+     }},
     {"--runs", "", "K",
      "run K searches with the seeds S, S+1, ... (S: --seed, or\n"
      "the clock), side by side, each writing its results\n"

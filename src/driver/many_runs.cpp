@@ -126,7 +126,8 @@ std::string endLine(int generation, double fitness) {
 }  // namespace
 
 RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parameters, std::uint32_t seed,
-                                std::optional<double> secondsLeft, int threads) {
+                                std::optional<double> secondsLeft, int threads, SearchKind search,
+                                std::shared_ptr<const EdgeSimilarity> tables) {
   RunMadeElsewhere made;
   try {
     RunRequest request;

@@ -99,6 +99,7 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
                        " runs: go on with all of them with --runs " + std::to_string(runs));
   }
   RunPlan plan = resolveRunPlan(options, settings.cpus, network, parameters);
+  if (const std::string advice = searchAdvice(network, plan.search); !advice.empty()) say(errors, advice);
   const std::uint32_t seed = plan.seed;
   TerminalProgress progress(errors, parameters, seed);
   if (plan.resumeFrom) progress.startFrom(plan.firstGeneration, plan.resumeFrom->evaluations);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +42,12 @@ class RunsElsewhere {
 };
 
 // What such a place does with its order: one search on `threads` threads
-// (as many as pay on the network), its result files made as texts.
+// (as many as pay on the network), its result files made as texts. The
+// scaled search reads `tables` (see makeSearchTables), shared by a place's
+// runs.
 RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parameters, std::uint32_t seed,
-                                std::optional<double> secondsLeft, int threads);
+                                std::optional<double> secondsLeft, int threads,
+                                SearchKind search = SearchKind::kClassic,
+                                std::shared_ptr<const EdgeSimilarity> tables = nullptr);
 
 }  // namespace varnok

@@ -9,9 +9,11 @@
 #include "common/fatal_error.h"
 #include "common/gbk_texts.h"
 #include "common/output.h"
+#include "evolution/edge_similarity.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/gene_draw.h"
 #include "evolution/random.h"
+#include "evolution/scaled_variation.h"
 #include "evolution/variation.h"
 
 // How generations overlap, and why it is safe.
@@ -140,11 +142,17 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
   const int size = 2 * parameters_.populationSize;
   const int edgeCount = network_.edgeCount();
   const RandomStream random = seed ? RandomStream(*seed) : RandomStream::fromClock();
-  // A genome takes one draw per edge that has a neighbour edge, so each
-  // genome's part of the stream is known in advance, and the workers draw
-  // the genomes as well as scoring them.
+  // A genome takes one draw per edge that has a neighbour edge (the scaled
+  // search: a part of known length), so each genome's part of the stream is
+  // known in advance, and the workers draw the genomes as well as scoring
+  // them.
+  const EdgeSimilarity* similarity = controls_.similarity.get();
   std::uint64_t drawsPerGenome = 0;
-  for (int e = 0; e < edgeCount; ++e) drawsPerGenome += network_.adjacentCount(e) > 0;
+  if (similarity != nullptr) {
+    drawsPerGenome = scaledDrawsPerGenome(network_);
+  } else {
+    for (int e = 0; e < edgeCount; ++e) drawsPerGenome += network_.adjacentCount(e) > 0;
+  }
   population_.resize(static_cast<std::size_t>(size));
   std::vector<GenomeRecipe> recipes(population_.size());
   std::vector<EvaluationJob> jobs(population_.size());
@@ -160,17 +168,24 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
     recipe.id = individual.id();
     recipe.streamState = random.after(drawsPerGenome * static_cast<std::uint64_t>(i)).state();
     GenomeToScore& genome = jobs[i].genome;
-    genome.recipe = &recipe;
+    // A scaled first genome has no recipe that scorers elsewhere know: they
+    // are sent its genes, and later told of it as a parent with them.
+    genome.recipe = similarity != nullptr ? nullptr : &recipe;
     genome.madeInto = &individual;
     genome.geneCount = edgeCount;
-    genome.make = [this, &individual, &genome] {
+    genome.make = [this, &individual, &genome, &recipe, similarity] {
       individual.resizeGenes(network_.edgeCount());
-      makeGenome(*genome.recipe, {}, {}, network_, individual.genesToWrite());
+      if (similarity != nullptr) {
+        RandomStream stream(recipe.streamState);
+        drawScaledGenome(*similarity, stream, individual.genesToWrite());
+      } else {
+        makeGenome(recipe, {}, {}, network_, individual.genesToWrite());
+      }
       genome.genes = individual.genes();
     };
   }
   pool_->run(jobs, out_);
-  if (!genomeMakers_.empty()) {
+  if (!genomeMakers_.empty() && similarity == nullptr) {
     for (const GenomeRecipe& recipe : recipes) recipeOf_[recipe.id] = recipe;
   }
   evaluationCount_ += static_cast<long long>(jobs.size());
@@ -458,15 +473,23 @@ void GeneticSearch::queueEvaluation(Generation& generation) {
 void GeneticSearch::runTrial(Generation& generation) {
   const int parents = parameters_.populationSize;
   RandomStream& random = *random_;
+  const EdgeSimilarity* similarity = controls_.similarity.get();
+  const TrialBands bands = similarity != nullptr
+                               ? scaledTrialBands(parameters_)
+                               : TrialBands{parameters_.mutationProbability, parameters_.crossoverProbability};
   const double draw = random.unit();
-  const double mutationBand = parameters_.mutationProbability;
+  const double mutationBand = bands.mutation;
   if (draw < mutationBand) {
     const int e = random.intIn(0, parents - 1);
     OffspringPlan& plan = newOffspring(generation, parents + e, e, GenomeRecipe::Kind::kMutated);
-    drawMutation(network_.edgeCount(), network_, random, messageSink_, plan.changes);
+    if (similarity != nullptr) {
+      drawScaledMutation(*similarity, plan.recipe.parent.genes, random, plan.changes);
+    } else {
+      drawMutation(network_.edgeCount(), network_, random, messageSink_, plan.changes);
+    }
     plan.recipe.changes = plan.changes;
     queueEvaluation(generation);
-  } else if (draw < mutationBand + parameters_.crossoverProbability) {
+  } else if (draw < mutationBand + bands.crossover) {
     int f = 0;
     int e = 0;
     do {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/input_text.h"
+#include "evolution/edge_similarity.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 #include "evolution/history_file.h"
@@ -46,8 +47,9 @@ RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& netwo
   plan.checkpointPath = request.checkpointPath ? request.checkpointPath : request.resumePath;
   plan.checkpointEverySeconds = request.checkpointEverySeconds;
   plan.historyPath = request.historyPath;
+  plan.search = request.search;
   if (request.resumePath) {
-    SavedSearch saved = loadSearchCheckpoint(*request.resumePath, network, parameters);
+    SavedSearch saved = loadSearchCheckpoint(*request.resumePath, network, parameters, request.search);
     if (request.seed && *request.seed != saved.seed) {
       throw FatalError("--seed " + std::to_string(*request.seed) + " is not the seed of " +
                        escapedPath(*request.resumePath) + " (" + std::to_string(saved.seed) +
@@ -61,6 +63,19 @@ RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& netwo
     plan.seed = request.seed ? *request.seed : static_cast<std::uint32_t>(std::time(nullptr));
   }
   return plan;
+}
+
+std::shared_ptr<const EdgeSimilarity> makeSearchTables(const Network& network, SearchKind search) {
+  if (search == SearchKind::kClassic) return nullptr;
+  return std::make_shared<const EdgeSimilarity>(network);
+}
+
+std::string searchAdvice(const Network& network, SearchKind search) {
+  if (search != SearchKind::kClassic || network.edgeCount() <= kClassicSearchEdges) return "";
+  return "the network has " + std::to_string(network.edgeCount()) + " edges, more than " +
+         std::to_string(kClassicSearchEdges) +
+         ": the classic search needs generations in proportion to the network to merge its fragments; "
+         "--search scaled is made for networks this large";
 }
 
 namespace {
@@ -105,6 +120,7 @@ RunOutcome runPlan(RunPlan plan, const Network& network, const Parameters& param
   controls.interruption = hooks.interruption;
   controls.forcedWorkers = hooks.forcedWorkers;
   controls.resumeFrom = std::move(plan.resumeFrom);
+  controls.similarity = plan.similarity ? plan.similarity : makeSearchTables(network, plan.search);
   StopRule stopRule{hooks.stop, plan.timeLimitSeconds, plan.deadline, plan.firstGeneration};
   controls.stop = [&stopRule](const SearchProgress& progress) { return stopRule(progress); };
 
@@ -114,7 +130,7 @@ RunOutcome runPlan(RunPlan plan, const Network& network, const Parameters& param
   BoundaryObserver saveCheckpoint;
   if (plan.checkpointPath) {
     saveCheckpoint = periodicCheckpoints(
-        *plan.checkpointPath, plan.checkpointEverySeconds, plan.seed, network, parameters,
+        *plan.checkpointPath, plan.checkpointEverySeconds, plan.seed, network, parameters, plan.search,
         [&](const FatalError& error) {
           if (!checkpointFailing && hooks.checkpointFailed) hooks.checkpointFailed(error);
           outcome.checkpointFailed = checkpointFailing = true;

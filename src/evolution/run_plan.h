@@ -43,6 +43,7 @@ struct RunRequest {
   std::optional<std::string> resumePath;   // go on from this checkpoint (and save to it)
   std::optional<std::string> historyPath;  // a CSV row per generation boundary
   std::optional<RunDeadline> deadline;     // end after the first generation past this, as the time limit
+  SearchKind search = SearchKind::kClassic;  // how genomes are drawn and varied
 };
 
 // A request that cannot be run: `field` names what is wrong ("threads",
@@ -73,6 +74,10 @@ struct RunPlan {
   std::optional<std::string> checkpointPath;  // where saves go: --checkpoint, else the resumed file
   double checkpointEverySeconds = 600;
   std::optional<std::string> historyPath;
+  SearchKind search = SearchKind::kClassic;
+  // The scaled search's table: built by runPlan when none is given; runs of
+  // one network may share one (see makeSearchTables).
+  std::shared_ptr<const EdgeSimilarity> similarity;
 };
 
 // Resolves `request` for this network and these parameters: checks it
@@ -82,6 +87,19 @@ struct RunPlan {
 // given, and fits the threads to `cpus` and the network when none are asked.
 // Linear in the checkpoint's size.
 RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& network, const Parameters& parameters);
+
+// What the scaled search reads of a network, built once for any number of
+// runs on it: null for the classic search. Linear in the adjacent-edge
+// pairs (a float each).
+std::shared_ptr<const EdgeSimilarity> makeSearchTables(const Network& network, SearchKind search);
+
+// Above this many edges the classic search, whose merges of fragments take
+// generations in proportion to the network, gets little far in any budget.
+inline constexpr int kClassicSearchEdges = 10000;
+
+// The line a front end tells once on standard error when the classic search
+// is asked on a network that large, naming the scaled one; "" otherwise.
+std::string searchAdvice(const Network& network, SearchKind search);
 
 // What a caller adds to a planned run; every one may be left empty.
 struct RunHooks {

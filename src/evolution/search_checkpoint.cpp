@@ -19,14 +19,23 @@ std::string sizeText(int nodes, int edges) {
   return std::to_string(nodes) + " nodes and " + std::to_string(edges) + " edges";
 }
 
+// The parameters' digest, told apart for the scaled search so that neither
+// search goes on from the other's population; a classic checkpoint's bytes
+// stay as they were.
+std::uint64_t searchDigest(const Parameters& parameters, SearchKind search) {
+  constexpr std::uint64_t kScaledMark = 0x5ca1ed5ea4c40001ull;
+  const std::uint64_t digest = parametersDigest(parameters);
+  return search == SearchKind::kScaled ? digest ^ kScaledMark : digest;
+}
+
 }  // namespace
 
 void saveSearchCheckpoint(const std::string& path, std::uint32_t seed, const Network& network,
-                          const Parameters& parameters, const SearchBoundary& boundary) {
+                          const Parameters& parameters, SearchKind search, const SearchBoundary& boundary) {
   CheckpointHeader header;
   header.seed = seed;
   header.networkDigest = networkDigest(network);
-  header.parametersDigest = parametersDigest(parameters);
+  header.parametersDigest = searchDigest(parameters, search);
   header.nodeCount = network.nodeCount();
   header.edgeCount = network.edgeCount();
   header.individuals = static_cast<int>(boundary.population.size());
@@ -40,7 +49,8 @@ void saveSearchCheckpoint(const std::string& path, std::uint32_t seed, const Net
   writer.commit();
 }
 
-SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network, const Parameters& parameters) {
+SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network, const Parameters& parameters,
+                                 SearchKind search) {
   CheckpointReader reader(path);
   const CheckpointHeader& header = reader.header();
   if (header.networkDigest != networkDigest(network)) {
@@ -48,7 +58,14 @@ SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network
                      sizeText(network.nodeCount(), network.edgeCount()) +
                      (header.edgeCount == network.edgeCount() ? ", other edges)" : ")"));
   }
-  if (header.parametersDigest != parametersDigest(parameters)) refuse(path, "it was made with other parameters");
+  if (header.parametersDigest != searchDigest(parameters, search)) {
+    const SearchKind other = search == SearchKind::kScaled ? SearchKind::kClassic : SearchKind::kScaled;
+    if (header.parametersDigest == searchDigest(parameters, other)) {
+      refuse(path,
+             other == SearchKind::kScaled ? "it was made with --search scaled" : "it was made with --search classic");
+    }
+    refuse(path, "it was made with other parameters");
+  }
   if (header.individuals != 2 * parameters.populationSize || header.edgeCount != network.edgeCount() ||
       header.generation < 0 || header.evaluations < 0 || header.elapsedMs < 0) {
     refuse(path, "the file is corrupt (its counts do not fit its network and parameters)");
@@ -74,7 +91,7 @@ SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network
 }
 
 BoundaryObserver periodicCheckpoints(const std::string& path, double everySeconds, std::uint32_t seed,
-                                     const Network& network, const Parameters& parameters,
+                                     const Network& network, const Parameters& parameters, SearchKind search,
                                      std::function<void(const FatalError&)> failed, std::function<void()> saved) {
   using Clock = std::chrono::steady_clock;
   auto lastSave = std::make_shared<Clock::time_point>(Clock::now());
@@ -86,7 +103,7 @@ BoundaryObserver periodicCheckpoints(const std::string& path, double everySecond
     const Clock::time_point now = Clock::now();
     if (!boundary.last && std::chrono::duration<double>(now - *lastSave).count() < everySeconds) return;
     try {
-      saveSearchCheckpoint(path, seed, network, parameters, boundary);
+      saveSearchCheckpoint(path, seed, network, parameters, search, boundary);
       if (saved) saved();
     } catch (const FatalError& error) {
       failed(error);

@@ -12,10 +12,11 @@
 namespace varnok {
 
 // Saves the search as it stands at a boundary, with the seed it started
-// from and digests of its network and parameters. Linear in the
+// from and digests of its network and parameters (a scaled search's
+// parameters digest differs from a classic one's). Linear in the
 // population's genes; throws FatalError "cannot write PATH: reason".
 void saveSearchCheckpoint(const std::string& path, std::uint32_t seed, const Network& network,
-                          const Parameters& parameters, const SearchBoundary& boundary);
+                          const Parameters& parameters, SearchKind search, const SearchBoundary& boundary);
 
 // A saved search and the seed its run started from.
 struct SavedSearch {
@@ -23,11 +24,13 @@ struct SavedSearch {
   SearchState state;
 };
 
-// Loads a saved search made on this network with these parameters. A file
-// that is not a whole checkpoint of this format, or was made on another
-// network or with other parameters, throws FatalError with one line that
-// says so. Linear in the file's size; holds the population once.
-SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network, const Parameters& parameters);
+// Loads a saved search made on this network with these parameters and
+// this search. A file that is not a whole checkpoint of this format, or was
+// made on another network, with other parameters or the other search,
+// throws FatalError with one line that says so. Linear in the file's size;
+// holds the population once.
+SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network, const Parameters& parameters,
+                                 SearchKind search = SearchKind::kClassic);
 
 // A boundary observer that saves to `path` where the search ends and at the
 // first boundary `everySeconds` after the last save (0: at every boundary).
@@ -36,7 +39,7 @@ SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network
 // file (checkpointLockPath) while it lives: throws FatalError when another
 // run holds it.
 BoundaryObserver periodicCheckpoints(const std::string& path, double everySeconds, std::uint32_t seed,
-                                     const Network& network, const Parameters& parameters,
+                                     const Network& network, const Parameters& parameters, SearchKind search,
                                      std::function<void(const FatalError&)> failed, std::function<void()> saved = {});
 
 }  // namespace varnok

@@ -4,6 +4,7 @@
 // caller gives it and why it ended, without the search and its workers.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,14 @@
 #include "../evolution/individual.h"
 
 namespace varnok {
+
+class EdgeSimilarity;
+
+// How the search draws its first genomes and varies its offspring:
+// `kClassic` as the tool always has, `kScaled` along similar edges, with
+// moves that merge fragments (see scaled_variation.h), for networks past a
+// few thousand edges. The loop, the scoring and the checkpoints are shared.
+enum class SearchKind { kClassic, kScaled };
 
 // Where a search stands after a generation, for whoever shows progress.
 struct SearchProgress {
@@ -66,6 +75,9 @@ struct SearchControls {
   // EvaluationPool::forceWorkers), in place of the pool's own choice.
   std::function<int(long long batch)> forcedWorkers = {};
   std::optional<SearchState> resumeFrom = {};  // go on from here instead of drawing a population
+  // Set: the scaled search, drawing along this network's similarities;
+  // null: the classic one.
+  std::shared_ptr<const EdgeSimilarity> similarity = {};
 };
 
 // Why the generation loop stopped.

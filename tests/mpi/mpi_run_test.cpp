@@ -125,20 +125,24 @@ TEST(MpiRun, LongRunsGiveVarnoksBytes) {
     const char* parameters;
     int ranks;
     bool discard;
+    const char* search = "classic";
   } cases[] = {
       {"tests/golden/hub.txt", "0\n300\n0.8\n0.2\n10\n3\n", 3, true},
       {"tests/golden/hub.txt", "0\n150\n0.6\n0.4\n40\n2\n", 4, false},
       {"examples/karate.txt", "0\n200\n0.5\n0.5\n30\n1\n", 2, false},
+      // The scaled search's first genomes travel as genes, its offspring as recipes.
+      {"tests/golden/hub.txt", "0\n150\n0.8\n0.2\n20\n1\n", 3, false, "scaled"},
+      {"examples/karate.txt", "0\n100\n0.5\n0.5\n30\n3\n", 2, true, "scaled"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.network) + " with " + std::to_string(c.ranks) + " ranks");
+    SCOPED_TRACE(std::string(c.network) + " with " + std::to_string(c.ranks) + " ranks, " + c.search);
     const TempDir alone;
     const TempDir spread;
     for (const TempDir* folder : {&alone, &spread}) {
       folder->write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
       folder->write("par.txt", c.parameters);
     }
-    std::vector<std::string> arguments = {"--seed", "77", "net.txt", "par.txt"};
+    std::vector<std::string> arguments = {"--seed", "77", "--search", c.search, "net.txt", "par.txt"};
     std::vector<std::string> aloneArguments = arguments;
     if (c.discard) {
       aloneArguments.insert(aloneArguments.begin(), "--quiet");
@@ -339,6 +343,24 @@ TEST(MpiRun, RunsOverRanksGiveVarnoksRunsAndItsConsensus) {
       EXPECT_EQ(testing::withoutUsedTime(readFile(own / "net.txt_VARNOK_result.txt")),
                 testing::withoutUsedTime(readFile(alone.path() / "net.txt_VARNOK_result.txt")))
           << seed;
+      EXPECT_EQ(readFile(own / "net.txt_community.txt"), readFile(alone.path() / "net.txt_community.txt")) << seed;
+    }
+  }
+  // The scaled search's runs are told so on every rank.
+  {
+    const TempDir folder;
+    folder.write("net.txt", readFile(VARNOK_SOURCE_DIR "/examples/karate.txt"));
+    folder.write("par.txt", "0 20 0.8 0.2 10 1\n");
+    alone.write("par.txt", "0 20 0.8 0.2 10 1\n");
+    const auto run = mpiRun(
+        3, {"--threads", "1", "--runs", "3", "--seed", "40", "--search", "scaled", "net.txt", "par.txt"}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const int seed : {40, 41, 42}) {
+      ASSERT_EQ(
+          testing::runVarnok({"--seed", std::to_string(seed), "--search", "scaled", "net.txt", "par.txt"}, alone.path())
+              .status,
+          0);
+      const std::filesystem::path own = folder.path() / "net.txt_runs" / ("seed-" + std::to_string(seed));
       EXPECT_EQ(readFile(own / "net.txt_community.txt"), readFile(alone.path() / "net.txt_community.txt")) << seed;
     }
   }

@@ -1,0 +1,147 @@
+// The scaled search's pieces: the similarity table against a literal
+// Jaccard index, the weighted draws, and the first genomes and mutations.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "evolution/edge_similarity.h"
+#include "evolution/scaled_variation.h"
+#include "test_support.h"
+
+namespace varnok {
+namespace {
+
+// The Jaccard index of the two nodes' neighbourhoods, each with its node.
+double literalJaccard(const Network& network, int i, int j) {
+  std::set<int> a{i};
+  std::set<int> b{j};
+  for (const int v : network.neighbours(i)) a.insert(v);
+  for (const int v : network.neighbours(j)) b.insert(v);
+  int shared = 0;
+  for (const int v : a) shared += static_cast<int>(b.count(v));
+  return static_cast<double>(shared) / static_cast<double>(a.size() + b.size() - shared);
+}
+
+// The end of e that f does not share with it.
+int farEnd(const Network& network, int e, int f) {
+  const Edge& a = network.edge(e);
+  const Edge& b = network.edge(f);
+  return a.source == b.source || a.source == b.target ? a.target : a.source;
+}
+
+// Simple random networks (no parallel edges, where the table is exact).
+Network simpleNetwork(std::mt19937& random, int nodes, int edges) {
+  std::set<std::pair<int, int>> pairs;
+  for (int v = 0; v + 1 < nodes; ++v) pairs.insert({v, v + 1});
+  while (static_cast<int>(pairs.size()) < edges) {
+    const int a = static_cast<int>(random() % nodes);
+    const int b = static_cast<int>(random() % nodes);
+    if (a != b) pairs.insert({std::min(a, b), std::max(a, b)});
+  }
+  std::vector<EdgeEnds> ends;
+  for (const auto& [a, b] : pairs) ends.push_back({a, b});
+  std::shuffle(ends.begin(), ends.end(), random);
+  Network network;
+  network.build(nodes, ends);
+  return network;
+}
+
+TEST(EdgeSimilarity, IsTheJaccardIndexOfTheFarEnds) {
+  std::mt19937 random(7);
+  for (const auto& [nodes, edges] : {std::pair{2, 1}, std::pair{5, 7}, std::pair{30, 120}, std::pair{60, 90}}) {
+    const Network network = simpleNetwork(random, nodes, edges);
+    const EdgeSimilarity similarity(network);
+    for (int e = 0; e < network.edgeCount(); ++e) {
+      for (int k = 0; k < network.adjacentCount(e); ++k) {
+        const int f = network.adjacentEdge(e, k);
+        const double expected = literalJaccard(network, farEnd(network, e, f), farEnd(network, f, e));
+        ASSERT_NEAR(similarity.similarity(e, k), expected, 1e-6) << "edge " << e << ", neighbour " << k;
+      }
+    }
+  }
+}
+
+// Every edge's draws, over many, fall on its neighbours in proportion to
+// their similarities, and never on the one to avoid.
+TEST(EdgeSimilarity, DrawsFollowTheWeightsAndAvoidWhatTheyAreTold) {
+  std::mt19937 random(11);
+  const Network network = simpleNetwork(random, 12, 30);
+  const EdgeSimilarity similarity(network);
+  RandomStream stream(5);
+  for (int e = 0; e < network.edgeCount(); ++e) {
+    const int count = network.adjacentCount(e);
+    if (count < 2) continue;
+    double total = 0.0;
+    for (int k = 0; k < count; ++k) total += similarity.similarity(e, k);
+    std::vector<int> seen(static_cast<std::size_t>(count), 0);
+    constexpr int kDraws = 20000;
+    for (int d = 0; d < kDraws; ++d) ++seen[static_cast<std::size_t>(similarity.drawNeighbour(e, stream, 0))];
+    EXPECT_EQ(seen[0], 0) << "edge " << e;
+    const double rest = total - similarity.similarity(e, 0);
+    for (int k = 1; k < count; ++k) {
+      EXPECT_NEAR(seen[static_cast<std::size_t>(k)] / static_cast<double>(kDraws), similarity.similarity(e, k) / rest,
+                  0.02)
+          << "edge " << e << ", neighbour " << k;
+    }
+  }
+}
+
+TEST(ScaledVariation, FirstGenomesPointAlongNeighboursAndDrawTheirShare) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 10; ++round) {
+    const Network network = testing::randomNetwork(random, 40, 120, round % 2 == 0 ? 0.0 : 0.3);
+    const EdgeSimilarity similarity(network);
+    std::vector<int> genes(static_cast<std::size_t>(network.edgeCount()));
+    RandomStream stream(static_cast<std::uint32_t>(round));
+    const RandomStream start = stream;
+    drawScaledGenome(similarity, stream, genes);
+    std::uint64_t used = 0;
+    for (RandomStream at = start; at.state() != stream.state(); at.raw()) ++used;
+    EXPECT_LE(used, scaledDrawsPerGenome(network)) << "round " << round;
+    int mutualPairs = 0;
+    for (int e = 0; e < network.edgeCount(); ++e) {
+      const int gene = genes[static_cast<std::size_t>(e)];
+      if (network.adjacentCount(e) == 0) {
+        EXPECT_EQ(gene, e);
+        continue;
+      }
+      bool adjacent = false;
+      for (int k = 0; k < network.adjacentCount(e); ++k) adjacent = adjacent || network.adjacentEdge(e, k) == gene;
+      EXPECT_TRUE(adjacent) << "round " << round << ": gene " << e << " names " << gene;
+      mutualPairs += gene > e && genes[static_cast<std::size_t>(gene)] == e;
+    }
+    // Broken up where the lower edge has another neighbour; a few form again.
+    EXPECT_LE(mutualPairs, network.edgeCount() / 10) << "round " << round;
+  }
+}
+
+TEST(ScaledVariation, MergeMovesJoinComponents) {
+  // Two triangles joined at node 2: edges 0..2 on nodes 0-2, 3..5 on 2-4.
+  Network network;
+  const std::vector<EdgeEnds> ends{{0, 1}, {1, 2}, {0, 2}, {2, 3}, {3, 4}, {2, 4}};
+  network.build(5, ends);
+  const EdgeSimilarity similarity(network);
+  // Each triangle its own component, each closed by a mutual pair.
+  const std::vector<int> parent{1, 0, 0, 4, 3, 3};
+  ASSERT_TRUE(onShortCycle(parent, 0));
+  ASSERT_FALSE(onShortCycle(parent, 2));
+  RandomStream stream(1);
+  std::vector<GeneChange> changes;
+  int merges = 0;
+  for (int round = 0; round < 50; ++round) {
+    drawScaledMutation(similarity, parent, stream, changes);
+    for (const GeneChange& change : changes) {
+      EXPECT_NE(change.gene, change.position);
+      // A change at a cycle gene that leaves its triangle merges the two.
+      const bool fromFirst = change.position < 3;
+      if (onShortCycle(parent, change.position) && fromFirst != (change.gene < 3)) ++merges;
+    }
+  }
+  EXPECT_GT(merges, 0);
+}
+
+}  // namespace
+}  // namespace varnok
