@@ -57,7 +57,7 @@ def planted(nodes, mean_degree, mixing, seed):
 
 def lfr(nodes, mean_degree, mixing, seed):
     import networkx as nx
-    graph = nx.LFR_benchmark_graph(nodes, 2.5, 1.5, mixing, average_degree=mean_degree, max_degree=5 * mean_degree,
+    graph = nx.LFR_benchmark_graph(nodes, 2.5, 1.5, mixing, average_degree=int(mean_degree), max_degree=int(5 * mean_degree),
                                    min_community=20, max_community=max(100, nodes // 50), seed=seed, max_iters=2000)
     pairs = {(min(a, b), max(a, b)) for a, b in graph.edges() if a != b}
     communities = {frozenset(graph.nodes[v]["community"]) for v in graph}

@@ -2,6 +2,7 @@
 // Jaccard index, the weighted draws, and the first genomes and mutations.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -49,7 +50,7 @@ Network simpleNetwork(std::mt19937& random, int nodes, int edges) {
   return network;
 }
 
-TEST(EdgeSimilarity, IsTheJaccardIndexOfTheFarEnds) {
+TEST(EdgeSimilarity, WeighsByTheJaccardIndexOfTheFarEnds) {
   std::mt19937 random(7);
   for (const auto& [nodes, edges] : {std::pair{2, 1}, std::pair{5, 7}, std::pair{30, 120}, std::pair{60, 90}}) {
     const Network network = simpleNetwork(random, nodes, edges);
@@ -57,15 +58,15 @@ TEST(EdgeSimilarity, IsTheJaccardIndexOfTheFarEnds) {
     for (int e = 0; e < network.edgeCount(); ++e) {
       for (int k = 0; k < network.adjacentCount(e); ++k) {
         const int f = network.adjacentEdge(e, k);
-        const double expected = literalJaccard(network, farEnd(network, e, f), farEnd(network, f, e));
-        ASSERT_NEAR(similarity.similarity(e, k), expected, 1e-6) << "edge " << e << ", neighbour " << k;
+        const double jaccard = literalJaccard(network, farEnd(network, e, f), farEnd(network, f, e));
+        ASSERT_NEAR(similarity.weight(e, k), std::pow(jaccard, 4), 1e-6) << "edge " << e << ", neighbour " << k;
       }
     }
   }
 }
 
 // Every edge's draws, over many, fall on its neighbours in proportion to
-// their similarities, and never on the one to avoid.
+// their weights, and never on the one to avoid.
 TEST(EdgeSimilarity, DrawsFollowTheWeightsAndAvoidWhatTheyAreTold) {
   std::mt19937 random(11);
   const Network network = simpleNetwork(random, 12, 30);
@@ -75,15 +76,14 @@ TEST(EdgeSimilarity, DrawsFollowTheWeightsAndAvoidWhatTheyAreTold) {
     const int count = network.adjacentCount(e);
     if (count < 2) continue;
     double total = 0.0;
-    for (int k = 0; k < count; ++k) total += similarity.similarity(e, k);
+    for (int k = 0; k < count; ++k) total += similarity.weight(e, k);
     std::vector<int> seen(static_cast<std::size_t>(count), 0);
     constexpr int kDraws = 20000;
     for (int d = 0; d < kDraws; ++d) ++seen[static_cast<std::size_t>(similarity.drawNeighbour(e, stream, 0))];
     EXPECT_EQ(seen[0], 0) << "edge " << e;
-    const double rest = total - similarity.similarity(e, 0);
+    const double rest = total - similarity.weight(e, 0);
     for (int k = 1; k < count; ++k) {
-      EXPECT_NEAR(seen[static_cast<std::size_t>(k)] / static_cast<double>(kDraws), similarity.similarity(e, k) / rest,
-                  0.02)
+      EXPECT_NEAR(seen[static_cast<std::size_t>(k)] / static_cast<double>(kDraws), similarity.weight(e, k) / rest, 0.02)
           << "edge " << e << ", neighbour " << k;
     }
   }
@@ -118,29 +118,80 @@ TEST(ScaledVariation, FirstGenomesPointAlongNeighboursAndDrawTheirShare) {
   }
 }
 
-TEST(ScaledVariation, MergeMovesJoinComponents) {
-  // Two triangles joined at node 2: edges 0..2 on nodes 0-2, 3..5 on 2-4.
-  Network network;
-  const std::vector<EdgeEnds> ends{{0, 1}, {1, 2}, {0, 2}, {2, 3}, {3, 4}, {2, 4}};
-  network.build(5, ends);
-  const EdgeSimilarity similarity(network);
-  // Each triangle its own component, each closed by a mutual pair.
-  const std::vector<int> parent{1, 0, 0, 4, 3, 3};
-  ASSERT_TRUE(onShortCycle(parent, 0));
-  ASSERT_FALSE(onShortCycle(parent, 2));
-  RandomStream stream(1);
-  std::vector<GeneChange> changes;
-  int merges = 0;
-  for (int round = 0; round < 50; ++round) {
-    drawScaledMutation(similarity, parent, stream, changes);
-    for (const GeneChange& change : changes) {
-      EXPECT_NE(change.gene, change.position);
-      // A change at a cycle gene that leaves its triangle merges the two.
-      const bool fromFirst = change.position < 3;
-      if (onShortCycle(parent, change.position) && fromFirst != (change.gene < 3)) ++merges;
+// The components of a gene graph, by union-find.
+int componentCount(const std::vector<int>& genes) {
+  std::vector<int> up(genes.size());
+  for (std::size_t e = 0; e < up.size(); ++e) up[e] = static_cast<int>(e);
+  const auto root = [&](int e) {
+    while (up[static_cast<std::size_t>(e)] != e) e = up[static_cast<std::size_t>(e)];
+    return e;
+  };
+  int count = static_cast<int>(genes.size());
+  for (std::size_t e = 0; e < genes.size(); ++e) {
+    const int a = root(static_cast<int>(e));
+    const int b = root(genes[e]);
+    if (a != b) {
+      up[static_cast<std::size_t>(a)] = b;
+      --count;
     }
   }
-  EXPECT_GT(merges, 0);
+  return count;
+}
+
+TEST(ScaledVariation, MergesJoinTwoComponentsIntoOne) {
+  // Two triangles joined at node 2: edges 0..2 on nodes 0-2, 3..5 on 2-4,
+  // each its own component, closed by a mutual pair. With more than 40
+  // edges' worth of moves in a mutation, the network needs more edges than
+  // these: a path of 40 nodes hangs off node 4, its genes along it.
+  std::vector<EdgeEnds> ends{{0, 1}, {1, 2}, {0, 2}, {2, 3}, {3, 4}, {2, 4}};
+  std::vector<int> parent{1, 0, 0, 4, 3, 3};
+  for (int v = 4; v < 44; ++v) {
+    ends.push_back({v, v + 1});
+    parent.push_back(static_cast<int>(parent.size()) == 6 ? 4 : static_cast<int>(parent.size()) - 1);
+  }
+  Network network;
+  network.build(45, ends);
+  const EdgeSimilarity similarity(network);
+  ASSERT_EQ(componentCount(parent), 2);
+  ScaledMutation mutation(similarity);
+  RandomStream stream(1);
+  std::vector<GeneChange> changes;
+  int joined = 0;
+  for (int round = 0; round < 50; ++round) {
+    mutation.draw(parent, stream, changes);
+    std::vector<int> child = parent;
+    applyMutation(child, changes);
+    for (int e = 0; e < network.edgeCount(); ++e) {
+      const int gene = child[static_cast<std::size_t>(e)];
+      ASSERT_NE(gene, e);
+      ASSERT_NE(similarity.weight(e, 0), 0.0);
+      bool adjacent = false;
+      for (int k = 0; k < network.adjacentCount(e); ++k) adjacent = adjacent || network.adjacentEdge(e, k) == gene;
+      ASSERT_TRUE(adjacent) << "gene " << e << " names " << gene;
+    }
+    joined += componentCount(child) == 1;
+  }
+  EXPECT_GT(joined, 0);
+}
+
+// On random networks, a mutation's merges lower the number of components
+// of a first genome far more than its random moves raise it.
+TEST(ScaledVariation, MutationsOfAFirstGenomeMergeItsFragments) {
+  std::mt19937 random(17);
+  const Network network = simpleNetwork(random, 400, 1600);
+  const EdgeSimilarity similarity(network);
+  std::vector<int> genes(static_cast<std::size_t>(network.edgeCount()));
+  RandomStream stream(9);
+  drawScaledGenome(similarity, stream, genes);
+  const int first = componentCount(genes);
+  ScaledMutation mutation(similarity);
+  std::vector<GeneChange> changes;
+  for (int round = 0; round < 5; ++round) {
+    mutation.draw(genes, stream, changes);
+    applyMutation(genes, changes);
+  }
+  EXPECT_GT(first, 20);
+  EXPECT_LE(componentCount(genes), first / 3) << "from " << first;
 }
 
 }  // namespace

@@ -49,9 +49,10 @@ EdgeSimilarity::EdgeSimilarity(const Network& network) : network_(network) {
         if (j != i) {
           const int shared = common[j] + (neighbourOf[j] == i ? 2 : 0);
           const int either = network.degree(i) + 1 + network.degree(j) + 1 - shared;
-          similarity = std::clamp(static_cast<double>(shared) / either, 1e-6, 1.0);
+          similarity = std::clamp(static_cast<double>(shared) / either, 1e-3, 1.0);
         }
-        cumulative_[static_cast<std::size_t>(at++)] = static_cast<float>(similarity);
+        const double squared = similarity * similarity;
+        cumulative_[static_cast<std::size_t>(at++)] = static_cast<float>(squared * squared);
       }
     }
     for (const int j : touched) common[j] = 0;
@@ -63,7 +64,7 @@ EdgeSimilarity::EdgeSimilarity(const Network& network) : network_(network) {
   }
 }
 
-double EdgeSimilarity::similarity(int e, int k) const {
+double EdgeSimilarity::weight(int e, int k) const {
   const std::int64_t at = first_[e] + k;
   return cumulative_[at] - (k == 0 ? 0.0f : cumulative_[at - 1]);
 }
@@ -73,7 +74,7 @@ int EdgeSimilarity::drawNeighbour(int e, RandomStream& random, int avoid) const 
   const std::int64_t count = first_[e + 1] - begin;
   const float* sums = cumulative_.data() + begin;
   if (count <= 1) avoid = -1;
-  const double avoided = avoid >= 0 ? similarity(e, avoid) : 0.0;
+  const double avoided = avoid >= 0 ? weight(e, avoid) : 0.0;
   double target = fineUnit(random) * (static_cast<double>(sums[count - 1]) - avoided);
   if (avoid >= 0 && target >= (avoid == 0 ? 0.0 : static_cast<double>(sums[avoid - 1]))) target += avoided;
   const float* found = std::upper_bound(sums, sums + count, static_cast<float>(target));

@@ -114,6 +114,7 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
     generation.offspring.reserve(static_cast<std::size_t>(parameters_.populationSize));
   }
   spareGenomes_.reserve(static_cast<std::size_t>(parameters_.populationSize));
+  if (controls_.similarity) scaledMutation_.emplace(*controls_.similarity);
   if (controls_.resumeFrom) {
     resume(std::move(*controls_.resumeFrom));
     controls_.resumeFrom.reset();
@@ -483,7 +484,7 @@ void GeneticSearch::runTrial(Generation& generation) {
     const int e = random.intIn(0, parents - 1);
     OffspringPlan& plan = newOffspring(generation, parents + e, e, GenomeRecipe::Kind::kMutated);
     if (similarity != nullptr) {
-      drawScaledMutation(*similarity, plan.recipe.parent.genes, random, plan.changes);
+      scaledMutation_->draw(plan.recipe.parent.genes, random, plan.changes);
     } else {
       drawMutation(network_.edgeCount(), network_, random, messageSink_, plan.changes);
     }

@@ -16,6 +16,7 @@
 #include "../evolution/individual.h"
 #include "../evolution/parameters.h"
 #include "../evolution/random.h"
+#include "../evolution/scaled_variation.h"
 #include "../evolution/search_types.h"
 #include "../evolution/variation.h"
 #include "../fitness/evaluator.h"
@@ -123,6 +124,7 @@ class GeneticSearch {
   SearchControls controls_;  // its scorers are handed to the pool when it starts
   Output& out_;
   std::optional<RandomStream> random_;
+  std::optional<ScaledMutation> scaledMutation_;  // the scaled search's, with its scratch
   std::vector<Individual> population_;
   Generation generations_[2];
   // Genomes that neither the population nor an offspring in flight holds,

@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kRandomMoves = 20;
 constexpr int kMergeMoves = 20;
-constexpr int kTriesPerMerge = 64;
 constexpr double kMutationShare = 0.8;
 
 // The index of `target` among e's neighbour edges, or -1.
@@ -25,35 +24,13 @@ int drawIndex(int count, RandomStream& random) {
   return std::min(count - 1, static_cast<int>(fineUnit(random) * count));
 }
 
-// How far a merge move follows genes to see where a new gene leads, and how
-// many new genes it draws before it gives up.
-constexpr int kSteps = 64;
-constexpr int kDraws = 4;
-
-// Whether following genes from `from` meets `target` within kSteps: a gene
-// chain of target's component always meets its cycle, which holds target,
-// so a chain that does not is taken to lead into another component.
-bool meets(std::span<const int> genes, int from, int target) {
-  int at = from;
-  for (int step = 0; step <= kSteps; ++step) {
-    if (at == target) return true;
-    at = genes[static_cast<std::size_t>(at)];
-  }
-  return false;
-}
-
-// A new gene for the cycle gene at `position` that leads into another
-// component, drawn by similarity; -1 when a few draws find none.
-int mergeTarget(const EdgeSimilarity& similarity, std::span<const int> genes, int position, RandomStream& random) {
-  const Network& network = similarity.network();
-  const int now = genes[static_cast<std::size_t>(position)];
-  const int avoid = now == position ? -1 : neighbourIndex(network, position, now);
-  for (int draw = 0; draw < kDraws; ++draw) {
-    const int target = similarity.drawNeighbourEdge(position, random, avoid);
-    if (!meets(genes, target, position)) return target;
-  }
-  return -1;
-}
+// How far a merge follows a gene chain before it gives the move up, how
+// many random edges it tries to find a cycle gene, how long a cycle it
+// sees, and how many similar neighbours it tries for the cycle gene.
+constexpr int kLongestWalk = 512;
+constexpr int kPlacesPerMerge = 256;
+constexpr int kShortCycle = 8;
+constexpr int kDrawsPerPlace = 4;
 
 }  // namespace
 
@@ -64,15 +41,6 @@ TrialBands scaledTrialBands(const Parameters& parameters) {
 
 std::uint64_t scaledDrawsPerGenome(const Network& network) {
   return 4 * static_cast<std::uint64_t>(network.edgeCount());
-}
-
-bool onShortCycle(std::span<const int> genes, int position) {
-  int at = position;
-  for (int step = 0; step < 4; ++step) {
-    at = genes[static_cast<std::size_t>(at)];
-    if (at == position) return true;
-  }
-  return false;
 }
 
 void drawScaledGenome(const EdgeSimilarity& similarity, RandomStream& random, std::span<int> genes) {
@@ -88,25 +56,113 @@ void drawScaledGenome(const EdgeSimilarity& similarity, RandomStream& random, st
   }
 }
 
-void drawScaledMutation(const EdgeSimilarity& similarity, std::span<const int> parent, RandomStream& random,
-                        std::vector<GeneChange>& changes) {
+ScaledMutation::ScaledMutation(const EdgeSimilarity& similarity)
+    : similarity_(similarity),
+      changedIn_(static_cast<std::size_t>(similarity.network().edgeCount()), 0),
+      changedGene_(static_cast<std::size_t>(similarity.network().edgeCount()), 0),
+      seenIn_(static_cast<std::size_t>(similarity.network().edgeCount()), 0) {}
+
+int ScaledMutation::gene(int position) const {
+  const auto at = static_cast<std::size_t>(position);
+  return changedIn_[at] == mutation_ ? changedGene_[at] : parent_[at];
+}
+
+void ScaledMutation::set(int position, int gene, std::vector<GeneChange>& changes) {
+  const auto at = static_cast<std::size_t>(position);
+  changedIn_[at] = mutation_;
+  changedGene_[at] = gene;
+  changes.push_back({position, gene});
+}
+
+// Follows genes from `from` until one comes round again, into path_ (the
+// last entry's gene is an earlier entry: the cycle closes there), marking
+// them; false for a chain longer than kLongestWalk.
+bool ScaledMutation::walkToCycle(int from) {
+  ++walk_;
+  path_.clear();
+  for (int at = from; seenIn_[static_cast<std::size_t>(at)] != walk_; at = gene(at)) {
+    if (static_cast<int>(path_.size()) == kLongestWalk) return false;
+    seenIn_[static_cast<std::size_t>(at)] = walk_;
+    path_.push_back(at);
+  }
+  return true;
+}
+
+// Whether the chain from `from` ends on a cycle other than the one the walk
+// `marked` marked (the chains of one component all end on its cycle); a chain
+// longer than kLongestWalk counts as not.
+bool ScaledMutation::leadsElsewhere(int from, std::uint32_t marked) {
+  const std::uint32_t own = ++walk_;
+  int at = from;
+  for (int step = 0; step < kLongestWalk; ++step) {
+    std::uint32_t& seen = seenIn_[static_cast<std::size_t>(at)];
+    if (seen == marked) return false;
+    if (seen == own) return true;
+    seen = own;
+    at = gene(at);
+  }
+  return false;
+}
+
+bool ScaledMutation::reaches(int from, int target) {
+  const std::uint32_t own = ++walk_;
+  int at = from;
+  for (int step = 0; step < kLongestWalk; ++step) {
+    if (at == target) return true;
+    std::uint32_t& seen = seenIn_[static_cast<std::size_t>(at)];
+    if (seen == own) return false;
+    seen = own;
+    at = gene(at);
+  }
+  return true;  // too far to tell: taken as a split, and left
+}
+
+bool ScaledMutation::onCycle(int position) const {
+  int at = position;
+  for (int step = 0; step < kShortCycle; ++step) {
+    at = gene(at);
+    if (at == position) return true;
+  }
+  return false;
+}
+
+bool ScaledMutation::merge(int position, RandomStream& random, std::vector<GeneChange>& changes) {
+  const Network& network = similarity_.network();
+  if (network.adjacentCount(position) < 2 || !onCycle(position) || !walkToCycle(position)) return false;
+  const std::uint32_t cycleWalk = walk_;
+  const int now = gene(position);
+  int avoid = -1;
+  for (int k = 0; k < network.adjacentCount(position) && avoid < 0; ++k) {
+    if (network.adjacentEdge(position, k) == now) avoid = k;
+  }
+  for (int draw = 0; draw < kDrawsPerPlace; ++draw) {
+    const int target = similarity_.drawNeighbourEdge(position, random, avoid);
+    if (!leadsElsewhere(target, cycleWalk)) continue;
+    set(position, target, changes);
+    return true;
+  }
+  return false;
+}
+
+void ScaledMutation::draw(std::span<const int> parent, RandomStream& random, std::vector<GeneChange>& changes) {
   changes.clear();
-  const Network& network = similarity.network();
+  parent_ = parent;
+  ++mutation_;
+  const Network& network = similarity_.network();
   const int edges = network.edgeCount();
   if (edges == 0) return;
   const int randomMoves = std::min(kRandomMoves, edges / 2);
   for (int i = 0; i < randomMoves; ++i) {
     const int position = drawIndex(edges, random);
     if (network.adjacentCount(position) == 0) continue;
-    changes.push_back({position, similarity.drawNeighbourEdge(position, random)});
+    const int target = similarity_.drawNeighbourEdge(position, random);
+    // A gene pointing into its own subtree would close a new cycle there:
+    // a split, which the fitness favours and the communities do not.
+    if (!reaches(target, position)) set(position, target, changes);
   }
   for (int i = 0; i < kMergeMoves; ++i) {
-    for (int tries = 0; tries < kTriesPerMerge; ++tries) {
-      const int position = drawIndex(edges, random);
-      if (network.adjacentCount(position) < 2 || !onShortCycle(parent, position)) continue;
-      const int target = mergeTarget(similarity, parent, position, random);
-      if (target >= 0) changes.push_back({position, target});
-      break;
+    for (int place = 0; place < kPlacesPerMerge; ++place) {
+      if (merge(drawIndex(edges, random), random, changes)) break;
     }
   }
 }

@@ -16,9 +16,9 @@ namespace varnok {
 // cycle; uniform genes make a few fragments per community, and merging two
 // fragments takes a move of one of the few genes on a cycle. So here genes
 // point along similar edges from the start, the first genomes' mutual pairs
-// are broken up (each would be a fragment of its own), and a mutation moves
-// cycle genes as well as random ones. Genes never point at their own edge:
-// such a gene would split its subtree off as a fragment.
+// are broken up (each would be a fragment of its own), and a mutation
+// merges fragments wherever two of them meet. Genes never point at their
+// own edge: such a gene would split its subtree off as a fragment.
 
 // The share of trials that mutate and that cross: the parameter file's two
 // probabilities together (at most 1), four fifths of it mutating. Merges
@@ -39,15 +39,43 @@ std::uint64_t scaledDrawsPerGenome(const Network& network);
 // Linear in the edges times the log of the degrees.
 void drawScaledGenome(const EdgeSimilarity& similarity, RandomStream& random, std::span<int> genes);
 
-// A mutation of `parent`: 20 genes at random positions redrawn in proportion
-// to similarity, then 20 merge moves, each a cycle gene (found by trying
-// random positions) redrawn away from where it points. Drawn in stream
-// order on the search's thread; the changes apply like classic ones.
-void drawScaledMutation(const EdgeSimilarity& similarity, std::span<const int> parent, RandomStream& random,
-                        std::vector<GeneChange>& changes);
+// Draws the scaled search's mutations, on the search's thread, in stream
+// order; the changes apply like classic ones, wherever the offspring is
+// built. Holds scratch tables of 8 bytes per edge, so that a mutation
+// allocates nothing.
+class ScaledMutation {
+ public:
+  explicit ScaledMutation(const EdgeSimilarity& similarity);
 
-// Whether the gene at `position` lies on its component's cycle, as far as
-// cycles of up to four genes go (longer ones are rare and cost more to see).
-bool onShortCycle(std::span<const int> genes, int position);
+  // A mutation of `parent`: 20 genes at random positions redrawn in
+  // proportion to similarity, then up to 20 merges. A merge finds a gene on
+  // a cycle (of up to 8 genes) by trying random edges, and points it at a
+  // similar neighbour edge whose chain ends in another component: the
+  // cycle's whole component then leads into that one. Each move sees the
+  // ones before it. Costs the tries and the walks along the gene chains,
+  // each at most a few hundred genes.
+  void draw(std::span<const int> parent, RandomStream& random, std::vector<GeneChange>& changes);
+
+ private:
+  int gene(int position) const;
+  void set(int position, int gene, std::vector<GeneChange>& changes);
+  bool walkToCycle(int from);
+  bool leadsElsewhere(int from, std::uint32_t marked);
+  bool reaches(int from, int target);
+  bool onCycle(int position) const;
+  bool merge(int position, RandomStream& random, std::vector<GeneChange>& changes);
+
+  const EdgeSimilarity& similarity_;
+  std::span<const int> parent_;
+  // Genes changed by this mutation so far: valid where changedIn_ holds the
+  // mutation's number.
+  std::vector<std::uint32_t> changedIn_;
+  std::vector<int> changedGene_;
+  std::uint32_t mutation_ = 0;
+  // Walk marks: an edge is on the current walk where seenIn_ holds its number.
+  std::vector<std::uint32_t> seenIn_;
+  std::uint32_t walk_ = 0;
+  std::vector<int> path_;  // the last walk to a cycle, from its start
+};
 
 }  // namespace varnok
