@@ -178,11 +178,18 @@ BoundaryObserver historyRecorder(HistoryRows& history, int populationSize, std::
   };
 }
 
+// The search's kind as Python names it.
+SearchKind searchKindOf(const std::string& name) {
+  if (name != "classic" && name != "scaled") refuse("search", "takes \"classic\" or \"scaled\", not \"" + name + "\"");
+  return name == "scaled" ? SearchKind::kScaled : SearchKind::kClassic;
+}
+
 py::dict search(const std::vector<int>& sources, const std::vector<int>& targets, int nodeCount,
                 const py::object& generations, const py::object& population, double crossover, double mutation,
                 const py::object& method, bool untilConverged, std::optional<long long> seed,
                 std::optional<long long> threads, py::object progress, std::optional<double> timeLimit,
-                std::optional<std::string> checkpoint, double checkpointEvery, std::optional<std::string> resume) {
+                std::optional<std::string> checkpoint, double checkpointEvery, std::optional<std::string> resume,
+                const std::string& searchKind) {
   const Parameters parameters = checkedParameters(untilConverged, generations, crossover, mutation, population, method);
   if (seed && (*seed < 0 || *seed > static_cast<long long>(kLargestSeed)))
     refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
@@ -195,6 +202,7 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   request.checkpointPath = checkpoint;
   request.checkpointEverySeconds = checkpointEvery;
   request.resumePath = resume;
+  request.search = searchKindOf(searchKind);
   refuseWhatCannotRun([&] { checkRunRequest(request); });
   const Network network = checkedNetwork(sources, targets, nodeCount);
   RunPlan plan;
@@ -299,6 +307,7 @@ class PythonRuns final : public RunPlaces {
   void run(int, int index, std::optional<RunDeadline> deadline) override {
     try {
       RunPlan plan = resolveRunPlan(plan_.runRequest(index, deadline), plan_.cpusOfARun(), network_, parameters_);
+      plan.similarity = plan_.similarity;
       // A generation once reported is not reported again as the last one.
       int reported = 0;
       RunHooks hooks;
@@ -347,7 +356,8 @@ class PythonRuns final : public RunPlaces {
 py::list searchMany(const std::vector<int>& sources, const std::vector<int>& targets, int nodeCount,
                     const py::object& generations, const py::object& population, double crossover, double mutation,
                     const py::object& method, bool untilConverged, long long firstSeed, long long runs,
-                    std::optional<long long> threads, py::object progress, std::optional<double> timeLimit) {
+                    std::optional<long long> threads, py::object progress, std::optional<double> timeLimit,
+                    const std::string& searchKind) {
   const Parameters parameters = checkedParameters(untilConverged, generations, crossover, mutation, population, method);
   if (firstSeed < 0 || firstSeed > static_cast<long long>(kLargestSeed))
     refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
@@ -357,6 +367,7 @@ py::list searchMany(const std::vector<int>& sources, const std::vector<int>& tar
   request.firstSeed = static_cast<std::uint32_t>(firstSeed);
   request.threads = threadCount(threads);
   request.timeLimitSeconds = timeLimit;
+  request.search = searchKindOf(searchKind);
   refuseWhatCannotRun([&] { checkManyRunsRequest(request); });
   const Network network = checkedNetwork(sources, targets, nodeCount);
   const ManyRunsPlan plan = resolveManyRunsPlan(request, availableCpus(), network, parameters);
@@ -421,7 +432,7 @@ PYBIND11_MODULE(_varnok, module) {
   module.def("search_many", &varnok::searchMany, py::arg("sources"), py::arg("targets"), py::arg("node_count"),
              py::arg("generations"), py::arg("population"), py::arg("crossover"), py::arg("mutation"),
              py::arg("method"), py::arg("until_converged"), py::arg("first_seed"), py::arg("runs"), py::arg("threads"),
-             py::arg("progress"), py::arg("time_limit"),
+             py::arg("progress"), py::arg("time_limit"), py::arg("search"),
              "Runs `runs` searches with consecutive seeds as varnok --runs does: a result dict per run, by seed.");
   module.def("consensus", &varnok::consensus, py::arg("covers"), py::arg("node_count"), py::arg("jaccard"),
              py::arg("min_share"),

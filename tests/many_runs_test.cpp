@@ -92,16 +92,23 @@ void readCover(const std::string& text, std::vector<std::vector<std::vector<int>
   }
 }
 
-TEST(ManyRuns, EachRunIsItsSeedAloneAndTheConsensusIsTheirs) {
+// For each search (the scaled one's runs share one similarity table).
+class ManyRunsOfEachSearch : public ::testing::TestWithParam<SearchKind> {};
+
+TEST_P(ManyRunsOfEachSearch, EachRunIsItsSeedAloneAndTheConsensusIsTheirs) {
   const TempDir dir;
   writeInputs(dir);
   constexpr int kRuns = 4;
-  const ManyOutputs many = runManyIn(dir, manyRuns(kRuns, 4), kRuns);
+  RunSettings settings = manyRuns(kRuns, 4);
+  settings.options.search = GetParam();
+  const ManyOutputs many = runManyIn(dir, settings, kRuns);
   ASSERT_EQ(many.status, 0) << many.err;
   std::vector<std::vector<std::vector<int>>> covers;
   std::vector<std::string> names;
   for (int i = 0; i < kRuns; ++i) {
-    const testing::JobOutputs alone = testing::runJobIn(dir.path(), testing::seededRun(kFirstSeed + i, 1));
+    RunSettings one = testing::seededRun(kFirstSeed + i, 1);
+    one.options.search = GetParam();
+    const testing::JobOutputs alone = testing::runJobIn(dir.path(), one);
     EXPECT_EQ(many.reports[i], alone.report) << "seed " << kFirstSeed + i;
     EXPECT_EQ(many.communities[i], alone.community) << "seed " << kFirstSeed + i;
     readCover(many.communities[i], covers, names);
@@ -114,6 +121,8 @@ TEST(ManyRuns, EachRunIsItsSeedAloneAndTheConsensusIsTheirs) {
   EXPECT_NE(many.err.find("the consensus keeps " + std::to_string(expected.kept) + " communit"), std::string::npos)
       << many.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Searches, ManyRunsOfEachSearch, ::testing::Values(SearchKind::kClassic, SearchKind::kScaled));
 
 // The consensus of seeds 40 to 42 on the karate club, as the golden files
 // hold it, on one thread and on several; Python's test reads the same files.

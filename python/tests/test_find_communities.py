@@ -157,6 +157,9 @@ def test_the_scaled_search_repeats_on_any_threads_and_is_not_the_classic_one():
     assert one.genome != varnok.find_communities(edges, threads=1, **settings).genome
     # Its genes point at their own edge nowhere (every edge here has a neighbour).
     assert all(gene != e for e, gene in enumerate(one.genome))
+    # runs= takes it to every run.
+    many = varnok.find_communities(edges, runs=2, search="scaled", **settings)
+    assert many.runs[0].genome == one.genome
 
 
 def test_progress_returning_false_stops_with_the_best_so_far():

@@ -535,7 +535,7 @@ def find_communities(
         found = _varnok.search_many(
             sources, targets, len(names), generations, population, float(crossover), float(mutation), method,
             bool(until_converged), start, runs, threads, progress,
-            None if time_limit is None else float(time_limit))
+            None if time_limit is None else float(time_limit), str(search))
         return _consensus([_result(one, names, sources, targets, file_parameters) for one in found], 0.5, 0.5)
     found = _varnok.search(
         sources, targets, len(names), generations, population, float(crossover), float(mutation), method,

@@ -133,7 +133,9 @@ RunMadeElsewhere runWholeSearch(const Network& network, const Parameters& parame
     RunRequest request;
     request.seed = seed;
     request.deadline = deadlineIn(secondsLeft);
+    request.search = search;
     RunPlan plan = resolveRunPlan(request, threads, network, parameters);
+    plan.similarity = std::move(tables);
     RunHooks hooks;
     hooks.stop = [](const SearchProgress&) { return stopSignal() != 0; };
     Output nowhere(nullptr);
@@ -278,6 +280,7 @@ class CommandRuns final : public RunPlaces {
       request.resumePath = perRunFile(*options.resumePath, seed);
     if (options.historyPath) request.historyPath = perRunFile(*options.historyPath, seed);
     RunPlan plan = resolveRunPlan(request, plan_.cpusOfARun(), network, parameters);
+    plan.similarity = plan_.similarity;
 
     RunHooks hooks;
     hooks.stop = [this](const SearchProgress& progress) {
@@ -471,6 +474,7 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   request.firstSeed = manifest.firstSeed;
   request.threads = options.threads;
   request.timeLimitSeconds = options.timeLimitSeconds;
+  request.search = options.search;
   checkManyRunsRequest(request);
   if (const std::string clash = outputClash(runPaths(networkPath, parameterPath, options, manifest.firstSeed));
       !clash.empty()) {
@@ -488,6 +492,7 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   if (settings.runsElsewhere) elsewhere = settings.runsElsewhere(network, parameters);
   if (checkpoint) writeTogether({{*checkpoint, manifestText(manifest)}});
 
+  if (const std::string advice = searchAdvice(network, options.search); !advice.empty()) say(errors, advice);
   const ManyRunsPlan plan = resolveManyRunsPlan(request, settings.cpus, network, parameters);
   if (const std::optional<MemoryFit>& fit = plan.memoryLimited) {
     say(errors, std::to_string(plan.atOnce) + (plan.atOnce == 1 ? " run" : " runs") +

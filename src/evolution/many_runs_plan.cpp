@@ -46,6 +46,7 @@ RunRequest ManyRunsPlan::runRequest(int index, std::optional<RunDeadline> deadli
   request.seed = firstSeed + static_cast<std::uint32_t>(index);
   if (threadsGiven) request.threads = threadsOfARun;
   request.deadline = deadline;
+  request.search = search;
   return request;
 }
 
@@ -95,6 +96,8 @@ ManyRunsPlan resolveManyRunsPlan(const ManyRunsRequest& request, int cpus, const
     plan.threadsOfARun = ofARun;
     plan.memoryLimited = fit;
   }
+  plan.search = request.search;
+  plan.similarity = makeSearchTables(network, request.search);
   return plan;
 }
 

@@ -33,6 +33,7 @@ struct ManyRunsRequest {
   std::uint32_t firstSeed = 0;             // the runs take this seed and the next ones
   std::optional<int> threads;              // for all runs together; none: the CPUs
   std::optional<double> timeLimitSeconds;  // for all runs together, from runMany's start
+  SearchKind search = SearchKind::kClassic;
 };
 
 // Many runs with everything decided: as many at once as the threads (and
@@ -46,6 +47,10 @@ struct ManyRunsPlan {
   bool threadsGiven = false;  // a run takes exactly threadsOfARun, not what pays on the network
   std::optional<double> timeLimitSeconds;
   std::optional<MemoryFit> memoryLimited;  // set when the memory holds fewer runs than the threads
+  SearchKind search = SearchKind::kClassic;
+  // The scaled search's table, built once for all the runs (null for the
+  // classic search): give it to each run's RunPlan.
+  std::shared_ptr<const EdgeSimilarity> similarity;
   // The request of the run with this index (0 to runs - 1): its seed, its
   // threads, and the deadline that all runs share.
   RunRequest runRequest(int index, std::optional<RunDeadline> deadline) const;
@@ -60,7 +65,8 @@ void checkManyRunsRequest(const ManyRunsRequest& request);
 
 // Checks `request` (throws RunRequestError naming what does not fit: runs, the
 // seeds, threads, the time limit) and decides how many runs go at once on
-// `cpus` CPUs and this network. Constant time.
+// `cpus` CPUs and this network. Constant time, plus the scaled search's
+// table (linear in the adjacent-edge pairs).
 ManyRunsPlan resolveManyRunsPlan(const ManyRunsRequest& request, int cpus, const Network& network,
                                  const Parameters& parameters);
 
