@@ -40,9 +40,9 @@ struct RunRequest {
   std::optional<double> timeLimitSeconds;     // end after the first generation past this
   std::optional<std::string> checkpointPath;  // save the search here now and then
   double checkpointEverySeconds = 600;
-  std::optional<std::string> resumePath;   // go on from this checkpoint (and save to it)
-  std::optional<std::string> historyPath;  // a CSV row per generation boundary
-  std::optional<RunDeadline> deadline;     // end after the first generation past this, as the time limit
+  std::optional<std::string> resumePath;     // go on from this checkpoint (and save to it)
+  std::optional<std::string> historyPath;    // a CSV row per generation boundary
+  std::optional<RunDeadline> deadline;       // end after the first generation past this, as the time limit
   SearchKind search = SearchKind::kClassic;  // how genomes are drawn and varied
 };
 
