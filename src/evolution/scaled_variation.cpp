@@ -164,7 +164,7 @@ void ScaledMutation::draw(std::span<const int> parent, RandomStream& random, std
   // cost more than a small network's decoding (football: a generation takes
   // 10 times the classic one's); fewer tries there find higher fitness but
   // keep more fragments (football, 1000 generations: ONMI 0.58 with 256
-  // tries a mutation, 0.81 with 5120).
+  // tries a mutation, 0.78 with 5120).
   int merges = 0;
   for (int tries = 0; tries < kMergeMoves * kTriesPerMerge && merges < kMergeMoves; ++tries) {
     merges += merge(drawIndex(edges, random), random, changes) ? 1 : 0;
