@@ -134,7 +134,7 @@ class FolderPlaces {
   }
 
  private:
-  std::unordered_map<std::string, fs::path> places_;
+  std::unordered_map<fs::path::string_type, fs::path> places_;  // native(): wide on Windows
 };
 
 // A key: a letter for the kind, then the text.
