@@ -32,8 +32,8 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kAfterOptions =
     "and varnok's (varnok --help): --seed, --threads (rank 0's own; the other ranks\n"
     "use a thread per CPU of their set), --output-dir, --quiet, --time-limit,\n"
-    "--checkpoint, --checkpoint-every, --resume, --history, --runs (each rank whole\n"
-    "runs, a run a CPU; not with --checkpoint, --resume or --history).\n";
+    "--checkpoint, --checkpoint-every, --resume, --history, --search, --runs (each\n"
+    "rank whole runs, a run a CPU; not with --checkpoint, --resume or --history).\n";
 
 }  // namespace
 

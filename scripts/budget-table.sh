@@ -13,7 +13,7 @@
 # Infomap and Leiden from python3-igraph (installed when missing).
 # Needs a release build (scripts/test.sh makes one). The first two tables
 # take about ten minutes on 15 CPUs, most of it the one-CPU runs at 10^5
-# generations; the sizes table about 15 minutes on 6 CPUs, most of it the
+# generations; the sizes table about 20 minutes on 6 CPUs, most of it the
 # runs at 10^5 nodes (kept to 300 generations). PART picks the tables:
 # all (the default), small (the first two) or sizes.
 #   bash scripts/budget-table.sh ../shared/data [PART] > budget.md
