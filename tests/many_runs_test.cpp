@@ -224,6 +224,9 @@ TEST(ManyRuns, ARunStoppedBeforeItsFirstGenerationIsLeftOutOfTheConsensus) {
 // Every run's folder is made before the first search, and a name that is
 // taken is told with its path escaped.
 TEST(ManyRuns, RunFoldersAreMadeBeforeTheSearches) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes no control characters in file names, so no such name can reach a message";
+#endif
   const TempDir dir;
   const std::string network = "e\x1b]2;t\x07";
   dir.write(network, readFile(std::string(VARNOK_SOURCE_DIR) + "/examples/karate.txt"));

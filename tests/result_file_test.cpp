@@ -90,6 +90,9 @@ TEST(ResultFile, FailedWriteLeavesNothing) {
 // Many runs write at once: every temporary is found, however many are open
 // (the registry once held 8 and left the rest behind).
 TEST(ResultFile, EveryOpenTemporaryIsRemovedOnAFatalError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows removes no file that is still open: the handler's removal is for POSIX systems";
+#endif
   for (const int open : {1, 9, 16, 17, 40}) {
     TempDir dir;
     std::vector<std::unique_ptr<ResultFile>> files;
