@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "../common/helper_threads.h"
 #include "../covers/cover.h"
 
 namespace varnok {
@@ -73,10 +74,12 @@ OverlappingNmi overlappingNmi(const Cover& x, const Cover& y, int universe);
 // drawn by a seeded stream from the covers in their content order, so that
 // the cost stops growing with the square of the covers and the same covers
 // still give the same bits. Costs one ONMI a measured pair, shared among
-// `threads` threads (the value is the same). None too when `stop` says so
-// between two pairs.
+// `threads` threads (the value is the same; fewer if the system starts no
+// more, down to the calling thread). None too when `stop` says so between
+// two pairs.
 std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe, int threads = 1,
-                                        const std::function<bool()>& stop = {});
+                                        const std::function<bool()>& stop = {},
+                                        const ThreadStarter& start = startThread);
 
 // How many pairs of `covers` covers the median above measures.
 std::size_t measuredPairs(std::size_t covers);

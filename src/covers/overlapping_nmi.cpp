@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "covers/cover_measures.h"
@@ -129,7 +128,7 @@ std::size_t measuredPairs(std::size_t covers) {
 }
 
 std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int universe, int threads,
-                                        const std::function<bool()>& stop) {
+                                        const std::function<bool()>& stop, const ThreadStarter& start) {
   // Each pair is measured one way round, on covers put in an order of their
   // content, so that the same covers in any order give the same bits.
   std::vector<Cover> sorted = covers;
@@ -151,12 +150,8 @@ std::optional<double> medianPairwiseNmi(const std::vector<Cover>& covers, int un
       values[k] = overlappingNmi(sorted[pairs[k].first], sorted[pairs[k].second], universe).max;
     }
   };
-  std::vector<std::thread> helpers;
-  const std::size_t helping =
-      std::min(pairs.size(), static_cast<std::size_t>(std::max(threads, 1))) - (pairs.empty() ? 0 : 1);
-  for (std::size_t t = 0; t < helping; ++t) helpers.emplace_back(measure);
-  measure();
-  for (std::thread& helper : helpers) helper.join();
+  workOnThreads(static_cast<int>(std::min(pairs.size(), static_cast<std::size_t>(std::max(threads, 1)))), measure,
+                start);
   if (values.empty() || stopped) return std::nullopt;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();

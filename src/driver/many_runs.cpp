@@ -527,15 +527,25 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   for (std::size_t k = 0; k < covers.size(); ++k)
     agreeing[k].communities = std::move(covers[k]);  // the consensus is made
   // A stop asked for after the last run ends the agreement's measuring.
-  const std::optional<double> agreement = medianPairwiseNmi(agreeing, static_cast<int>(inConsensus.names.size()),
-                                                            plan.threads, [] { return stopSignal() != 0; });
+  std::optional<double> agreement;
+  bool outOfMemory = false;
+  try {
+    agreement = medianPairwiseNmi(agreeing, static_cast<int>(inConsensus.names.size()), plan.threads,
+                                  [] { return stopSignal() != 0; });
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+    say(errors,
+        "out of memory while measuring how much the runs agree: their files and the consensus are whole, "
+        "their agreement is not measured");
+    if (exitStatus == 0) exitStatus = 1;
+  }
   const bool stoppedMeasuring = stopSignal() != 0 && exitStatus < 128;
   if (stoppedMeasuring) {
     say(errors, std::string("stopped by ") + signalName(stopSignal()) +
                     " after the runs: their files and the consensus are whole, their agreement is not measured");
     exitStatus = 128 + stopSignal();
   }
-  std::string agreed = stoppedMeasuring ? "- (stopped)" : "- (one run)";
+  std::string agreed = outOfMemory ? "- (out of memory)" : stoppedMeasuring ? "- (stopped)" : "- (one run)";
   if (agreement) agreed = fixed(*agreement, "%.3f") + sampledPairsNote(agreeing.size());
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", secondsSince(started));
