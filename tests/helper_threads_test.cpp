@@ -1,6 +1,8 @@
 // Work shared among helper threads goes on when the system starts fewer of
 // them than asked (no memory for a stack, a thread limit): the failure is
 // injected through the starter, as ulimit -v makes it happen for real.
+#include "common/helper_threads.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "common/helper_threads.h"
 #include "covers/cover_measures.h"
 
 namespace varnok {

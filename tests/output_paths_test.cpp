@@ -86,10 +86,10 @@ TEST(OutputPaths, AnOutputOverAnInputOrAnotherOutputIsRefused) {
              "--checkpoint net.txt_runs/seed-2")},
       {"history over the checkpoint's lock",
        {"--history", "c.ckpt.lock", "--checkpoint", "c.ckpt", "net.txt", "par.txt"},
-       clash("--history c.ckpt.lock", "the lock of --checkpoint c.ckpt.lock")},
+       clash("--history c.ckpt.lock", "--checkpoint's lock file c.ckpt.lock")},
       {"history over the checkpoint's temporary",
        {"--history", "c.ckpt.partial", "--checkpoint", "c.ckpt", "net.txt", "par.txt"},
-       clash("--history c.ckpt.partial", "the temporary of --checkpoint c.ckpt.partial")},
+       clash("--history c.ckpt.partial", "--checkpoint's temporary file c.ckpt.partial")},
   };
   for (const Case& c : cases) {
     TempDir dir;

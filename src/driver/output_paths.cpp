@@ -56,11 +56,12 @@ std::string checkpointTemporary(const std::string& path) { return path + ".parti
 namespace {
 
 // A checkpoint saved to `path`, with the name it is saved under until
-// whole and the lock that the saving run holds.
+// whole and the lock that the saving run holds, named as what they are
+// ("--checkpoint's lock file c.ckpt.lock").
 void addCheckpoint(std::vector<NamedPath>& outputs, const std::string& role, const std::string& path) {
   outputs.push_back({role, path, true});
-  outputs.push_back({"the temporary of " + role, checkpointTemporary(path), true});
-  outputs.push_back({"the lock of " + role, checkpointLockPath(path), true});
+  outputs.push_back({role + "'s temporary file", checkpointTemporary(path), true});
+  outputs.push_back({role + "'s lock file", checkpointLockPath(path), true});
 }
 
 }  // namespace
