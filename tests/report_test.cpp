@@ -7,12 +7,15 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/fatal_error.h"
 #include "common/output.h"
+#include "reference_report.h"
 #include "test_support.h"
 
 namespace varnok {
@@ -20,6 +23,7 @@ namespace {
 
 using testing::Collected;
 using testing::makeNetwork;
+using testing::randomNetwork;
 using testing::readFile;
 using testing::TempDir;
 
@@ -193,6 +197,64 @@ TEST(Report, ReplacesThroughASymbolicLink) {
              (dir.path() / "c.txt").string(), console.out());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.txt"));
   EXPECT_NE(readFile(real).find(" there is 1 clusters :\n"), std::string::npos);
+}
+
+// The report decodes the best genome once and replays its trace where the
+// format decodes it again; the literal procedure, decoding each time, must
+// give the same files and the same standard output on random networks and
+// genomes. Self-pointing genes are drawn often so that many communities are
+// two-node ones, covered or not.
+TEST(Report, AgreesWithTheLiteralProcedure) {
+  std::mt19937 random(77);
+  int leftOut = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int nodeCount = 2 + static_cast<int>(random() % 9);
+    const Network network = randomNetwork(random, nodeCount, 1 + static_cast<int>(random() % 20), 0.2);
+    Evaluator evaluator(network);
+    std::vector<int> genes;
+    for (int e = 0; e < network.edgeCount(); ++e) {
+      const int choice = static_cast<int>(random() % (network.adjacentCount(e) + 3));
+      genes.push_back(choice >= network.adjacentCount(e) ? e : network.adjacentEdge(e, choice));
+    }
+    const Individual best = withGenes(genes, static_cast<double>(random() % 2000) / 1000.0 - 1.0);
+    const SearchOutcome outcome{best, static_cast<int>(random() % 5000), static_cast<int>(random() % 100)};
+    Collected fastConsole;
+    const DecodedBest decoded = decodeBest(evaluator, best.genes(), fastConsole.out());
+    const std::uint64_t foretold = replayedTraceBytes(decoded, network);
+    const ReportTexts fast = reportTexts(outcome, decoded, network, fastConsole.out());
+    Collected slowConsole;
+    const testing::ReferenceReport slow =
+        testing::referenceReport(best, outcome.elapsedTime, outcome.generation, network, slowConsole.out());
+    ASSERT_EQ(fast.report, slow.report) << "round " << round;
+    ASSERT_EQ(fast.community, slow.community) << "round " << round;
+    ASSERT_EQ(fastConsole.text(), slowConsole.text()) << "round " << round;
+    ASSERT_EQ(foretold, slowConsole.text().size()) << "round " << round;
+    int listed = 0;
+    for (std::size_t at = slow.report.find(" Cluster "); at != std::string::npos;
+         at = slow.report.find(" Cluster ", at + 1))
+      ++listed;
+    leftOut += evaluator.decodeCommunities(best.genes(), fastConsole.out()).size() - listed;
+  }
+  EXPECT_GT(leftOut, 50);
+}
+
+// A report that would write more trace than the limit says so, with how
+// often it writes it; up to the limit it says nothing.
+TEST(Report, WarnsOfTraceBeyondTheLimit) {
+  const Network network = makeNetwork({{0, 1}, {1, 2}, {0, 2}, {2, 3}});
+  Evaluator evaluator(network);
+  Collected console;
+  const DecodedBest decoded = decodeBest(evaluator, withGenes({1, 2, 0, 3}, 0.75).genes(), console.out());
+  const std::uint64_t bytes = replayedTraceBytes(decoded, network);
+  EXPECT_EQ(bytes, 4 * traceOf(network, withGenes({1, 2, 0, 3}, 0.75)).size());
+  EXPECT_EQ(replayedTraceWarning(decoded, network, bytes), "");
+  const std::string warning = replayedTraceWarning(decoded, network, bytes - 1);
+  EXPECT_EQ(warning.rfind("warning: the report writes the decoding trace 4 times to standard output (", 0), 0u)
+      << warning;
+  // A console that discards keeps no trace: nothing to warn of.
+  Output nowhere(nullptr);
+  EXPECT_EQ(replayedTraceWarning(decodeBest(evaluator, withGenes({1, 2, 0, 3}, 0.75).genes(), nowhere), network, 0),
+            "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "driver/report.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +83,24 @@ void writeCommunities(Output& report, Output& communityFile, const Individual& b
 }
 
 }  // namespace
+
+std::uint64_t replayedTraceBytes(const DecodedBest& decoded, const Network& network) {
+  const CommunityList& communities = decoded.communities;
+  const std::vector<char> covered = nodesOutsidePairs(communities, network.nodeCount());
+  std::uint64_t decodings = 2;  // the listing's and the q value's
+  for (int c = 0; c < communities.size(); ++c) isLeftOutPair(communities, c, covered, [&] { ++decodings; });
+  return decodings * decoded.trace.size();
+}
+
+std::string replayedTraceWarning(const DecodedBest& decoded, const Network& network, std::uint64_t limitBytes) {
+  const std::uint64_t bytes = replayedTraceBytes(decoded, network);
+  if (bytes <= limitBytes) return "";
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  return "warning: the report writes the decoding trace " + std::to_string(bytes / decoded.trace.size()) +
+         " times to standard output (" + size +
+         ": once more for every two-node community); -q or a redirection to /dev/null leaves it out";
+}
 
 void writeReport(const SearchOutcome& outcome, const DecodedBest& decoded, const Network& network,
                  const std::string& reportPath, const std::string& communityPath, Output& console) {

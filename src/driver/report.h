@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/output.h"
@@ -33,6 +34,17 @@ struct SearchOutcome {
 // failed write throws a FatalError with its reason.
 void writeReport(const SearchOutcome& outcome, const DecodedBest& decoded, const Network& network,
                  const std::string& reportPath, const std::string& communityPath, Output& console);
+
+// The bytes that writeReport() writes to a console that keeps the trace:
+// the trace once per decoding the format asks for, which grows with the
+// square of the network (a random genome of 10^6 edges: 16 MB, 39 000 times).
+// Linear in the communities.
+std::uint64_t replayedTraceBytes(const DecodedBest& decoded, const Network& network);
+
+// A warning for standard error when the report would write more than
+// `limitBytes` of trace (a gigabyte by default), or "".
+std::string replayedTraceWarning(const DecodedBest& decoded, const Network& network,
+                                 std::uint64_t limitBytes = 1'000'000'000);
 
 // The same two files' bytes, for a process that sends them to be written
 // elsewhere.

@@ -140,6 +140,10 @@ int runSequence(const std::string& networkPath, const std::string& parameterPath
   const RunOutcome outcome = runPlan(std::move(plan), network, parameters, hooks, out);
   offer.withdraw();
   progress.clear();
+  if (const std::string warning = replayedTraceWarning(*outcome.decoded, network); !warning.empty()) {
+    out.flush();
+    say(errors, warning);
+  }
   writeReport({outcome.best, outcome.elapsedMs, outcome.generation}, *outcome.decoded, network, paths.report,
               paths.community, out);
 
