@@ -381,16 +381,22 @@ py::list searchMany(const std::vector<int>& sources, const std::vector<int>& tar
   return places.results();
 }
 
+// Refuses covers with a node number outside 0..nodeCount-1, naming `what`.
+void checkNodeNumbers(const std::vector<std::vector<std::vector<int>>>& covers, int nodeCount, const char* what) {
+  for (const auto& cover : covers)
+    for (const auto& community : cover)
+      for (const int node : community)
+        if (node < 0 || node >= nodeCount)
+          throw py::value_error(std::string(what) + ": a node number outside the nodes");
+}
+
 // The library's consensus of covers given as lists of node numbers: a
 // (members, member counts, covers, kept, share, smallest member share,
 // median member share, size share, large) tuple per group, in its order,
 // the figures of the stability table.
 py::list consensus(const std::vector<std::vector<std::vector<int>>>& covers, int nodeCount, double jaccard,
                    double minShare) {
-  for (const auto& cover : covers)
-    for (const auto& community : cover)
-      for (const int node : community)
-        if (node < 0 || node >= nodeCount) throw py::value_error("consensus: a node number outside the nodes");
+  checkNodeNumbers(covers, nodeCount, "consensus");
   Consensus made;
   {
     py::gil_scoped_release others;
@@ -405,15 +411,27 @@ py::list consensus(const std::vector<std::vector<std::vector<int>>>& covers, int
   return groups;
 }
 
+// The consensus files (cover, stability table, node table) of covers of
+// node numbers 0..names.size()-1, node k written as names[k], in the
+// numbers' order: the bytes varnok --runs writes for the same covers.
+py::tuple consensusFileTexts(const std::vector<std::vector<std::vector<int>>>& covers,
+                             const std::vector<std::string>& names, double jaccard, double minShare) {
+  const int nodeCount = static_cast<int>(names.size());
+  checkNodeNumbers(covers, nodeCount, "consensus_files");
+  ConsensusFiles files;
+  {
+    py::gil_scoped_release others;
+    const ConsensusOptions options{jaccard, minShare};
+    files = consensusTexts(consensusOf(covers, nodeCount, options), names, options, false);
+  }
+  return py::make_tuple(files.cover, files.table, files.nodes);
+}
+
 // The median ONMI over the pairs of covers given as lists of node numbers.
 std::optional<double> agreement(const std::vector<std::vector<std::vector<int>>>& covers, int nodeCount) {
+  checkNodeNumbers(covers, nodeCount, "agreement");
   std::vector<Cover> pairs(covers.size());
-  for (std::size_t k = 0; k < covers.size(); ++k) {
-    for (const auto& community : covers[k])
-      for (const int node : community)
-        if (node < 0 || node >= nodeCount) throw py::value_error("agreement: a node number outside the nodes");
-    pairs[k].communities = covers[k];
-  }
+  for (std::size_t k = 0; k < covers.size(); ++k) pairs[k].communities = covers[k];
   py::gil_scoped_release others;
   return medianPairwiseNmi(pairs, nodeCount);
 }
@@ -437,6 +455,9 @@ PYBIND11_MODULE(_varnok, module) {
   module.def("consensus", &varnok::consensus, py::arg("covers"), py::arg("node_count"), py::arg("jaccard"),
              py::arg("min_share"),
              "The consensus of covers of node numbers 0..node_count-1, as varnok-tools gives it.");
+  module.def("consensus_files", &varnok::consensusFileTexts, py::arg("covers"), py::arg("names"), py::arg("jaccard"),
+             py::arg("min_share"),
+             "The consensus cover, table and node table of covers of node numbers 0..len(names)-1, as texts.");
   module.def("agreement", &varnok::agreement, py::arg("covers"), py::arg("node_count"),
              "The median ONMI (max) over the pairs of covers of node numbers 0..node_count-1.");
   module.def("distrust", &varnok::distrustWarnings, py::arg("agreement"), py::arg("covered"), py::arg("node_count"),

@@ -377,7 +377,7 @@ def test_consensus_says_when_it_is_not_to_be_trusted():
     assert varnok.consensus([[{0, 1, 2}, {3, 4, 5}]] * 2).warnings == []
 
 
-def test_runs_give_the_consensus_of_searches_with_consecutive_seeds():
+def test_runs_give_the_consensus_of_searches_with_consecutive_seeds(tmp_path):
     edges = read_edges("examples/karate.txt")
     parameters = dict(generations=5, population=10)
     together = varnok.find_communities(edges, runs=3, seed=40, **parameters)
@@ -392,6 +392,10 @@ def test_runs_give_the_consensus_of_searches_with_consecutive_seeds():
     assert together.communities == [set(community) for community in golden]
     rows = [line.split("\t") for line in (GOLDEN / "karate-3-runs.table").read_text().splitlines()[1:]]
     assert [f"{share:.4f}" for share in together.share] == [row[3] for row in rows]
+    # write() gives those files byte for byte: the library writes them.
+    paths = together.write(tmp_path / "karate")
+    assert pathlib.Path(paths["consensus"]).read_bytes() == (GOLDEN / "karate-3-runs.consensus").read_bytes()
+    assert pathlib.Path(paths["table"]).read_bytes() == (GOLDEN / "karate-3-runs.table").read_bytes()
     with pytest.raises(ValueError, match="runs"):
         varnok.find_communities(edges, runs=1, **parameters)
 

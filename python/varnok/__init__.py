@@ -166,6 +166,11 @@ class Consensus:
     runs: List["Result"] = field(default_factory=list)
     warnings: List[str] = field(default_factory=list)
     _rows: List[Dict[str, Any]] = field(default_factory=list, repr=False)
+    # What the library made it of, for write(): the covers by node number,
+    # the node of each number, and (jaccard, min_share).
+    _numbered: List[List[List[int]]] = field(default_factory=list, repr=False, compare=False)
+    _nodes: List[Hashable] = field(default_factory=list, repr=False, compare=False)
+    _options: Tuple[float, float] = field(default=(0.5, 0.5), repr=False, compare=False)
 
     def table(self) -> List[Dict[str, Any]]:
         return [dict(row) for row in self._rows]
@@ -203,22 +208,12 @@ class Consensus:
                  "runs_folder": base + "_runs"}
         texts = _network_texts(first)
         texts = {"network": texts["network"], "labels": texts["labels"]}
+        # The library writes the files, numbering the nodes as the consensus
+        # was made and naming each by its id.
         id_of = {name: v for v, name in enumerate(first._names)}
-        kept = [row for row in self._rows if row["kept"]]
-        cover, table, nodes = [], [], ["node\tcommunity\tshare\n"]
-        table.append("community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge"
-                     "\tmembers\n")
-        for k, row in enumerate(kept):
-            ids = sorted(id_of[name] for name in row["members"])
-            cover.append("".join(f"{v}\t" for v in ids) + "\n")
-            table.append(f"{k}\t{row['nodes']}\t{row['runs']}\t{row['share']:.4f}\t{row['min_member_share']:.4f}\t"
-                         f"{row['median_member_share']:.4f}\t{row['size_share']:.4f}\t{int(row['large'])}\t"
-                         + " ".join(map(str, ids)) + "\n")
-            shares = {id_of[name]: by_group[row["community"]] for name, by_group in self.node_share.items()
-                      if row["community"] in by_group}
-            nodes += [f"{v}\t{k}\t{shares[v]:.4f}\n" for v in ids]
-        nodes += [f"{v}\t-\t0.0000\n" for v in sorted(id_of[name] for name in self.left_out)]
-        texts.update(consensus="".join(cover), table="".join(table), nodes="".join(nodes))
+        cover, table, nodes = _varnok.consensus_files(self._numbered, [str(id_of[node]) for node in self._nodes],
+                                                      *self._options)
+        texts.update(consensus=cover, table=table, nodes=nodes)
         for key, text in texts.items():
             with open(paths[key], "w", encoding="utf-8", newline="\n") as out:
                 out.write(text)
@@ -312,7 +307,7 @@ def _consensus(results_or_covers: Sequence[Any], jaccard: float, min_share: floa
         warnings.warn(f"consensus: {line}", UserWarning, stacklevel=3)
     return Consensus(communities=communities, share=shares, node_share=node_share, left_out=left_out,
                      agreement=agreement, runs=used if len(used) == len(covers) else [], warnings=distrust,
-                     _rows=rows)
+                     _rows=rows, _numbered=numbered, _nodes=nodes, _options=(float(jaccard), float(min_share)))
 
 
 def _igraph_names(graph: Any) -> Optional[List[Hashable]]:

@@ -66,18 +66,23 @@ ConsensusFiles consensusFiles(const std::vector<std::vector<std::vector<int>>>& 
                               const std::vector<std::string>& names, const ConsensusOptions& options, bool all) {
   const int universe = static_cast<int>(names.size());
   const std::vector<int> rank = canonicalRanks(names);
-  std::vector<int> numberOfRank(static_cast<std::size_t>(universe));
-  for (int number = 0; number < universe; ++number) numberOfRank[static_cast<std::size_t>(rank[number])] = number;
   std::vector<std::vector<std::vector<int>>> covers(byNumber.size());
   for (std::size_t k = 0; k < byNumber.size(); ++k)
     for (const auto& community : byNumber[k]) {
       auto& ranked = covers[k].emplace_back();
       for (const int node : community) ranked.push_back(rank[static_cast<std::size_t>(node)]);
     }
-  const Consensus consensus = consensusOf(covers, universe, options);
-  const auto nameOf = [&](int ranked) -> const std::string& {
-    return names[static_cast<std::size_t>(numberOfRank[static_cast<std::size_t>(ranked)])];
-  };
+  std::vector<std::string> rankedNames(static_cast<std::size_t>(universe));
+  for (int number = 0; number < universe; ++number)
+    rankedNames[static_cast<std::size_t>(rank[static_cast<std::size_t>(number)])] =
+        names[static_cast<std::size_t>(number)];
+  return consensusTexts(consensusOf(covers, universe, options), rankedNames, options, all);
+}
+
+ConsensusFiles consensusTexts(const Consensus& consensus, const std::vector<std::string>& names,
+                              const ConsensusOptions& options, bool all) {
+  const int universe = static_cast<int>(names.size());
+  const auto nameOf = [&](int node) -> const std::string& { return names[static_cast<std::size_t>(node)]; };
 
   ConsensusFiles files;
   files.table = "community\tnodes\truns\tshare\tmin_member_share\tmedian_member_share\tsize_share\tlarge";

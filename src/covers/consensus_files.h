@@ -45,6 +45,13 @@ ConsensusRow consensusRow(const ConsensusGroup& group, std::size_t coverCount, i
 ConsensusFiles consensusFiles(const std::vector<std::vector<std::vector<int>>>& covers,
                               const std::vector<std::string>& names, const ConsensusOptions& options, bool all);
 
+// The files of a consensus already made of covers of node numbers
+// 0..names.size()-1, node k named names[k], the nodes in their numbers'
+// order; `options` are those it was made with. consensusFiles is this with
+// the nodes numbered in the order of their names. Linear in the members.
+ConsensusFiles consensusTexts(const Consensus& consensus, const std::vector<std::string>& names,
+                              const ConsensusOptions& options, bool all);
+
 // Why a consensus is not to be trusted, if it is not, a line each to print
 // after "warning: ": its runs agree at a median ONMI (`agreement`, none for
 // one run) below 0.3, or its kept communities hold fewer than half of the
