@@ -5,11 +5,11 @@
 # FILTER until SECONDS have passed. Every failing run's whole output is kept
 # in OUT (a folder); the script prints the passes and failures of each loop.
 #   bash scripts/mpi-under-load.sh [CPUS] [SECONDS] [FILTER] [LOOPS] [OUT]
-# Defaults: CPUs 6,7; 1500 s; the golden whole runs with 3 ranks; 2 loops;
+# Defaults: CPUs 0,1; 1500 s; the golden whole runs with 3 ranks; 2 loops;
 # OUT a new folder under /tmp. Needs the release build with -DVARNOK_MPI=ON
 # (scripts/mpi.sh).
 set -euo pipefail
-cpus=${1:-6,7}
+cpus=${1:-0,1}
 seconds=${2:-1500}
 filter=${3:-Ranks/MpiGoldenRun.*3ranks}
 loops=${4:-2}
