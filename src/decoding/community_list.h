@@ -49,9 +49,12 @@ class CommunityList {
  private:
   friend class GenomeDecoder;
 
-  LargeVector<int> edgeStart_{0};  // community c's edges are edgeIds_[edgeStart_[c] .. edgeStart_[c+1])
+  // The starts are written and read in community order, so ordinary pages
+  // serve them as well as huge ones; and as they are sized by the community
+  // count, a huge page would leave most of its last 2 MiB resident unused.
+  std::vector<int> edgeStart_{0};  // community c's edges are edgeIds_[edgeStart_[c] .. edgeStart_[c+1])
   LargeVector<int> edgeIds_;
-  LargeVector<int> nodeStart_{0};
+  std::vector<int> nodeStart_{0};
   LargeVector<int> nodeIds_;
   LargeVector<int> memberStart_;  // node v's communities are memberCommunity_[memberStart_[v] .. memberStart_[v+1])
   LargeVector<int> memberCommunity_;

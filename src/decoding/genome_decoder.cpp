@@ -13,7 +13,7 @@ namespace {
 // Removes, in place, the values at which isRemoved(position) holds from
 // slices values[starts[c] .. starts[c+1]), and moves the starts to match.
 template <typename IsRemoved>
-void compactSlices(LargeVector<int>& starts, LargeVector<int>& values, IsRemoved isRemoved) {
+void compactSlices(std::vector<int>& starts, LargeVector<int>& values, IsRemoved isRemoved) {
   int kept = 0;
   int start = starts[0];
   for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
@@ -30,7 +30,7 @@ void compactSlices(LargeVector<int>& starts, LargeVector<int>& values, IsRemoved
 
 // Slice starts from per-community counts.
 template <typename CountOf>
-void startsFromCounts(LargeVector<int>& starts, int communityCount, CountOf countOf) {
+void startsFromCounts(std::vector<int>& starts, int communityCount, CountOf countOf) {
   starts.resize(static_cast<std::size_t>(communityCount) + 1);
   starts[0] = 0;
   for (int c = 0; c < communityCount; ++c) starts[c + 1] = starts[c] + countOf(c);
@@ -174,7 +174,7 @@ int GenomeDecoder::rootOf(int e) {
 
 // A stable counting sort by community keeps each community's join order.
 void GenomeDecoder::listEdges() {
-  LargeVector<int>& starts = list_.edgeStart_;
+  std::vector<int>& starts = list_.edgeStart_;
   startsFromCounts(starts, communityCount_, [&](int c) { return communities_[c].edges; });
   cursor_.assign(starts.begin(), starts.end() - 1);
   list_.edgeIds_.resize(static_cast<std::size_t>(network_.edgeCount()));
@@ -233,7 +233,7 @@ void GenomeDecoder::findMemberships() {
 // Node lists: nodes in id order, so every community's list comes out
 // ascending.
 void GenomeDecoder::placeNodes() {
-  LargeVector<int>& starts = list_.nodeStart_;
+  std::vector<int>& starts = list_.nodeStart_;
   startsFromCounts(starts, communityCount_, [&](int c) { return communities_[c].nodes; });
   cursor_.assign(starts.begin(), starts.end() - 1);
   list_.nodeIds_.resize(static_cast<std::size_t>(starts.back()));
