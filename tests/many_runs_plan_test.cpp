@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "evolution/edge_similarity.h"
 #include "test_support.h"
 
 namespace varnok {
@@ -102,11 +103,39 @@ TEST(ManyRunsPlan, RequestsThatCannotBeRunNameTheirField) {
   EXPECT_NO_THROW(checkManyRunsRequest({kMostRuns, 1, std::nullopt, std::nullopt}));
 }
 
+// The runs share one scaled-search table: it comes off the memory once,
+// and the runs at once fit in the rest (at least one, even when nothing is
+// left for it).
+TEST(ManyRunsPlan, TheSharedTableIsCountedOnceNotPerRun) {
+  struct Case {
+    unsigned long long available, perRun, shared, runs;
+  };
+  const Case cases[] = {
+      {1000, 300, 0, 3},   {1000, 300, 100, 3},  {1000, 300, 101, 2}, {1000, 300, 400, 2},  {1000, 300, 700, 1},
+      {1000, 300, 999, 1}, {1000, 300, 5000, 1}, {1000, 2000, 0, 1},  {10000, 1000, 0, 10}, {10000, 1000, 1, 9},
+  };
+  for (const Case& c : cases) {
+    const MemoryFit fit = fitRuns(c.available, c.perRun, c.shared);
+    EXPECT_EQ(fit.runs, c.runs) << c.available << " bytes, " << c.perRun << " a run, " << c.shared << " shared";
+    EXPECT_EQ(fit.forRuns(), c.available > c.shared ? c.available - c.shared : 0);
+  }
+  // Only the scaled search has the table, and its size is the table's.
+  const Network network = testing::makeNetwork({{0, 1}, {1, 2}, {2, 0}, {2, 3}});
+  Parameters parameters;
+  parameters.populationSize = 10;
+  const std::optional<MemoryFit> classic = memoryFit(parameters, network, 2, SearchKind::kClassic);
+  const std::optional<MemoryFit> scaled = memoryFit(parameters, network, 2, SearchKind::kScaled);
+  if (!classic || !scaled) GTEST_SKIP() << "the system does not say what memory is available";
+  EXPECT_EQ(classic->shared, 0u);
+  EXPECT_EQ(scaled->shared, edgeSimilarityBytes(network));
+  EXPECT_EQ(scaled->perRun, classic->perRun);
+}
+
 // Address-space sanitizers reserve terabytes, so ulimit -v is not for them.
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
 // Under a limit of 400 MB more than the process has, the status that the
 // plan's runs at once and their threads fit it (0), else what went wrong.
-int planUnderUlimitV(const Network& network, const Parameters& parameters) {
+int planUnderUlimitV(const Network& network, const Parameters& parameters, SearchKind search) {
   unsigned long long pages = 0;
   if (std::FILE* statm = std::fopen("/proc/self/statm", "rb")) {
     if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
@@ -115,10 +144,11 @@ int planUnderUlimitV(const Network& network, const Parameters& parameters) {
   const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
   const rlimit limit{used + (400ULL << 20), RLIM_INFINITY};
   if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
-  const ManyRunsPlan plan = resolveManyRunsPlan({8, 1, 8, std::nullopt}, 8, network, parameters);
-  const std::optional<MemoryFit> ofARun = memoryFit(parameters, network, plan.threadsOfARun);
+  const ManyRunsPlan plan = resolveManyRunsPlan({8, 1, 8, std::nullopt, search}, 8, network, parameters);
+  const std::optional<MemoryFit> ofARun = memoryFit(parameters, network, plan.threadsOfARun, search);
   if (!plan.memoryLimited || !ofARun) return 3;
-  const unsigned long long need = static_cast<unsigned long long>(plan.atOnce) * ofARun->perRun;
+  const unsigned long long shared = search == SearchKind::kClassic ? 0 : edgeSimilarityBytes(network);
+  const unsigned long long need = static_cast<unsigned long long>(plan.atOnce) * ofARun->perRun + shared;
   std::fprintf(stderr, "%d at once, %d threads each: %llu MB of %llu MB\n", plan.atOnce, plan.threadsOfARun, need >> 20,
                plan.memoryLimited->available >> 20);
   return need <= plan.memoryLimited->available ? 0 : 1;
@@ -133,7 +163,22 @@ TEST(ManyRunsPlanDeathTest, RunsAtOnceAndTheirThreadsFitUlimitV) {
   const Network network = testing::makeNetwork(ring);
   Parameters parameters;
   parameters.populationSize = 50;
-  EXPECT_EXIT(std::_Exit(planUnderUlimitV(network, parameters)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(planUnderUlimitV(network, parameters, SearchKind::kClassic)), ::testing::ExitedWithCode(0),
+              "");
+}
+
+// The scaled search's table of a dense network (330 nodes, all joined: a
+// float for each of 35 million neighbour edges, 143 MB) leaves room for
+// fewer runs than the classic search's three; counted per run, or not at
+// all, the runs would not fit.
+TEST(ManyRunsPlanDeathTest, ScaledRunsAndTheirSharedTableFitUlimitV) {
+  std::vector<std::pair<int, int>> clique;
+  for (int a = 0; a < 330; ++a)
+    for (int b = a + 1; b < 330; ++b) clique.emplace_back(a, b);
+  const Network network = testing::makeNetwork(clique);
+  Parameters parameters;
+  parameters.populationSize = 50;
+  EXPECT_EXIT(std::_Exit(planUnderUlimitV(network, parameters, SearchKind::kScaled)), ::testing::ExitedWithCode(0), "");
 }
 #endif
 

@@ -89,6 +89,29 @@ TEST(EdgeSimilarity, DrawsFollowTheWeightsAndAvoidWhatTheyAreTold) {
   }
 }
 
+// What the memory fit counts for the table is what a built table holds:
+// 8 bytes an edge and a float per neighbour edge, parallel edges included.
+TEST(EdgeSimilarity, ItsBytesAreKnownBeforeItIsBuilt) {
+  std::mt19937 random(3);
+  std::vector<Network> networks;
+  networks.push_back(testing::makeNetwork({{0, 1}, {0, 2}, {0, 3}, {0, 4}}));  // a star: 4 x 3 neighbour edges
+  networks.push_back(testing::makeNetwork({{0, 1}, {1, 0}, {1, 2}}));          // 3 + 3 + 2
+  networks.push_back(simpleNetwork(random, 30, 120));
+  networks.push_back(simpleNetwork(random, 60, 90));
+  const unsigned long long starBytes = 8 * 5 + 4 * 12;
+  const unsigned long long parallelBytes = 8 * 4 + 4 * 8;
+  EXPECT_EQ(edgeSimilarityBytes(networks[0]), starBytes);
+  EXPECT_EQ(edgeSimilarityBytes(networks[1]), parallelBytes);
+  for (const Network& network : networks) {
+    unsigned long long neighbourEdges = 0;
+    for (int e = 0; e < network.edgeCount(); ++e)
+      neighbourEdges += static_cast<unsigned long long>(network.adjacentCount(e));
+    const unsigned long long bytes = edgeSimilarityBytes(network);
+    EXPECT_EQ(bytes, 8 * (static_cast<unsigned long long>(network.edgeCount()) + 1) + 4 * neighbourEdges);
+    EXPECT_EQ(EdgeSimilarity(network).tableBytes(), bytes) << network.edgeCount() << " edges";
+  }
+}
+
 TEST(ScaledVariation, FirstGenomesPointAlongNeighboursAndDrawTheirShare) {
   std::mt19937 random(3);
   for (int round = 0; round < 10; ++round) {

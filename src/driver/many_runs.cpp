@@ -497,7 +497,9 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   if (const std::optional<MemoryFit>& fit = plan.memoryLimited) {
     say(errors, std::to_string(plan.atOnce) + (plan.atOnce == 1 ? " run" : " runs") +
                     " at a time, as many as the memory available holds (" + std::to_string(fit->available >> 20) +
-                    " MB, about " + std::to_string((fit->perRun >> 20) + 1) + " MB a run)");
+                    " MB, about " + std::to_string((fit->perRun >> 20) + 1) + " MB a run" +
+                    (fit->shared != 0 ? " and " + std::to_string((fit->shared >> 20) + 1) + " MB shared by all" : "") +
+                    ")");
   }
   makeRunFolders(paths, plan);
 

@@ -10,6 +10,18 @@ double fineUnit(RandomStream& random) {
   return static_cast<double>((high << 15) | low) / static_cast<double>(1 << 30);
 }
 
+unsigned long long edgeSimilarityBytes(const Network& network) {
+  // An edge's neighbour edges are the other edges at its two ends, so each
+  // node of degree d gives d (d - 1) of them.
+  long long pairs = 0;
+  for (int v = 0; v < network.nodeCount(); ++v) {
+    const long long degree = network.degree(v);
+    pairs += degree * (degree - 1);
+  }
+  return sizeof(std::int64_t) * (static_cast<unsigned long long>(network.edgeCount()) + 1) +
+         sizeof(float) * static_cast<unsigned long long>(pairs);
+}
+
 EdgeSimilarity::EdgeSimilarity(const Network& network) : network_(network) {
   const int nodes = network.nodeCount();
   const int edges = network.edgeCount();

@@ -40,6 +40,10 @@ class EdgeSimilarity {
   int drawNeighbourEdge(int e, RandomStream& random, int avoid = -1) const {
     return network_.adjacentEdge(e, drawNeighbour(e, random, avoid));
   }
+  // The memory its tables hold.
+  unsigned long long tableBytes() const {
+    return sizeof(std::int64_t) * first_.capacity() + sizeof(float) * cumulative_.capacity();
+  }
 
  private:
   const Network& network_;
@@ -47,6 +51,10 @@ class EdgeSimilarity {
   // Running sums of the weights of each edge's neighbour edges.
   std::vector<float> cumulative_;
 };
+
+// The tableBytes() of this network's EdgeSimilarity, known before it is
+// built (to fit runs to the memory). Linear in the nodes.
+unsigned long long edgeSimilarityBytes(const Network& network);
 
 // A draw in [0, 1) with 30 bits: two raw draws, the first the high part.
 double fineUnit(RandomStream& random);

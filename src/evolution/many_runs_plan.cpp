@@ -9,6 +9,7 @@
 
 #include "common/fatal_error.h"
 #include "common/platform.h"
+#include "evolution/edge_similarity.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 
@@ -28,11 +29,18 @@ unsigned long long runMemoryBytes(const Parameters& parameters, const Network& n
 
 }  // namespace
 
-std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads) {
+MemoryFit fitRuns(unsigned long long available, unsigned long long perRun, unsigned long long shared) {
+  MemoryFit fit{available, perRun, shared, 1};
+  fit.runs = std::max<unsigned long long>(1, fit.forRuns() / std::max<unsigned long long>(perRun, 1));
+  return fit;
+}
+
+std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads,
+                                   SearchKind search) {
   const unsigned long long available = availableMemoryBytes();
   if (available == 0) return std::nullopt;
-  const unsigned long long perRun = runMemoryBytes(parameters, network, threads);
-  return MemoryFit{available, perRun, std::max<unsigned long long>(1, available / perRun)};
+  const unsigned long long shared = search == SearchKind::kClassic ? 0 : edgeSimilarityBytes(network);
+  return fitRuns(available, runMemoryBytes(parameters, network, threads), shared);
 }
 
 int runsAtOnce(int cpus, const Network& network, const Parameters& parameters) {
@@ -82,7 +90,8 @@ ManyRunsPlan resolveManyRunsPlan(const ManyRunsRequest& request, int cpus, const
   const auto searchThreads = [&](int ofARun) {
     return plan.threadsGiven ? ofARun : usefulWorkers(ofARun, network.edgeCount());
   };
-  if (const std::optional<MemoryFit> fit = memoryFit(parameters, network, searchThreads(plan.threadsOfARun));
+  if (const std::optional<MemoryFit> fit =
+          memoryFit(parameters, network, searchThreads(plan.threadsOfARun), request.search);
       fit && fit->runs < static_cast<unsigned long long>(plan.atOnce)) {
     plan.atOnce = static_cast<int>(fit->runs);
     // Fewer runs at once may take more threads each, as far as the memory
@@ -91,7 +100,7 @@ ManyRunsPlan resolveManyRunsPlan(const ManyRunsRequest& request, int cpus, const
     int ofARun = std::max(1, threads / plan.atOnce);
     while (ofARun > plan.threadsOfARun &&
            static_cast<unsigned long long>(plan.atOnce) * runMemoryBytes(parameters, network, searchThreads(ofARun)) >
-               fit->available)
+               fit->forRuns())
       --ofARun;
     plan.threadsOfARun = ofARun;
     plan.memoryLimited = fit;

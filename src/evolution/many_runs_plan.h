@@ -15,13 +15,24 @@ namespace varnok {
 struct MemoryFit {
   unsigned long long available = 0;  // what the process may still take
   unsigned long long perRun = 0;     // a generous guess of a run's most
+  unsigned long long shared = 0;     // held once for all the runs: the scaled search's table
   unsigned long long runs = 1;
+  // What the runs themselves may take.
+  unsigned long long forRuns() const { return available > shared ? available - shared : 0; }
 };
-// None where the system does not say what is available. Constant time.
-std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads);
+// The runs that `available` bytes hold beside `shared` ones, at `perRun`
+// each (at least one). Constant time.
+MemoryFit fitRuns(unsigned long long available, unsigned long long perRun, unsigned long long shared);
+// None where the system does not say what is available. Constant time for
+// the classic search; the scaled search's table is counted once, before it
+// is built (linear in the nodes).
+std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads,
+                                   SearchKind search = SearchKind::kClassic);
 
 // How many whole runs a machine of `cpus` CPUs takes at once: one a CPU,
-// fewer when its memory holds fewer, at least one.
+// fewer when its memory holds fewer, at least one. What the process holds
+// already (a search table built before) is no longer available, so it is
+// not counted again.
 int runsAtOnce(int cpus, const Network& network, const Parameters& parameters);
 
 // The most runs that one request may ask for.
