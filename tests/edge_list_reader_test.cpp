@@ -53,10 +53,10 @@ TEST(EdgeListReader, ReadsLinesWithAnyLineEnd) {
 TEST(EdgeListReader, NodesAreIndexedByIdWhateverOrderTheyAreMet) {
   const Loaded loaded = load("3\t1\n0\t2\n1\t0\n");
   ASSERT_EQ(loaded.network.nodeCount(), 4);
-  for (int v = 0; v < 4; ++v) EXPECT_EQ(loaded.network.node(v).id, v);
-  EXPECT_EQ(loaded.network.degree(1), 2);
-  EXPECT_EQ(loaded.network.incidentEdges(1)[0].id, 0);
-  EXPECT_EQ(loaded.network.incidentEdges(1)[1].id, 2);
+  const int degrees[] = {2, 2, 1, 1};
+  for (int v = 0; v < 4; ++v) EXPECT_EQ(loaded.network.degree(v), degrees[v]) << "node " << v;
+  EXPECT_EQ(loaded.network.incidentEdges(1)[0], 0);
+  EXPECT_EQ(loaded.network.incidentEdges(1)[1], 2);
   EXPECT_EQ(loaded.network.neighbours(1)[0], 3);
   EXPECT_EQ(loaded.network.neighbours(1)[1], 0);
   ASSERT_EQ(loaded.network.adjacentCount(0), 1);

@@ -11,12 +11,6 @@ namespace {
 
 using testing::makeNetwork;
 
-std::vector<int> ids(std::span<const IncidentEdge> entries) {
-  std::vector<int> result;
-  for (const IncidentEdge& entry : entries) result.push_back(entry.id);
-  return result;
-}
-
 std::vector<int> adjacent(const Network& network, int e) {
   std::vector<int> result;
   for (int k = 0; k < network.adjacentCount(e); ++k) result.push_back(network.adjacentEdge(e, k));
@@ -30,12 +24,11 @@ TEST(Network, SingleEdge) {
   ASSERT_EQ(network.nodeCount(), 2);
   ASSERT_EQ(network.edgeCount(), 1);
   for (int v : {0, 1}) {
-    EXPECT_EQ(network.node(v).id, v);
     EXPECT_EQ(network.degree(v), 1);
-    ASSERT_EQ(network.incidentEdges(v).size(), 1u);
-    EXPECT_EQ(network.incidentEdges(v)[0].source, 0);
-    EXPECT_EQ(network.incidentEdges(v)[0].target, 1);
+    EXPECT_EQ(listOf(network.incidentEdges(v)), std::vector<int>{0});
   }
+  EXPECT_EQ(network.edge(0).source, 0);
+  EXPECT_EQ(network.edge(0).target, 1);
   EXPECT_EQ(listOf(network.neighbours(0)), std::vector<int>{1});
   EXPECT_EQ(listOf(network.neighbours(1)), std::vector<int>{0});
   EXPECT_EQ(network.adjacentCount(0), 0);
@@ -47,12 +40,13 @@ TEST(Network, TriangleWithTailKeepsEveryListOrder) {
   EXPECT_EQ(network.degree(1), 2);
   EXPECT_EQ(network.degree(2), 3);
   EXPECT_EQ(network.degree(3), 1);
-  EXPECT_EQ(ids(network.incidentEdges(2)), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(listOf(network.incidentEdges(2)), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(listOf(network.neighbours(2)), (std::vector<int>{1, 0, 3}));
   EXPECT_EQ(listOf(network.neighbours(0)), (std::vector<int>{1, 2}));
-  // An incident entry keeps the edge's orientation: edge 2 reads 2-0 at node 0.
-  EXPECT_EQ(network.incidentEdges(0)[1].source, 2);
-  EXPECT_EQ(network.incidentEdges(0)[1].target, 0);
+  // An edge keeps its line's orientation: edge 2, at node 0's second entry, reads 2-0.
+  EXPECT_EQ(network.incidentEdges(0)[1], 2);
+  EXPECT_EQ(network.edge(2).source, 2);
+  EXPECT_EQ(network.edge(2).target, 0);
   EXPECT_EQ(adjacent(network, 0), (std::vector<int>{2, 1}));
   EXPECT_EQ(adjacent(network, 1), (std::vector<int>{0, 2, 3}));
   EXPECT_EQ(adjacent(network, 2), (std::vector<int>{1, 3, 0}));

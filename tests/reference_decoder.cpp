@@ -52,7 +52,7 @@ std::vector<LinkCommunity> referenceDecode(const Network& network, std::span<con
   std::vector<std::vector<int>> memberships(static_cast<std::size_t>(network.nodeCount()));
   for (int v = 0; v < network.nodeCount(); ++v) {
     for (int c = 0; c < static_cast<int>(communities.size()); ++c) {
-      if (communities[c].containsNode(network.node(v).id)) memberships[v].push_back(c);
+      if (communities[c].containsNode(v)) memberships[v].push_back(c);
     }
   }
   for (int v = 0; v < network.nodeCount(); ++v) {

@@ -331,7 +331,7 @@ void GenomeDecoder::pruneNode(int v, Output& messages, bool markEdges, bool mark
     --edgesThenMemberships_[partner].membership.edges;
     partner = -1;
     --communities_[communities[entryMembership_[at] - first]].edges;
-    if (markEdges) edgeRemoved_[network_.incidentEdges(v)[at - firstIncident].id] = 1;
+    if (markEdges) edgeRemoved_[network_.edgeAtSlot(at)] = 1;
   }
   for (std::size_t k = 0; k < count; ++k) {
     if (!leaves[k]) continue;

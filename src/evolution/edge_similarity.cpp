@@ -47,7 +47,7 @@ EdgeSimilarity::EdgeSimilarity(const Network& network) : network_(network) {
     const auto incident = network.incidentEdges(i);
     const auto far = network.neighbours(i);
     for (std::size_t s = 0; s < incident.size(); ++s) {
-      const int e = incident[s].id;
+      const int e = incident[s];
       const int k = far[s];
       const Edge& edge = network.edge(e);
       const std::int64_t base = first_[e] + (edge.source == k ? 0 : network.degree(edge.source) - 1);

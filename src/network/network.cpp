@@ -17,7 +17,6 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
   }
   int offset = 0;
   for (int v = 0; v < nodeCount; ++v) {
-    nodes_[v].id = v;
     nodes_[v].firstIncident = offset;
     offset += nodes_[v].degree;
   }
@@ -27,13 +26,12 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const int id = static_cast<int>(i);
     const auto [source, target] = edges[i];
-    const IncidentEdge entry{id, source, target};
     const int sourceSlot = nodes_[source].firstIncident + filled[source]++;
     const int targetSlot = nodes_[target].firstIncident + filled[target]++;
-    edges_[i] = Edge{id, source, target, sourceSlot, targetSlot};
-    incident_[sourceSlot] = entry;
+    edges_[i] = Edge{source, target, sourceSlot, targetSlot};
+    incident_[sourceSlot] = id;
     neighbours_[sourceSlot] = target;
-    incident_[targetSlot] = entry;
+    incident_[targetSlot] = id;
     neighbours_[targetSlot] = source;
     partnerSlots_[sourceSlot] = targetSlot;
     partnerSlots_[targetSlot] = sourceSlot;

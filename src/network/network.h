@@ -15,22 +15,13 @@ struct EdgeEnds {
   int target = 0;
 };
 
-// One entry of a node's incident-edge list; it keeps the edge's own
-// orientation, so for a node that is the target, source is the other node.
-struct IncidentEdge {
-  int id = 0;
-  int source = 0;
-  int target = 0;
-};
-
 struct Node {
-  int id = 0;
   int degree = 0;
   int firstIncident = 0;  // where this node's entries start in the incidence table
 };
 
+// Edge e's ends as its line gives them: source from the first column.
 struct Edge {
-  int id = 0;
   int source = 0;
   int target = 0;
   // Where this edge's entries stand in the network's incidence table, at its
@@ -60,9 +51,9 @@ class Network {
   const Edge& edge(int e) const { return edges_[e]; }
   int degree(int v) const { return nodes_[v].degree; }
 
-  // Every edge that touches v, in ascending edge id; they stand at slots
+  // The ids of the edges that touch v, ascending; they stand at slots
   // node(v).firstIncident onwards of the incidence table.
-  std::span<const IncidentEdge> incidentEdges(int v) const {
+  std::span<const int> incidentEdges(int v) const {
     return {incident_.data() + nodes_[v].firstIncident, static_cast<std::size_t>(nodes_[v].degree)};
   }
   // neighbours(v)[k] is the far end of incidentEdges(v)[k].
@@ -96,7 +87,7 @@ class Network {
     const int slot = nodes_[edge.target].firstIncident + k - (source.degree - 1);
     return slot < edge.targetSlot ? slot : slot + 1;
   }
-  int edgeAtSlot(int slot) const { return incident_[slot].id; }
+  int edgeAtSlot(int slot) const { return incident_[slot]; }
   // Asks for a slot's entry ahead of reading it: the table is large and
   // read at random.
   void prefetchSlot(int slot) const { __builtin_prefetch(incident_.data() + slot); }
@@ -104,7 +95,9 @@ class Network {
  private:
   LargeVector<Node> nodes_;
   LargeVector<Edge> edges_;
-  LargeVector<IncidentEdge> incident_;
+  // Edge ids alone (the ends are in edges_): 4 bytes a slot, not 12, in a
+  // table of two slots an edge.
+  LargeVector<int> incident_;
   LargeVector<int> neighbours_;
   LargeVector<int> partnerSlots_;
   LargeVector<int> higherStart_;
