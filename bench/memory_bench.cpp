@@ -1,6 +1,6 @@
-// The memory one worker's evaluator touches, in bytes per edge: resident
-// memory after four evaluations of fresh random genomes less that before
-// the evaluator was made (the network and the genome already in place).
+// Resident memory in bytes per edge: of one worker's evaluator, after four
+// evaluations of fresh random genomes less that before the evaluator was
+// made (the network and the genome already in place); and of the network.
 // Run one size and method a process, so that no freed block is reused:
 //
 //   for m in 1 2 3; do varnok_bench --benchmark_filter="evaluatorMemory/edges:1000000/method:$m/"; done
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -55,6 +56,32 @@ void evaluatorMemory(benchmark::State& state) {
 BENCHMARK(evaluatorMemory)
     ->ArgsProduct({{1'000'000, 10'000'000}, {1, 2, 3}})
     ->ArgNames({"edges", "method"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The memory a network holds, in bytes per edge: resident memory after it is
+// built from its edges less that before (the edges already in place).
+//
+//   varnok_bench --benchmark_filter="networkMemory/edges:1000000"
+void networkMemory(benchmark::State& state) {
+  const int edgeCount = static_cast<int>(state.range(0));
+  const std::vector<EdgeEnds> edges = generateEdges(edgeCount);
+  int nodeCount = 0;
+  for (const EdgeEnds& e : edges) nodeCount = std::max({nodeCount, e.source + 1, e.target + 1});
+  double held = 0.0;
+  for (auto _ : state) {
+    const double before = residentBytes();
+    Network network;
+    network.build(nodeCount, edges);
+    held = residentBytes() - before;
+    benchmark::DoNotOptimize(network.edgeCount());
+  }
+  state.counters["bytes_per_edge"] = held / edgeCount;
+}
+BENCHMARK(networkMemory)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->ArgName("edges")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
