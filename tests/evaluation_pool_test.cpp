@@ -39,7 +39,8 @@ std::vector<EvaluationJob> jobsFor(const std::vector<std::vector<int>>& genomes,
   std::vector<EvaluationJob> jobs(genomes.size());
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     jobs[j].messages = tag + std::to_string(j) + "\n";
-    jobs[j].genome.make = [&genes = genomes[j], &genome = jobs[j].genome, fails = static_cast<int>(j) == failAt] {
+    jobs[j].genome.make = [&genes = genomes[j], &genome = jobs[j].genome,
+                           fails = static_cast<int>(j) == failAt](std::vector<int>&) {
       if (fails) throw std::runtime_error("cannot build");
       genome.genes = genes;
     };
@@ -146,11 +147,11 @@ TEST(EvaluationPool, EveryThreadScoresFromTheStart) {
     for (int copy = 0; copy < 4; ++copy) genomes.insert(genomes.end(), f.first.begin(), f.first.end());
     std::vector<EvaluationJob> jobs = jobsFor(genomes, "j");
     for (EvaluationJob& job : jobs) {
-      job.genome.make = [genes = job.genome.make, &mutex, &scorers] {
+      job.genome.make = [genes = job.genome.make, &mutex, &scorers](std::vector<int>& unpacked) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));  // long enough for every thread to take some
         const std::lock_guard lock(mutex);
         scorers.insert(std::this_thread::get_id());
-        genes();
+        genes(unpacked);
       };
     }
     Output nowhere(nullptr);
@@ -181,9 +182,9 @@ TEST(EvaluationPool, SlowWorkersAreLeftOutAndEveryBatchIsStillWritten) {
     tag.append(std::to_string(batch)).append("-");
     std::vector<EvaluationJob> jobs = jobsFor(f.first, tag);
     for (EvaluationJob& job : jobs) {
-      job.genome.make = [genes = job.genome.make, caller] {
+      job.genome.make = [genes = job.genome.make, caller](std::vector<int>& unpacked) {
         if (std::this_thread::get_id() != caller) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        genes();
+        genes(unpacked);
       };
     }
     pool.submit(jobs, reversed(jobs.size()), console);

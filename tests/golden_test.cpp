@@ -123,6 +123,30 @@ TEST_P(GoldenRun, CommandWithTheSeedOptionGivesTheSameBytes) {
   EXPECT_EQ(readFile(dir.path() / "net.txt_community.txt"), outputs.community) << c.name;
 }
 
+// With the genes held in 16 bits every byte is the same, traced or quiet.
+TEST_P(GoldenRun, SixteenBitGenesGiveTheSameBytes) {
+  if (std::getenv("VARNOK_WRITE_GOLDEN") != nullptr) GTEST_SKIP() << "writing the golden files";
+  const auto& [c, workers] = GetParam();
+  TempDir dir;
+  dir.write("net.txt", readFile(std::string(VARNOK_SOURCE_DIR "/") + c.network));
+  dir.write("par.txt", c.parameters);
+  for (const bool quiet : {false, true}) {
+    std::vector<std::string> arguments = {
+        "--genes", "16", "--seed", std::to_string(c.seed), "--threads", std::to_string(workers), "net.txt", "par.txt"};
+    if (quiet) arguments.insert(arguments.begin(), "-q");
+    const auto result = testing::runVarnok(arguments, dir.path());
+    EXPECT_EQ(result.status, c.name.find("invalid-method") != std::string::npos ? 1 : 0) << result.err;
+    RunOutputs outputs;
+    outputs.out = quiet ? readGolden(goldenPath(c, "stdout")) : result.out;
+    if (quiet) {
+      EXPECT_EQ(result.out, "");
+    }
+    outputs.report = withoutUsedTime(readFile(dir.path() / "net.txt_VARNOK_result.txt"));
+    outputs.community = readFile(dir.path() / "net.txt_community.txt");
+    expectGolden(c, outputs, quiet ? "with --genes 16 -q" : "with --genes 16");
+  }
+}
+
 std::string caseName(const ::testing::TestParamInfo<GoldenRun::ParamType>& info) {
   std::string name = std::get<0>(info.param).name + "_" + std::to_string(std::get<1>(info.param)) + "workers";
   for (char& ch : name) {

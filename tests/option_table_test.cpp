@@ -50,8 +50,9 @@ TEST(OptionTable, TheManPagesListWhatHelpLists) {
 }
 
 TEST(OptionTable, EveryOptionTakesTheValueItsHelpNames) {
-  const std::map<std::string_view, std::string> samples = {
-      {"S", "7"}, {"N", "2"}, {"DIR", "out"}, {"FILE", "f.x"}, {"K", "3"}, {"SECONDS", "1.5"}, {"KIND", "scaled"}};
+  const std::map<std::string_view, std::string> samples = {{"S", "7"},         {"N", "2"},    {"DIR", "out"},
+                                                           {"FILE", "f.x"},    {"K", "3"},    {"SECONDS", "1.5"},
+                                                           {"KIND", "scaled"}, {"BITS", "16"}};
   for (const OptionRow& row : commandOptions()) {
     if (row.name == "--help" || row.name == "--version") continue;
     std::vector<const char*> argv{"varnok", row.name.data()};

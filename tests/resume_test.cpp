@@ -41,8 +41,10 @@ std::string edgeLines(const Network& network) {
 RunSettings seeded(std::optional<std::uint32_t> seed, int workers) { return testing::seededRun(seed, workers); }
 
 // Rounds of stopping and resuming random short runs of one search; how many
-// could be compared (a converging run may stop on its own first).
-int resumedLikeUninterrupted(SearchKind search, std::uint32_t streamSeed, int rounds) {
+// could be compared (a converging run may stop on its own first). With
+// `mixedGenes` each of the three runs holds its genes in 16 or 32 bits at
+// random.
+int resumedLikeUninterrupted(SearchKind search, std::uint32_t streamSeed, int rounds, bool mixedGenes = false) {
   std::mt19937 random(streamSeed);
   int compared = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -58,9 +60,14 @@ int resumedLikeUninterrupted(SearchKind search, std::uint32_t streamSeed, int ro
     const std::uint32_t seed = static_cast<std::uint32_t>(random());
     const int workers[] = {1 + static_cast<int>(random() % 2) * 3, 1 + static_cast<int>(random() % 2) * 3,
                            1 + static_cast<int>(random() % 2) * 3};
+    GeneWidth genes[] = {GeneWidth::kAuto, GeneWidth::kAuto, GeneWidth::kAuto};
+    if (mixedGenes) {
+      for (GeneWidth& width : genes) width = random() % 2 == 0 ? GeneWidth::k16 : GeneWidth::k32;
+    }
 
     RunSettings whole = seeded(seed, workers[0]);
     whole.options.search = search;
+    whole.options.genes = genes[0];
     whole.stopWhen = [](const SearchProgress& p) { return p.generation >= 400; };  // a converging run may not
     const JobOutputs uninterrupted = runIn(dir, whole);
     if (uninterrupted.err.find("stopped as asked") != std::string::npos) continue;
@@ -68,11 +75,14 @@ int resumedLikeUninterrupted(SearchKind search, std::uint32_t streamSeed, int ro
     const int generations = std::stoi(generationText);
     const int stopAt = static_cast<int>(random() % static_cast<unsigned>(generations + 1));
     SCOPED_TRACE("round " + std::to_string(round) + ", stopped at " + std::to_string(stopAt) + " of " +
-                 std::to_string(generations) + ", parameters " + parameters);
+                 std::to_string(generations) + ", parameters " + parameters + ", genes " +
+                 std::to_string(static_cast<int>(genes[0])) + std::to_string(static_cast<int>(genes[1])) +
+                 std::to_string(static_cast<int>(genes[2])));
 
     const std::string checkpoint = (dir.path() / "run.ckpt").string();
     RunSettings stopping = seeded(seed, workers[1]);
     stopping.options.search = search;
+    stopping.options.genes = genes[1];
     stopping.options.checkpointPath = checkpoint;
     stopping.stopWhen = [stopAt](const SearchProgress& p) { return p.generation >= stopAt; };
     const JobOutputs stopped = runIn(dir, stopping);
@@ -85,6 +95,7 @@ int resumedLikeUninterrupted(SearchKind search, std::uint32_t streamSeed, int ro
 
     RunSettings resuming = seeded(std::nullopt, workers[2]);
     resuming.options.search = search;
+    resuming.options.genes = genes[2];
     resuming.options.resumePath = checkpoint;
     const JobOutputs resumed = runIn(dir, resuming);
     EXPECT_EQ(resumed.status, uninterrupted.status) << resumed.err;
@@ -113,6 +124,13 @@ TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
 
 TEST(Resume, StoppedAndResumedScaledRunIsTheUninterruptedRun) {
   EXPECT_GE(resumedLikeUninterrupted(SearchKind::kScaled, 2028, 15), 10);
+}
+
+// Genes held in 16 bits give the same bytes, and a checkpoint (edge ids
+// either way) resumes with either storage.
+TEST(Resume, RunsWithGenesIn16Or32BitsAreTheSameAndResumeEachOther) {
+  EXPECT_GE(resumedLikeUninterrupted(SearchKind::kClassic, 2031, 20, true), 13);
+  EXPECT_GE(resumedLikeUninterrupted(SearchKind::kScaled, 2032, 12, true), 8);
 }
 
 // The golden runs, stopped at every generation and resumed.

@@ -5,6 +5,7 @@
 #include "common/input_text.h"
 #include "common/output.h"
 #include "driver/report.h"
+#include "evolution/packed_genes.h"
 #include "fitness/evaluator.h"
 
 namespace varnok {
@@ -23,7 +24,8 @@ std::string BestSoFar::write(const Network& network, const std::string& reportPa
   try {
     Evaluator evaluator(network);
     Output nowhere(nullptr);
-    writeReport({best_, static_cast<int>(elapsedMs_), generation_}, decodeBest(evaluator, best_.genes(), nowhere),
+    const Individual best = withGenesAsIds(best_, network);
+    writeReport({best, static_cast<int>(elapsedMs_), generation_}, decodeBest(evaluator, best.genes(), nowhere),
                 network, reportPath, communityPath, nowhere);
   } catch (const std::exception& error) {
     return std::string("the results could not be written: ") + error.what();

@@ -132,6 +132,24 @@ const std::vector<OptionRow> kCommandOptions = {
        }
        return std::string();
      }},
+    {"--genes", "", "BITS",
+     "how the population holds its genes: 32 (edge ids), 16\n"
+     "(half the memory, about a quarter slower; networks whose\n"
+     "edges have at most 65534 neighbour edges) or auto (the\n"
+     "default: 16 only where the memory would not hold 32);\n"
+     "the results are the same\n",
+     [](const std::string& value, Line& line) {
+       if (value == "32") {
+         line.options.genes = GeneWidth::k32;
+       } else if (value == "16") {
+         line.options.genes = GeneWidth::k16;
+       } else if (value == "auto") {
+         line.options.genes = GeneWidth::kAuto;
+       } else {
+         return "--genes takes 16, 32 or auto, not " + quotedExcerpt(value);
+       }
+       return std::string();
+     }},
     {"--runs", "", "K",
      "run K searches with the seeds S, S+1, ... (S: --seed, or\n"
      "the clock), side by side, each writing its results\n"

@@ -305,7 +305,7 @@ void EvaluationPool::scoreHere(std::unique_lock<std::mutex>& lock, EvaluationJob
   try {
     // Made before its messages go out, so that a genome that cannot be made
     // leaves them unwritten, as on a worker.
-    if (job.genome.make) job.genome.make();
+    if (job.genome.make) job.genome.make(callerGenes_);
     if (direct) {
       console_->write(job.messages);
       job.score = first_.score(job.genome.genes, method_, *console_);

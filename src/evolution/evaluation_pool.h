@@ -142,7 +142,8 @@ class EvaluationPool {
   const int method_;
   std::function<void()> interruption_;
   const std::size_t bufferedTraceBytes_;
-  Evaluator& first_;  // the first worker's, which also scores alone
+  Evaluator& first_;              // the first worker's, which also scores alone
+  std::vector<int> callerGenes_;  // its buffer for a genome that is held packed
   std::vector<std::unique_ptr<Evaluator>> ownEvaluators_;
   GenomeScorers scorers_;  // the local workers' (wrapping the evaluators), then `others`
   std::vector<std::thread> threads_;

@@ -24,14 +24,15 @@ inline int drawGene(const Network& network, int e, RandomStream& random) {
   return slot < 0 ? e : network.edgeAtSlot(slot);
 }
 
-// A random genome, a gene per edge in edge order (`genes` has one per edge).
-// Each gene's entry is a random read of a large table: it is chosen some
-// edges before it is read and asked for at once, so that the reads overlap
-// (at 10^6 edges a genome takes 0.6 of the time of reading each at once).
-inline void drawGenome(const Network& network, RandomStream& random, std::span<int> genes) {
+// Fills genes[e] for each edge e in order, from the incidence-table slot
+// that slotOf(e) gives (-1: e itself), calling slotOf in edge order. Each
+// gene's entry is a random read of a large table: it is chosen some edges
+// before it is read and asked for at once, so that the reads overlap.
+template <typename SlotOf>
+void fillGenesFromSlots(const Network& network, SlotOf slotOf, std::span<int> genes) {
   constexpr int kAhead = 32;
   int chosen[kAhead];
-  const int edgeCount = network.edgeCount();
+  const int edgeCount = static_cast<int>(genes.size());
   for (int e = 0; e < edgeCount + kAhead; ++e) {
     const int ready = e - kAhead;
     if (ready >= 0) {
@@ -39,11 +40,19 @@ inline void drawGenome(const Network& network, RandomStream& random, std::span<i
       genes[static_cast<std::size_t>(ready)] = slot < 0 ? ready : network.edgeAtSlot(slot);
     }
     if (e < edgeCount) {
-      const int slot = drawGeneSlot(network, e, random);
+      const int slot = slotOf(e);
       chosen[e % kAhead] = slot;
       if (slot >= 0) network.prefetchSlot(slot);
     }
   }
+}
+
+// A random genome, a gene per edge in edge order (`genes` has one per edge),
+// its entries read ahead (at 10^6 edges a genome takes 0.6 of the time of
+// reading each at once).
+inline void drawGenome(const Network& network, RandomStream& random, std::span<int> genes) {
+  fillGenesFromSlots(
+      network, [&](int e) { return drawGeneSlot(network, e, random); }, genes);
 }
 
 }  // namespace varnok

@@ -12,6 +12,7 @@
 #include "evolution/edge_similarity.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/gene_draw.h"
+#include "evolution/packed_genes.h"
 #include "evolution/random.h"
 #include "evolution/scaled_variation.h"
 #include "evolution/variation.h"
@@ -72,13 +73,33 @@ bool keepsEvolving(const Parameters& parameters, int generation, double best, do
   return generation < parameters.maxGenerations;
 }
 
-unsigned long long searchMemoryBytes(const Parameters& parameters, const Network& network, int workers, bool tracing) {
-  const unsigned long long genome = 4ULL * static_cast<unsigned long long>(network.edgeCount());
+unsigned long long searchMemoryBytes(const Parameters& parameters, const Network& network, int workers, bool tracing,
+                                     bool packed) {
+  const auto edges = static_cast<unsigned long long>(network.edgeCount());
+  const unsigned long long genome = (packed ? 2ULL : 4ULL) * edges;
   const unsigned long long parents = static_cast<unsigned long long>(std::max(parameters.populationSize, 0));
-  const unsigned long long evaluator = 40ULL * static_cast<unsigned long long>(network.edgeCount()) +
-                                       80ULL * static_cast<unsigned long long>(network.nodeCount());
-  return genome * parents * (tracing ? 4 : 3) + evaluator * static_cast<unsigned long long>(std::max(workers, 1)) +
+  const unsigned long long perWorker =
+      40ULL * edges + 80ULL * static_cast<unsigned long long>(network.nodeCount()) + (packed ? 4ULL * edges : 0ULL);
+  return genome * parents * (tracing ? 4 : 3) + perWorker * static_cast<unsigned long long>(std::max(workers, 1)) +
          (1ULL << 20);
+}
+
+bool holdsGenesPacked(GeneWidth asked, const Parameters& parameters, const Network& network, int workers, bool tracing,
+                      bool scorersElsewhere, unsigned long long availableBytes) {
+  switch (asked) {
+    case GeneWidth::k32:
+      return false;
+    case GeneWidth::k16:
+      if (const std::string problem = packingProblem(network); !problem.empty()) {
+        throw FatalError("--genes 16: " + problem);
+      }
+      if (scorersElsewhere) throw FatalError("--genes 16: scorers on other ranks take genes as edge ids");
+      return true;
+    case GeneWidth::kAuto:
+      break;
+  }
+  return !scorersElsewhere && availableBytes != 0 &&
+         searchMemoryBytes(parameters, network, workers, tracing) > availableBytes && packingProblem(network).empty();
 }
 
 bool trialsCanChangePopulation(const Parameters& parameters) {
@@ -104,6 +125,14 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
   const int workers = std::max(1, std::min(controls_.workers, 2 * parameters_.populationSize));
   for (const auto& scorer : controls_.remoteScorers) {
     if (scorer->makesGenomes()) genomeMakers_.push_back(scorer.get());
+  }
+  packed_ = controls_.packedGenes;
+  if (packed_) {
+    if (const std::string problem = packingProblem(network_); !problem.empty()) {
+      throw FatalError("genes cannot be held in 16 bits: " + problem);
+    }
+    // They are sent their parents' genes as edge ids, which this search does not hold.
+    if (!genomeMakers_.empty()) throw FatalError("scorers elsewhere take genes held as edge ids, not in 16 bits");
   }
   pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers,
                                            std::move(controls_.remoteScorers), controls_.interruption);
@@ -132,7 +161,10 @@ void GeneticSearch::resume(SearchState state) {
   for (const Individual& individual : state.population) fits = fits && individual.geneCount() == network_.edgeCount();
   if (!fits) throw FatalError("the saved search does not fit this network and these parameters");
   population_ = std::move(state.population);
-  for (Individual& individual : population_) individual.setId(nextGenomeId_++);
+  for (Individual& individual : population_) {
+    holdGenesAs(packed_, individual, network_);
+    individual.setId(nextGenomeId_++);
+  }
   random_ = RandomStream(state.randomState);
   generation_ = state.generation;
   evaluationCount_ = state.evaluations;
@@ -162,7 +194,11 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
     // for it; cleared and drawn by the worker that scores it, side by side
     // with the others.
     Individual& individual = population_[i];
-    individual.reserveGenes(edgeCount);
+    if (packed_) {
+      individual.reservePackedGenes(edgeCount);
+    } else {
+      individual.reserveGenes(edgeCount);
+    }
     individual.setId(nextGenomeId_++);
     GenomeRecipe& recipe = recipes[i];
     recipe.kind = GenomeRecipe::Kind::kDrawn;
@@ -174,15 +210,28 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
     genome.recipe = similarity != nullptr ? nullptr : &recipe;
     genome.madeInto = &individual;
     genome.geneCount = edgeCount;
-    genome.make = [this, &individual, &genome, &recipe, similarity] {
-      individual.resizeGenes(network_.edgeCount());
+    genome.make = [this, &individual, &genome, &recipe, similarity](std::vector<int>& unpacked) {
+      // A packed genome is drawn as edge ids into the worker's buffer, and
+      // scored from there.
+      std::span<int> genes;
+      if (packed_) {
+        unpacked.resize(static_cast<std::size_t>(network_.edgeCount()));
+        genes = unpacked;
+      } else {
+        individual.resizeGenes(network_.edgeCount());
+        genes = individual.genesToWrite();
+      }
       if (similarity != nullptr) {
         RandomStream stream(recipe.streamState);
-        drawScaledGenome(*similarity, stream, individual.genesToWrite());
+        drawScaledGenome(*similarity, stream, genes);
       } else {
-        makeGenome(recipe, {}, {}, network_, individual.genesToWrite());
+        makeGenome(recipe, {}, {}, network_, genes);
       }
-      genome.genes = individual.genes();
+      if (packed_) {
+        individual.resizePackedGenes(network_.edgeCount());
+        packGenes(network_, genes, individual.packedGenesToWrite());
+      }
+      genome.genes = genes;
     };
   }
   pool_->run(jobs, out_);
@@ -351,17 +400,17 @@ void GeneticSearch::planGeneration(Generation& generation) {
 // Rule 4 above: no genome this generation builds into is read as a parent
 // by its own plans or by the other set's, which may still be running.
 void GeneticSearch::checkNoChildIsAParent(const Generation& generation) const {
-  std::unordered_set<const int*> parents;
+  std::unordered_set<const void*> parents;
   for (const Generation& set : generations_) {
     if (&set != &generation && !pool_->holds(set.jobs)) continue;  // finished: its plans run no more
     for (std::size_t k = 0; k < set.places.size(); ++k) {
       const GenomeRecipe& recipe = set.plans[k].recipe;
-      parents.insert(recipe.parent.genes.data());
-      if (recipe.kind == GenomeRecipe::Kind::kCrossed) parents.insert(recipe.otherParent.genes.data());
+      parents.insert(recipe.parent.memory());
+      if (recipe.kind == GenomeRecipe::Kind::kCrossed) parents.insert(recipe.otherParent.memory());
     }
   }
   for (std::size_t k = 0; k < generation.places.size(); ++k) {
-    const int* child = generation.offspring[k].genes().data();
+    const void* child = generation.offspring[k].geneMemory();
     if (child != nullptr && parents.count(child) != 0)
       throw std::logic_error("a scratch genome that a plan reads as a parent would be built into");
   }
@@ -379,7 +428,7 @@ void GeneticSearch::announceParents() {
     ids.push_back(parent.id());
     if (formerParents_.count(parent.id()) != 0) continue;
     const auto recipe = recipeOf_.find(parent.id());
-    newParents.push_back({{parent.id(), parent.genes()}, recipe == recipeOf_.end() ? nullptr : &recipe->second});
+    newParents.push_back({{parent.id(), parent.genes(), {}}, recipe == recipeOf_.end() ? nullptr : &recipe->second});
   }
   for (GenomeScorer* maker : genomeMakers_) maker->parentsAre(ids, newParents);
   formerParents_ = std::unordered_set<std::uint64_t>(ids.begin(), ids.end());
@@ -409,6 +458,8 @@ void GeneticSearch::holdGenesIfBuilt(Individual& child, bool built) {
   } else if (!spareGenomes_.empty()) {
     child.swapGenes(spareGenomes_.back());
     spareGenomes_.pop_back();
+  } else if (packed_) {
+    child.reservePackedGenes(network_.edgeCount());
   } else {
     child.reserveGenes(network_.edgeCount());
   }
@@ -418,19 +469,32 @@ void GeneticSearch::holdGenesIfBuilt(Individual& child, bool built) {
 // it is built (its memory was reserved when it was planned).
 Individual& GeneticSearch::sizedOffspring(Generation& generation, std::size_t k) const {
   Individual& child = generation.offspring[k];
-  if (child.geneCount() != network_.edgeCount()) child.resizeGenes(network_.edgeCount());
+  if (child.geneCount() == network_.edgeCount()) return child;
+  if (packed_) {
+    child.resizePackedGenes(network_.edgeCount());
+  } else {
+    child.resizeGenes(network_.edgeCount());
+  }
   return child;
 }
 
 // Runs on a worker, just before the offspring is scored. It reads only the
 // parents' genomes and its own plan and child, so it may run while the
 // search sorts and plans the next generation; each child of a crossed pair
-// is built by its own job.
-void GeneticSearch::buildOffspring(Generation& generation, std::size_t k) {
+// is built by its own job. A packed child is built packed and unpacked into
+// the worker's buffer to be scored.
+void GeneticSearch::buildOffspring(Generation& generation, std::size_t k, std::vector<int>& unpacked) {
   const GenomeRecipe& recipe = generation.plans[k].recipe;
   Individual& child = sizedOffspring(generation, k);
-  makeGenome(recipe, recipe.parent.genes, recipe.otherParent.genes, network_, child.genesToWrite());
-  generation.jobs[k].genome.genes = child.genes();
+  if (!packed_) {
+    makeGenome(recipe, recipe.parent.genes, recipe.otherParent.genes, network_, child.genesToWrite());
+    generation.jobs[k].genome.genes = child.genes();
+    return;
+  }
+  makePackedGenome(recipe, recipe.parent.packed, recipe.otherParent.packed, network_, child.packedGenesToWrite());
+  unpacked.resize(child.packedGenes().size());
+  unpackGenes(network_, child.packedGenes(), unpacked);
+  generation.jobs[k].genome.genes = unpacked;
 }
 
 // Plans offspring k of the generation (k counted from 0 in trial order),
@@ -447,7 +511,7 @@ GeneticSearch::OffspringPlan& GeneticSearch::newOffspring(Generation& generation
   plan.recipe = GenomeRecipe{};
   plan.recipe.kind = kind;
   plan.recipe.id = nextGenomeId_++;
-  plan.recipe.parent = {source.id(), source.genes()};
+  plan.recipe.parent = {source.id(), source.genes(), source.packedGenes()};
   plan.parentFitness = source.getFitness();
   plan.changes.clear();
   generation.offspring[k].setId(plan.recipe.id);
@@ -461,7 +525,9 @@ void GeneticSearch::queueEvaluation(Generation& generation) {
   messageSink_.flush();
   const std::size_t j = generation.jobCount++;
   if (j == generation.jobs.size()) {
-    generation.jobs.emplace_back().genome.make = [this, &generation, j] { buildOffspring(generation, j); };
+    generation.jobs.emplace_back().genome.make = [this, &generation, j](std::vector<int>& unpacked) {
+      buildOffspring(generation, j, unpacked);
+    };
   }
   EvaluationJob& job = generation.jobs[j];
   job.messages.swap(pendingMessages_);
@@ -484,7 +550,9 @@ void GeneticSearch::runTrial(Generation& generation) {
     const int e = random.intIn(0, parents - 1);
     OffspringPlan& plan = newOffspring(generation, parents + e, e, GenomeRecipe::Kind::kMutated);
     if (similarity != nullptr) {
-      scaledMutation_->draw(plan.recipe.parent.genes, random, plan.changes);
+      const NamedGenome& parent = plan.recipe.parent;
+      const GeneView genes = parent.packed.empty() ? GeneView(parent.genes) : GeneView(network_, parent.packed);
+      scaledMutation_->draw(genes, random, plan.changes);
     } else {
       drawMutation(network_.edgeCount(), network_, random, messageSink_, plan.changes);
     }
@@ -504,8 +572,9 @@ void GeneticSearch::runTrial(Generation& generation) {
     const std::size_t first = generation.places.size() - 2;
     const Individual& other = population_[static_cast<std::size_t>(e)];
     const Individual& otherOfSecond = population_[static_cast<std::size_t>(f)];
-    generation.plans[first].recipe.otherParent = {other.id(), other.genes()};
-    generation.plans[first + 1].recipe.otherParent = {otherOfSecond.id(), otherOfSecond.genes()};
+    generation.plans[first].recipe.otherParent = {other.id(), other.genes(), other.packedGenes()};
+    generation.plans[first + 1].recipe.otherParent = {otherOfSecond.id(), otherOfSecond.genes(),
+                                                      otherOfSecond.packedGenes()};
     generation.plans[first].recipe.streamState = generation.plans[first + 1].recipe.streamState = random.state();
     random = random.after(static_cast<std::uint64_t>(network_.edgeCount()));
     queueEvaluation(generation);

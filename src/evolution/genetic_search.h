@@ -110,7 +110,7 @@ class GeneticSearch {
   void holdGenesIfBuilt(Individual& child, bool built);
   void runTrial(Generation& generation);
   OffspringPlan& newOffspring(Generation& generation, int place, int parent, GenomeRecipe::Kind kind);
-  void buildOffspring(Generation& generation, std::size_t k);
+  void buildOffspring(Generation& generation, std::size_t k, std::vector<int>& unpacked);
   Individual& sizedOffspring(Generation& generation, std::size_t k) const;
   void queueEvaluation(Generation& generation);
   void announceParents();
@@ -123,6 +123,7 @@ class GeneticSearch {
   Evaluator evaluator_;
   SearchControls controls_;  // its scorers are handed to the pool when it starts
   Output& out_;
+  bool packed_ = false;  // the genomes it holds are packed in 16 bits
   std::optional<RandomStream> random_;
   std::optional<ScaledMutation> scaledMutation_;  // the scaled search's, with its scratch
   std::vector<Individual> population_;
@@ -156,12 +157,23 @@ class GeneticSearch {
 };
 
 // The most memory a search holds, in bytes, known before it starts: the
-// population (2P genomes, 4 bytes a gene), the offspring in flight (at most
-// P genomes, or 2P when a trace is written, since replaced offspring are
-// then built too) and each worker's evaluator (under 40 bytes an edge and 80
-// a node, measured on every method), with a megabyte for the rest. The
-// network itself is not counted.
-unsigned long long searchMemoryBytes(const Parameters& parameters, const Network& network, int workers, bool tracing);
+// population (2P genomes, 4 bytes a gene, or 2 `packed`), the offspring in
+// flight (at most P genomes, or 2P when a trace is written, since replaced
+// offspring are then built too), each worker's evaluator (under 40 bytes an
+// edge and 80 a node, measured on every method) and, when packed, each
+// worker's genome unpacked (4 bytes an edge), with a megabyte for the rest.
+// The network itself is not counted. Constant time.
+unsigned long long searchMemoryBytes(const Parameters& parameters, const Network& network, int workers, bool tracing,
+                                     bool packed = false);
+
+// Whether a search asked for `asked` holds its genes packed: k16 always
+// (throws FatalError where the network has an edge with too many neighbour
+// edges, or where scorers elsewhere make genomes, since they are sent edge
+// ids); kAuto only where the network allows it, nobody elsewhere makes
+// genomes, and the search as edge ids would need more than `availableBytes`
+// (0: not known, which packs nothing). Linear in the edges.
+bool holdsGenesPacked(GeneWidth asked, const Parameters& parameters, const Network& network, int workers, bool tracing,
+                      bool scorersElsewhere, unsigned long long availableBytes);
 
 // Whether the search runs another generation after `generation` generations,
 // given the fitness at place 0 and at place P-1 of the sorted population.

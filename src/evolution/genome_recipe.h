@@ -12,6 +12,12 @@ namespace varnok {
 struct NamedGenome {
   std::uint64_t id = 0;
   std::span<const int> genes;  // this process's copy, to send where it is not held
+  // The same copy packed in 16 bits, where the search holds it so; `genes` is then empty.
+  std::span<const std::uint16_t> packed;
+  // Where the copy is held, either way: to tell genomes apart.
+  const void* memory() const {
+    return packed.empty() ? static_cast<const void*>(genes.data()) : static_cast<const void*>(packed.data());
+  }
 };
 
 // How a genome to score is made, in a few numbers instead of its genes, so
@@ -44,5 +50,10 @@ struct NewParent {
 // given: what the search's own workers build from the same plan.
 void makeGenome(const GenomeRecipe& recipe, std::span<const int> parent, std::span<const int> otherParent,
                 const Network& network, std::span<int> genes);
+// The same, packed (packed_genes.h) from packed parents, for a mutation or
+// a crossover; what it makes unpacks to what makeGenome makes.
+void makePackedGenome(const GenomeRecipe& recipe, std::span<const std::uint16_t> parent,
+                      std::span<const std::uint16_t> otherParent, const Network& network,
+                      std::span<std::uint16_t> genes);
 
 }  // namespace varnok

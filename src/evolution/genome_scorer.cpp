@@ -10,7 +10,7 @@ std::optional<double> GenomeScorer::makeAndScore(const GenomeRecipe&, std::span<
 
 std::optional<double> GenomeScorer::scoreGenome(GenomeToScore& genome, int method, Output& trace) {
   if (genome.recipe == nullptr || !makesGenomes()) {
-    if (genome.make) genome.make();
+    if (genome.make) genome.make(unpacked_);
     return score(genome.genes, method, trace);
   }
   // Made elsewhere. A drawn genome that is read here comes back from there;
@@ -22,7 +22,7 @@ std::optional<double> GenomeScorer::scoreGenome(GenomeToScore& genome, int metho
     back = genome.madeInto->genesToWrite();
     genome.genes = back;
   } else if (genome.madeInto != nullptr && genome.make) {
-    genome.make();
+    genome.make(unpacked_);
   }
   return makeAndScore(*genome.recipe, back, method, trace);
 }

@@ -18,7 +18,9 @@ namespace varnok {
 struct GenomeToScore {
   std::span<const int> genes;
   // Makes the genes (and points `genes` at them); empty when they are given.
-  std::function<void()> make;
+  // `unpacked` is the scoring thread's own buffer, for a genome that is
+  // held packed and is unpacked there to be scored.
+  std::function<void(std::vector<int>& unpacked)> make;
   // How `make` makes them, in a few numbers, for scorers that make genomes
   // themselves; null where there is no recipe.
   const GenomeRecipe* recipe = nullptr;
@@ -56,6 +58,9 @@ class GenomeScorer {
   // Scores a job's genome the way this scorer takes it: made here and
   // scored, or, for a scorer that makes genomes, sent as its recipe.
   std::optional<double> scoreGenome(GenomeToScore& genome, int method, Output& trace);
+
+ private:
+  std::vector<int> unpacked_;  // this worker's genes of a packed genome
 };
 
 using GenomeScorers = std::vector<std::unique_ptr<GenomeScorer>>;

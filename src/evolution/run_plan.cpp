@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "common/input_text.h"
+#include "common/platform.h"
 #include "evolution/edge_similarity.h"
 #include "evolution/evaluation_pool.h"
 #include "evolution/genetic_search.h"
 #include "evolution/history_file.h"
+#include "evolution/packed_genes.h"
 #include "evolution/search_checkpoint.h"
 
 namespace varnok {
@@ -48,6 +50,11 @@ RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& netwo
   plan.checkpointEverySeconds = request.checkpointEverySeconds;
   plan.historyPath = request.historyPath;
   plan.search = request.search;
+  plan.genes = request.genes;
+  if (request.genes == GeneWidth::k16) {
+    if (const std::string problem = packingProblem(network); !problem.empty())
+      throw FatalError("--genes 16: " + problem);
+  }
   if (request.resumePath) {
     SavedSearch saved = loadSearchCheckpoint(*request.resumePath, network, parameters, request.search);
     if (request.seed && *request.seed != saved.seed) {
@@ -153,12 +160,17 @@ RunOutcome runPlan(RunPlan plan, const Network& network, const Parameters& param
     };
   }
   if (hooks.remoteScorers) controls.remoteScorers = hooks.remoteScorers(network, parameters);
+  const bool scorersElsewhere = std::any_of(controls.remoteScorers.begin(), controls.remoteScorers.end(),
+                                            [](const auto& scorer) { return scorer->makesGenomes(); });
+  controls.packedGenes =
+      holdsGenesPacked(plan.genes, parameters, network, plan.workers, !out.discards(), scorersElsewhere,
+                       plan.genes == GeneWidth::kAuto ? availableMemoryBytes() : 0);
   if (hooks.starting) hooks.starting();
   stopRule.start = Clock::now();
   {
     // The search, its workers and its population go before the decoding.
     GeneticSearch search(parameters, network, plan.seed, std::move(controls), out);
-    outcome.best = search.best();
+    outcome.best = withGenesAsIds(search.best(), network);
     outcome.generation = search.generation();
     outcome.elapsedMs = search.elapsedTime();
     outcome.evaluations = search.evaluationCount();

@@ -44,6 +44,7 @@ struct RunRequest {
   std::optional<std::string> historyPath;    // a CSV row per generation boundary
   std::optional<RunDeadline> deadline;       // end after the first generation past this, as the time limit
   SearchKind search = SearchKind::kClassic;  // how genomes are drawn and varied
+  GeneWidth genes = GeneWidth::kAuto;        // how the population holds its genes
 };
 
 // A request that cannot be run: `field` names what is wrong ("threads",
@@ -75,6 +76,9 @@ struct RunPlan {
   double checkpointEverySeconds = 600;
   std::optional<std::string> historyPath;
   SearchKind search = SearchKind::kClassic;
+  // Resolved by runPlan, which knows the scorers and whether a trace is
+  // written (k16 was checked against the network).
+  GeneWidth genes = GeneWidth::kAuto;
   // The scaled search's table: built by runPlan when none is given; runs of
   // one network may share one (see makeSearchTables).
   std::shared_ptr<const EdgeSimilarity> similarity;
@@ -85,7 +89,9 @@ struct RunPlan {
 // checkpoint to resume from (throws FatalError when it does not fit, or when
 // a seed is asked that is not its own), reads the clock for a seed not
 // given, and fits the threads to `cpus` and the network when none are asked.
-// Linear in the checkpoint's size.
+// Throws FatalError where 16-bit genes are asked and the network has an
+// edge with too many neighbour edges for them. Linear in the checkpoint's
+// size and the edges.
 RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& network, const Parameters& parameters);
 
 // What the scaled search reads of a network, built once for any number of
@@ -123,7 +129,7 @@ enum class RunStop { kNone, kCaller, kTimeLimit };  // the deadline is a time li
 
 // A finished run: its best decoded, and how it ended.
 struct RunOutcome {
-  Individual best;
+  Individual best;  // its genes as edge ids
   int generation = 0;
   int elapsedMs = 0;  // of the generation loop
   long long evaluations = 0;
@@ -137,9 +143,11 @@ struct RunOutcome {
 };
 
 // Runs a plan to its end: opens the history (throws FatalError when it
-// cannot), saves checkpoints as planned, stops on the time limit or the
-// caller's say, then lets the workers and the population go and decodes the
-// best once. The search writes to `out`. Costs the search plus one decoding.
+// cannot), holds the genes as the plan says (kAuto: packed where the memory
+// available would not hold them as edge ids, see holdsGenesPacked), saves
+// checkpoints as planned, stops on the time limit or the caller's say, then
+// lets the workers and the population go and decodes the best once. The search writes to `out`. Costs the search plus
+// one decoding.
 RunOutcome runPlan(RunPlan plan, const Network& network, const Parameters& parameters, const RunHooks& hooks,
                    Output& out);
 

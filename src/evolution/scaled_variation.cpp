@@ -144,7 +144,7 @@ bool ScaledMutation::merge(int position, RandomStream& random, std::vector<GeneC
   return false;
 }
 
-void ScaledMutation::draw(std::span<const int> parent, RandomStream& random, std::vector<GeneChange>& changes) {
+void ScaledMutation::draw(GeneView parent, RandomStream& random, std::vector<GeneChange>& changes) {
   changes.clear();
   parent_ = parent;
   ++mutation_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../evolution/edge_similarity.h"
+#include "../evolution/packed_genes.h"
 #include "../evolution/parameters.h"
 #include "../evolution/random.h"
 #include "../evolution/variation.h"
@@ -54,7 +55,7 @@ class ScaledMutation {
   // cycle's whole component then leads into that one. Each move sees the
   // ones before it. Costs the tries and the walks along the gene chains,
   // each at most a few hundred genes.
-  void draw(std::span<const int> parent, RandomStream& random, std::vector<GeneChange>& changes);
+  void draw(GeneView parent, RandomStream& random, std::vector<GeneChange>& changes);
 
  private:
   int gene(int position) const;
@@ -66,7 +67,7 @@ class ScaledMutation {
   bool merge(int position, RandomStream& random, std::vector<GeneChange>& changes);
 
   const EdgeSimilarity& similarity_;
-  std::span<const int> parent_;
+  GeneView parent_;
   // Genes changed by this mutation so far: valid where changedIn_ holds the
   // mutation's number.
   std::vector<std::uint32_t> changedIn_;

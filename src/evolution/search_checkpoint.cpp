@@ -6,6 +6,7 @@
 #include "common/checkpoint_file.h"
 #include "common/file_lock.h"
 #include "common/input_text.h"
+#include "evolution/packed_genes.h"
 
 namespace varnok {
 
@@ -44,13 +45,14 @@ void saveSearchCheckpoint(const std::string& path, std::uint32_t seed, const Net
   header.elapsedMs = boundary.elapsedMs;
   header.randomState = boundary.randomState;
   CheckpointWriter writer(path, header);
+  std::vector<int> unpacked;
   for (const Individual& individual : boundary.population)
-    writer.writeIndividual(individual.getFitness(), individual.genes());
+    writer.writeIndividual(individual.getFitness(), genesAsIds(individual, network, unpacked));
   writer.commit();
 }
 
 SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network, const Parameters& parameters,
-                                 SearchKind search) {
+                                 SearchKind search, bool packed) {
   CheckpointReader reader(path);
   const CheckpointHeader& header = reader.header();
   if (header.networkDigest != networkDigest(network)) {
@@ -80,11 +82,20 @@ SavedSearch loadSearchCheckpoint(const std::string& path, const Network& network
   std::vector<int> genes;
   for (Individual& individual : saved.state.population) {
     individual.setFitness(reader.readIndividual(genes));
-    individual.resizeGenes(network.edgeCount());
     for (int e = 0; e < network.edgeCount(); ++e) {
       const int gene = genes[static_cast<std::size_t>(e)];
       if (gene < 0 || gene >= network.edgeCount()) refuse(path, "the file is corrupt (a gene names no edge)");
-      individual.setGene(e, gene);
+    }
+    if (packed) {
+      individual.resizePackedGenes(network.edgeCount());
+      try {
+        packGenes(network, genes, individual.packedGenesToWrite());
+      } catch (const FatalError& error) {
+        refuse(path, error.what());
+      }
+    } else {
+      individual.resizeGenes(network.edgeCount());
+      individual.copyGenesFrom(genes);
     }
   }
   return saved;

@@ -21,6 +21,11 @@ class EdgeSimilarity;
 // few thousand edges. The loop, the scoring and the checkpoints are shared.
 enum class SearchKind { kClassic, kScaled };
 
+// How a search holds its genomes' genes: as edge ids (32 bits), packed in 16
+// bits (see packed_genes.h), or packed only where the memory would not hold
+// them as edge ids (kAuto). Every result is the same either way.
+enum class GeneWidth { kAuto, k16, k32 };
+
 // Where a search stands after a generation, for whoever shows progress.
 struct SearchProgress {
   int generation = 0;
@@ -41,7 +46,7 @@ struct SearchState {
   long long evaluations = 0;
   long long elapsedMs = 0;             // of the generation loop so far
   std::uint32_t randomState = 0;       // the stream before the next generation's first draw
-  std::vector<Individual> population;  // all 2P, sorted best first
+  std::vector<Individual> population;  // all 2P, sorted best first, their genes held either way
 };
 
 // The same at a boundary, the population borrowed from the search.
@@ -78,6 +83,10 @@ struct SearchControls {
   // Set: the scaled search, drawing along this network's similarities;
   // null: the classic one.
   std::shared_ptr<const EdgeSimilarity> similarity = {};
+  // Hold the genomes in 16 bits (packed_genes.h): half the population's
+  // memory, an unpacking pass before each evaluation, the same results.
+  // The network must allow it, and no remote scorer may make genomes.
+  bool packedGenes = false;
 };
 
 // Why the generation loop stopped.

@@ -48,12 +48,26 @@ void applyMutation(std::span<int> target, std::span<const GeneChange> changes) {
   for (const GeneChange& change : changes) target[static_cast<std::size_t>(change.position)] = change.gene;
 }
 
-void crossInto(std::span<const int> own, std::span<const int> other, std::span<int> child, RandomStream& random) {
+namespace {
+
+template <typename Gene>
+void crossGenes(std::span<const Gene> own, std::span<const Gene> other, std::span<Gene> child, RandomStream& random) {
   std::size_t i = 0;
   random.drawMany(child.size(), [&](int raw) {
-    child[i] = pick(raw, own[i], other[i]);
+    child[i] = static_cast<Gene>(pick(raw, own[i], other[i]));
     ++i;
   });
+}
+
+}  // namespace
+
+void crossInto(std::span<const int> own, std::span<const int> other, std::span<int> child, RandomStream& random) {
+  crossGenes(own, other, child, random);
+}
+
+void crossInto(std::span<const std::uint16_t> own, std::span<const std::uint16_t> other, std::span<std::uint16_t> child,
+               RandomStream& random) {
+  crossGenes(own, other, child, random);
 }
 
 }  // namespace varnok

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -27,5 +28,8 @@ void applyMutation(std::span<int> target, std::span<const GeneChange> changes);
 // into another gives the two genomes of the crossover. The child must have
 // as many genes.
 void crossInto(std::span<const int> own, std::span<const int> other, std::span<int> child, RandomStream& random);
+// The same on packed genes (packed_genes.h), which cross as their edge ids do.
+void crossInto(std::span<const std::uint16_t> own, std::span<const std::uint16_t> other, std::span<std::uint16_t> child,
+               RandomStream& random);
 
 }  // namespace varnok

@@ -1,0 +1,89 @@
+#include "evolution/packed_genes.h"
+
+#include <algorithm>
+
+#include "common/fatal_error.h"
+#include "evolution/gene_draw.h"
+
+namespace varnok {
+
+namespace {
+
+// Where `gene` stands among the entries of node v (in ascending edge id),
+// one of which, at `ownSlot`, is the edge itself: its place among v's other
+// entries, or -1 when it is not there.
+int placeAtEnd(const Network& network, int v, int ownSlot, int gene) {
+  const std::span<const IncidentEdge> entries = network.incidentEdges(v);
+  const auto found = std::lower_bound(entries.begin(), entries.end(), gene,
+                                      [](const IncidentEdge& entry, int id) { return entry.id < id; });
+  if (found == entries.end() || found->id != gene) return -1;
+  const int place = static_cast<int>(found - entries.begin());
+  return network.node(v).firstIncident + place < ownSlot ? place : place - 1;
+}
+
+}  // namespace
+
+std::string packingProblem(const Network& network) {
+  for (int e = 0; e < network.edgeCount(); ++e) {
+    if (network.adjacentCount(e) > kMostAdjacentPacked) {
+      return "edge " + std::to_string(e) + " has " + std::to_string(network.adjacentCount(e)) +
+             " neighbour edges, and 16-bit genes hold at most " + std::to_string(kMostAdjacentPacked);
+    }
+  }
+  return "";
+}
+
+std::uint16_t packGene(const Network& network, int e, int gene) {
+  if (gene == e) return 0;
+  const Edge& edge = network.edge(e);
+  const int atSource = placeAtEnd(network, edge.source, edge.sourceSlot, gene);
+  if (atSource >= 0) return static_cast<std::uint16_t>(atSource + 1);
+  const int atTarget = placeAtEnd(network, edge.target, edge.targetSlot, gene);
+  if (atTarget < 0) {
+    throw FatalError("the gene of edge " + std::to_string(e) + " names edge " + std::to_string(gene) +
+                     ", which is not a neighbour of it: 16-bit genes cannot hold it");
+  }
+  return static_cast<std::uint16_t>(network.degree(edge.source) - 1 + atTarget + 1);
+}
+
+void packGenes(const Network& network, std::span<const int> genes, std::span<std::uint16_t> packed) {
+  for (std::size_t e = 0; e < genes.size(); ++e) packed[e] = packGene(network, static_cast<int>(e), genes[e]);
+}
+
+void unpackGenes(const Network& network, std::span<const std::uint16_t> packed, std::span<int> genes) {
+  fillGenesFromSlots(
+      network,
+      [&](int e) {
+        const std::uint16_t gene = packed[static_cast<std::size_t>(e)];
+        return gene == 0 ? -1 : network.adjacentSlot(e, gene - 1);
+      },
+      genes);
+}
+
+std::span<const int> genesAsIds(const Individual& individual, const Network& network, std::vector<int>& scratch) {
+  if (!individual.isPacked()) return individual.genes();
+  scratch.resize(individual.packedGenes().size());
+  unpackGenes(network, individual.packedGenes(), scratch);
+  return scratch;
+}
+
+Individual withGenesAsIds(const Individual& individual, const Network& network) {
+  Individual copy = individual;
+  holdGenesAs(false, copy, network);
+  return copy;
+}
+
+void holdGenesAs(bool packed, Individual& individual, const Network& network) {
+  if (individual.isPacked() == packed) return;
+  Individual other;
+  if (packed) {
+    other.resizePackedGenes(individual.geneCount());
+    packGenes(network, individual.genes(), other.packedGenesToWrite());
+  } else {
+    other.resizeGenes(individual.geneCount());
+    unpackGenes(network, individual.packedGenes(), other.genesToWrite());
+  }
+  individual.swapGenes(other);
+}
+
+}  // namespace varnok
