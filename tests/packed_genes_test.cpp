@@ -72,6 +72,27 @@ TEST(PackedGenes, EveryChoicePacksToItsFirstPlaceAndBack) {
   }
 }
 
+// A genome drawn packed unpacks to the genome drawn as edge ids, and takes
+// the same draws (a parallel edge may be drawn at its later place, which
+// unpacks to the same edge).
+TEST(PackedGenes, AGenomeDrawnPackedIsTheGenomeDrawnAsEdgeIds) {
+  for (const Network& network : shapes()) {
+    const std::size_t size = static_cast<std::size_t>(network.edgeCount());
+    RandomStream asIds(21);
+    RandomStream asPlaces(21);
+    for (int genome = 0; genome < 3; ++genome) {
+      std::vector<int> genes(size);
+      drawGenome(network, asIds, genes);
+      std::vector<std::uint16_t> drawn(size);
+      drawPackedGenome(network, asPlaces, drawn);
+      std::vector<int> unpacked(size);
+      unpackGenes(network, drawn, unpacked);
+      EXPECT_EQ(unpacked, genes);
+      EXPECT_EQ(asPlaces.state(), asIds.state());
+    }
+  }
+}
+
 TEST(PackedGenes, AGeneThatIsNoNeighbourIsRefused) {
   const Network network = makeNetwork({{0, 1}, {1, 2}, {3, 4}});
   EXPECT_EQ(packGene(network, 0, 1), 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "../evolution/random.h"
@@ -7,15 +8,21 @@
 
 namespace varnok {
 
-// A random gene for edge e, as the slot of its entry in the incidence table,
-// or -1 for e itself: a neighbour edge or e, uniformly as far as a 15-bit
-// draw can split them. Takes one draw from the stream, or none when e has no
-// neighbour edge.
-inline int drawGeneSlot(const Network& network, int e, RandomStream& random) {
+// A random gene for edge e, as its place among e's choices: k + 1 for
+// network.adjacentEdge(e, k), 0 for e itself: a neighbour edge or e,
+// uniformly as far as a 15-bit draw can split them. Takes one draw from the
+// stream, or none when e has no neighbour edge.
+inline int drawGenePlace(const Network& network, int e, RandomStream& random) {
   const int adjacent = network.adjacentCount(e);
-  if (adjacent <= 0) return -1;
+  if (adjacent <= 0) return 0;
   const int k = random.intIn(0, adjacent);
-  return k == adjacent ? -1 : network.adjacentSlot(e, k);
+  return k == adjacent ? 0 : k + 1;
+}
+
+// The same gene as the slot of its entry in the incidence table, or -1 for e.
+inline int drawGeneSlot(const Network& network, int e, RandomStream& random) {
+  const int place = drawGenePlace(network, e, random);
+  return place == 0 ? -1 : network.adjacentSlot(e, place - 1);
 }
 
 // The same gene as an edge id.
@@ -53,6 +60,14 @@ void fillGenesFromSlots(const Network& network, SlotOf slotOf, std::span<int> ge
 inline void drawGenome(const Network& network, RandomStream& random, std::span<int> genes) {
   fillGenesFromSlots(
       network, [&](int e) { return drawGeneSlot(network, e, random); }, genes);
+}
+
+// The same genome with its genes packed in 16 bits (packed_genes.h), which
+// are the places drawn: the network must allow packing.
+inline void drawPackedGenome(const Network& network, RandomStream& random, std::span<std::uint16_t> packed) {
+  for (std::size_t e = 0; e < packed.size(); ++e) {
+    packed[e] = static_cast<std::uint16_t>(drawGenePlace(network, static_cast<int>(e), random));
+  }
 }
 
 }  // namespace varnok

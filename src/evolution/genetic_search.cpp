@@ -211,27 +211,29 @@ bool GeneticSearch::initPopulation(std::optional<std::uint32_t> seed) {
     genome.madeInto = &individual;
     genome.geneCount = edgeCount;
     genome.make = [this, &individual, &genome, &recipe, similarity](std::vector<int>& unpacked) {
-      // A packed genome is drawn as edge ids into the worker's buffer, and
-      // scored from there.
-      std::span<int> genes;
-      if (packed_) {
-        unpacked.resize(static_cast<std::size_t>(network_.edgeCount()));
-        genes = unpacked;
-      } else {
+      const std::size_t edges = static_cast<std::size_t>(network_.edgeCount());
+      RandomStream stream(recipe.streamState);
+      if (!packed_) {
         individual.resizeGenes(network_.edgeCount());
-        genes = individual.genesToWrite();
+        if (similarity != nullptr) {
+          drawScaledGenome(*similarity, stream, individual.genesToWrite());
+        } else {
+          drawGenome(network_, stream, individual.genesToWrite());
+        }
+        genome.genes = individual.genes();
+        return;
       }
+      // Packed, it is scored from the worker's buffer as edge ids.
+      individual.resizePackedGenes(network_.edgeCount());
+      unpacked.resize(edges);
       if (similarity != nullptr) {
-        RandomStream stream(recipe.streamState);
-        drawScaledGenome(*similarity, stream, genes);
+        drawScaledGenome(*similarity, stream, unpacked);
+        packGenes(network_, unpacked, individual.packedGenesToWrite());
       } else {
-        makeGenome(recipe, {}, {}, network_, genes);
+        drawPackedGenome(network_, stream, individual.packedGenesToWrite());
+        unpackGenes(network_, individual.packedGenes(), unpacked);
       }
-      if (packed_) {
-        individual.resizePackedGenes(network_.edgeCount());
-        packGenes(network_, genes, individual.packedGenesToWrite());
-      }
-      genome.genes = genes;
+      genome.genes = unpacked;
     };
   }
   pool_->run(jobs, out_);

@@ -21,6 +21,18 @@ int placeAtEnd(const Network& network, int v, int ownSlot, int gene) {
   return network.node(v).firstIncident + place < ownSlot ? place : place - 1;
 }
 
+// network.adjacentSlot(e, k) with selects for its two tests: for a random
+// place each would be mispredicted half the time.
+int adjacentSlotWithoutBranches(const Network& network, int e, int k) {
+  const Edge& edge = network.edge(e);
+  const Node& source = network.node(edge.source);
+  const Node& target = network.node(edge.target);
+  const int atSourceCount = source.degree - 1;
+  const bool atSource = k < atSourceCount;
+  const int slot = (atSource ? source.firstIncident : target.firstIncident - atSourceCount) + k;
+  return slot + static_cast<int>(slot >= (atSource ? edge.sourceSlot : edge.targetSlot));
+}
+
 }  // namespace
 
 std::string packingProblem(const Network& network) {
@@ -46,16 +58,36 @@ std::uint16_t packGene(const Network& network, int e, int gene) {
   return static_cast<std::uint16_t>(network.degree(edge.source) - 1 + atTarget + 1);
 }
 
+// Each gene's search reads the entries of its edge's two ends and their
+// incidence lists, all at random: the ends are asked for two strides ahead,
+// the lists (where a search starts) one stride ahead.
 void packGenes(const Network& network, std::span<const int> genes, std::span<std::uint16_t> packed) {
-  for (std::size_t e = 0; e < genes.size(); ++e) packed[e] = packGene(network, static_cast<int>(e), genes[e]);
+  constexpr int kStride = 16;
+  const int edgeCount = static_cast<int>(genes.size());
+  const auto askForList = [&](int v) {
+    const Node& node = network.node(v);
+    network.prefetchSlot(node.firstIncident + node.degree / 2);
+  };
+  for (int e = 0; e < edgeCount; ++e) {
+    if (e + 2 * kStride < edgeCount) network.prefetchEnds(e + 2 * kStride);
+    if (e + kStride < edgeCount) {
+      askForList(network.edge(e + kStride).source);
+      askForList(network.edge(e + kStride).target);
+    }
+    packed[static_cast<std::size_t>(e)] = packGene(network, e, genes[static_cast<std::size_t>(e)]);
+  }
 }
 
 void unpackGenes(const Network& network, std::span<const std::uint16_t> packed, std::span<int> genes) {
+  constexpr int kEndsAhead = 16;
+  const int edgeCount = static_cast<int>(packed.size());
   fillGenesFromSlots(
       network,
       [&](int e) {
+        // The ends' entries are read at random too: asked for further ahead.
+        if (e + kEndsAhead < edgeCount) network.prefetchEnds(e + kEndsAhead);
         const std::uint16_t gene = packed[static_cast<std::size_t>(e)];
-        return gene == 0 ? -1 : network.adjacentSlot(e, gene - 1);
+        return gene == 0 ? -1 : adjacentSlotWithoutBranches(network, e, gene - 1);
       },
       genes);
 }

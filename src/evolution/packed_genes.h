@@ -15,8 +15,8 @@ namespace varnok {
 // an edge id. Half the memory of a population; every genome is unpacked
 // before it is decoded, which costs a pass with a random read per gene, so
 // it is a storage for populations that would not fit otherwise. Parallel
-// edges appear twice among an edge's neighbours: a gene naming one is
-// packed as its first place, which unpacks to the same edge id.
+// edges appear twice among an edge's neighbours: packing takes the first
+// place, a draw either, and both unpack to the same edge id.
 
 // An edge's packed genes run from 0 to its adjacent count, so that count
 // may be at most this.

@@ -91,6 +91,11 @@ class Network {
   // Asks for a slot's entry ahead of reading it: the table is large and
   // read at random.
   void prefetchSlot(int slot) const { __builtin_prefetch(incident_.data() + slot); }
+  // Asks for the entries of e's two ends ahead of adjacentSlot(e, k).
+  void prefetchEnds(int e) const {
+    __builtin_prefetch(nodes_.data() + edges_[e].source);
+    __builtin_prefetch(nodes_.data() + edges_[e].target);
+  }
 
  private:
   LargeVector<Node> nodes_;
