@@ -40,6 +40,10 @@ TEST(CommandLine, OptionsBeforeTheTwoFiles) {
   EXPECT_EQ(plain.options.search, SearchKind::kClassic);
   EXPECT_EQ(parse({"--search", "scaled", "a", "b"}).options.search, SearchKind::kScaled);
   EXPECT_EQ(parse({"--search=scaled", "--search=classic", "a", "b"}).options.search, SearchKind::kClassic);
+  EXPECT_EQ(plain.options.genes, GeneWidth::kAuto);
+  EXPECT_EQ(parse({"--genes", "16", "a", "b"}).options.genes, GeneWidth::k16);
+  EXPECT_EQ(parse({"--genes=16", "--genes=32", "a", "b"}).options.genes, GeneWidth::k32);
+  EXPECT_EQ(parse({"--genes=16", "--genes", "auto", "a", "b"}).options.genes, GeneWidth::kAuto);
 
   // After the files, the options still count (as GNU tools take them);
   // other words there are only ignored, and "--" makes every word a file.
@@ -84,6 +88,7 @@ TEST(CommandLine, HelpVersionAndBadUsage) {
       {{"--output-dir=", "a", "b"}, "--output-dir takes a folder"},
       {{"--search", "Scaled", "a", "b"}, "--search takes classic or scaled, not 'Scaled'"},
       {{"--search=", "a", "b"}, "--search takes classic or scaled, not ''"},
+      {{"--genes", "8", "a", "b"}, "--genes takes 16, 32 or auto, not '8'"},
       {{"--seed"}, "--seed needs a value"},
       {{"--quiet=yes", "a", "b"}, "--quiet takes no value"},
       {{"--colour", "a", "b"}, "unknown option --colour"},

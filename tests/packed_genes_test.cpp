@@ -11,6 +11,7 @@
 #include "evolution/gene_draw.h"
 #include "evolution/genetic_search.h"
 #include "evolution/genome_recipe.h"
+#include "evolution/many_runs_plan.h"
 #include "evolution/run_plan.h"
 #include "evolution/variation.h"
 #include "test_support.h"
@@ -260,6 +261,25 @@ TEST(PackedGenes, APlanHoldsThePopulationAsAsked) {
   RunRequest refused;
   refused.genes = GeneWidth::k16;
   EXPECT_THROW(resolveRunPlan(refused, 1, starOf(kMostAdjacentPacked + 2), parameters), FatalError);
+}
+
+// Many runs hand the width to each run, and fit runs at once to 16-bit
+// genes only where those are asked.
+TEST(PackedGenes, ManyRunsHandTheWidthToEachRun) {
+  const Network network = shapes().back();
+  Parameters parameters;
+  parameters.populationSize = 50;
+  ManyRunsRequest request;
+  request.runs = 3;
+  request.genes = GeneWidth::k16;
+  const ManyRunsPlan plan = resolveManyRunsPlan(request, 4, network, parameters);
+  EXPECT_EQ(plan.runRequest(2, std::nullopt).genes, GeneWidth::k16);
+  const std::optional<MemoryFit> asIds = memoryFit(parameters, network, 2, SearchKind::kClassic, false);
+  const std::optional<MemoryFit> packed = memoryFit(parameters, network, 2, SearchKind::kClassic, true);
+  ASSERT_EQ(asIds.has_value(), packed.has_value());
+  if (asIds) {
+    EXPECT_LT(packed->perRun, asIds->perRun);
+  }
 }
 
 }  // namespace

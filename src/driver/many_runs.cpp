@@ -475,6 +475,7 @@ int runMany(const std::string& networkPath, const std::string& parameterPath, co
   request.threads = options.threads;
   request.timeLimitSeconds = options.timeLimitSeconds;
   request.search = options.search;
+  request.genes = options.genes;
   checkManyRunsRequest(request);
   if (const std::string clash = outputClash(runPaths(networkPath, parameterPath, options, manifest.firstSeed));
       !clash.empty()) {

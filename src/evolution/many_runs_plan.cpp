@@ -22,8 +22,8 @@ using Clock = std::chrono::steady_clock;
 // What a search of these parameters holds at its largest, writing its trace
 // (the larger case), with what each thread reserves of an address space
 // that ulimit -v limits: to start no more runs than fit.
-unsigned long long runMemoryBytes(const Parameters& parameters, const Network& network, int threads) {
-  return searchMemoryBytes(parameters, network, threads, true) +
+unsigned long long runMemoryBytes(const Parameters& parameters, const Network& network, int threads, bool packed) {
+  return searchMemoryBytes(parameters, network, threads, true, packed) +
          addressSpaceOfAThread() * static_cast<unsigned long long>(threads);
 }
 
@@ -36,11 +36,11 @@ MemoryFit fitRuns(unsigned long long available, unsigned long long perRun, unsig
 }
 
 std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads,
-                                   SearchKind search) {
+                                   SearchKind search, bool packed) {
   const unsigned long long available = availableMemoryBytes();
   if (available == 0) return std::nullopt;
   const unsigned long long shared = search == SearchKind::kClassic ? 0 : edgeSimilarityBytes(network);
-  return fitRuns(available, runMemoryBytes(parameters, network, threads), shared);
+  return fitRuns(available, runMemoryBytes(parameters, network, threads, packed), shared);
 }
 
 int runsAtOnce(int cpus, const Network& network, const Parameters& parameters) {
@@ -55,6 +55,7 @@ RunRequest ManyRunsPlan::runRequest(int index, std::optional<RunDeadline> deadli
   if (threadsGiven) request.threads = threadsOfARun;
   request.deadline = deadline;
   request.search = search;
+  request.genes = genes;
   return request;
 }
 
@@ -90,22 +91,24 @@ ManyRunsPlan resolveManyRunsPlan(const ManyRunsRequest& request, int cpus, const
   const auto searchThreads = [&](int ofARun) {
     return plan.threadsGiven ? ofARun : usefulWorkers(ofARun, network.edgeCount());
   };
+  const bool packed = request.genes == GeneWidth::k16;
   if (const std::optional<MemoryFit> fit =
-          memoryFit(parameters, network, searchThreads(plan.threadsOfARun), request.search);
+          memoryFit(parameters, network, searchThreads(plan.threadsOfARun), request.search, packed);
       fit && fit->runs < static_cast<unsigned long long>(plan.atOnce)) {
     plan.atOnce = static_cast<int>(fit->runs);
     // Fewer runs at once may take more threads each, as far as the memory
     // holds those threads too: each costs its decoder and, under ulimit -v,
     // its stack and malloc arena. At most `threads` steps.
     int ofARun = std::max(1, threads / plan.atOnce);
-    while (ofARun > plan.threadsOfARun &&
-           static_cast<unsigned long long>(plan.atOnce) * runMemoryBytes(parameters, network, searchThreads(ofARun)) >
-               fit->forRuns())
+    while (ofARun > plan.threadsOfARun && static_cast<unsigned long long>(plan.atOnce) *
+                                                  runMemoryBytes(parameters, network, searchThreads(ofARun), packed) >
+                                              fit->forRuns())
       --ofARun;
     plan.threadsOfARun = ofARun;
     plan.memoryLimited = fit;
   }
   plan.search = request.search;
+  plan.genes = request.genes;
   plan.similarity = makeSearchTables(network, request.search);
   return plan;
 }

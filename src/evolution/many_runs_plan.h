@@ -23,11 +23,12 @@ struct MemoryFit {
 // The runs that `available` bytes hold beside `shared` ones, at `perRun`
 // each (at least one). Constant time.
 MemoryFit fitRuns(unsigned long long available, unsigned long long perRun, unsigned long long shared);
-// None where the system does not say what is available. Constant time for
-// the classic search; the scaled search's table is counted once, before it
-// is built (linear in the nodes).
+// None where the system does not say what is available. `packed`: runs
+// that hold their genes in 16 bits. Constant time for the classic search;
+// the scaled search's table is counted once, before it is built (linear in
+// the nodes).
 std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads,
-                                   SearchKind search = SearchKind::kClassic);
+                                   SearchKind search = SearchKind::kClassic, bool packed = false);
 
 // How many whole runs a machine of `cpus` CPUs takes at once: one a CPU,
 // fewer when its memory holds fewer, at least one. What the process holds
@@ -45,6 +46,7 @@ struct ManyRunsRequest {
   std::optional<int> threads;              // for all runs together; none: the CPUs
   std::optional<double> timeLimitSeconds;  // for all runs together, from runMany's start
   SearchKind search = SearchKind::kClassic;
+  GeneWidth genes = GeneWidth::kAuto;  // each run's; runs at once are fitted to 16 bits only when asked
 };
 
 // Many runs with everything decided: as many at once as the threads (and
@@ -59,6 +61,7 @@ struct ManyRunsPlan {
   std::optional<double> timeLimitSeconds;
   std::optional<MemoryFit> memoryLimited;  // set when the memory holds fewer runs than the threads
   SearchKind search = SearchKind::kClassic;
+  GeneWidth genes = GeneWidth::kAuto;
   // The scaled search's table, built once for all the runs (null for the
   // classic search): give it to each run's RunPlan.
   std::shared_ptr<const EdgeSimilarity> similarity;
