@@ -13,10 +13,9 @@ namespace {
 // one of which, at `ownSlot`, is the edge itself: its place among v's other
 // entries, or -1 when it is not there.
 int placeAtEnd(const Network& network, int v, int ownSlot, int gene) {
-  const std::span<const IncidentEdge> entries = network.incidentEdges(v);
-  const auto found = std::lower_bound(entries.begin(), entries.end(), gene,
-                                      [](const IncidentEdge& entry, int id) { return entry.id < id; });
-  if (found == entries.end() || found->id != gene) return -1;
+  const std::span<const int> entries = network.incidentEdges(v);
+  const auto found = std::lower_bound(entries.begin(), entries.end(), gene);
+  if (found == entries.end() || *found != gene) return -1;
   const int place = static_cast<int>(found - entries.begin());
   return network.node(v).firstIncident + place < ownSlot ? place : place - 1;
 }
