@@ -35,8 +35,8 @@ MemoryFit fitRuns(unsigned long long available, unsigned long long perRun, unsig
   return fit;
 }
 
-std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads,
-                                   SearchKind search, bool packed) {
+std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& network, int threads, SearchKind search,
+                                   bool packed) {
   const unsigned long long available = availableMemoryBytes();
   if (available == 0) return std::nullopt;
   const unsigned long long shared = search == SearchKind::kClassic ? 0 : edgeSimilarityBytes(network);
