@@ -33,8 +33,6 @@ FourInts loadFour(const int* from) {
 }
 void storeFour(int* to, FourInts four) { std::memcpy(to, &four, sizeof four); }
 
-using TwoDoubles __attribute__((vector_size(2 * sizeof(double)))) = double;
-
 }  // namespace
 
 NodeBalance::NodeBalance(const Network& network, RecordWidth width)
@@ -100,14 +98,16 @@ void NodeBalance::fillRecords(LargeVector<Record>& records, const CommunityList&
 // higher neighbours, and go straight into the sums in node order.
 std::span<const double> NodeBalance::balanceSums(const CommunityList& communities) {
   loadMemberships(communities);
-  sums_.assign(static_cast<std::size_t>(communities.size()), 0.0);
-  if (entryOfCommunity_.size() < sums_.size()) entryOfCommunity_.resize(sums_.size(), -1);
+  const std::size_t communityCount = static_cast<std::size_t>(communities.size());
+  // One more sum, past the communities', takes the terms of unused places.
+  sums_.assign(communityCount + 1, 0.0);
+  if (entryOfCommunity_.size() < communityCount) entryOfCommunity_.resize(communityCount, -1);
   if (wide_) {
     countAll(wideRecords_, communities);
   } else {
     countAll(narrowRecords_, communities);
   }
-  return sums_;
+  return {sums_.data(), communityCount};
 }
 
 template <typename Record>
@@ -129,21 +129,27 @@ void NodeBalance::countAll(LargeVector<Record>& records, const CommunityList& co
 
 namespace {
 
-// Four of a far end's communities (-1 where unused) against all of v's, in
-// lanes, without branches: each match adds one to the inside counts at both
-// ends. v's unused places hold -2, which matches nothing.
+// Four of a far end's communities (-1 where unused) against v's, in lanes,
+// without branches: each match adds one to the inside counts at both ends.
+// The far four are turned round a lane at a time, so that every pair meets
+// once; v's unused places hold -2, which matches nothing.
 template <int kVectors>
 inline void compareFour(const FourInts (&mine)[kVectors], FourInts (&inside)[kVectors], const int* farCommunity,
                         int* farInside) {
   const FourInts far = loadFour(farCommunity);
   FourInts farCount = loadFour(farInside);
-  // A lane that matches is -1.
-  for (int k = 0; k < 4; ++k) {
-    const FourInts farK = FourInts{} + far[k];
+  // A lane that matches is -1. Lane i of a turn by r holds far[(i + r) % 4];
+  // turning by 4 - r takes a match back to the far lane it came from.
+  const auto turn = [](FourInts four, int r) { return __builtin_shuffle(four, FourInts{r, r + 1, r + 2, r + 3} & 3); };
+  for (int r = 0; r < 4; ++r) {
+    const FourInts turned = turn(far, r);
+    FourInts matched{};
     for (int part = 0; part < kVectors; ++part) {
-      farCount -= (FourInts{} + mine[part][k] == far);
-      inside[part] -= (farK == mine[part]);
+      const FourInts match = turned == mine[part];
+      inside[part] -= match;
+      matched |= match;  // a far community matches one of v's at most
     }
+    farCount -= turn(matched, (4 - r) & 3);
   }
   storeFour(farInside, farCount);
 }
@@ -187,7 +193,7 @@ void NodeBalance::countShortNode(LargeVector<Record>& records, int v) {
   }
   for (int part = 0; part < kVectors; ++part)
     storeFour(mine.inside + 4 * part, inside[part] + loadFour(searched + 4 * part));
-  addToSums(v, mine.community, mine.inside);
+  addShortToSums<Record::kCommunities>(v, mine.community, mine.inside);
 }
 
 // A list against a much longer one (sorted, at `first` of the long lists):
@@ -248,21 +254,46 @@ void NodeBalance::countLongNode(LargeVector<Record>& records, int v) {
 // quotients come two at a time (one division instruction, each rounded as
 // alone); the lists have room for one more place past their end.
 void NodeBalance::addToSums(int v, const int* community, const int* inside) {
-  const int degree = network_.degree(v);
   const int length = memberStart_[v + 1] - memberStart_[v];
-  // 64 bits: degree times memberships passes 2^31 - 1 for a hub of degree
-  // 46 341 in as many communities.
-  const TwoDoubles divisor = TwoDoubles{} + static_cast<double>(static_cast<std::int64_t>(degree) * length);
+  const TwoDoubles divisor = divisorOf(v, length);
   for (int k = 0; k < length; k += 2) {
-    const TwoDoubles difference{static_cast<double>(inside[k] - (degree - inside[k])),
-                                static_cast<double>(inside[k + 1] - (degree - inside[k + 1]))};
-    const TwoDoubles quotient = difference / divisor;
+    const TwoDoubles quotient = balanceOf(network_.degree(v), inside + k) / divisor;
     double& sum = sums_[static_cast<std::size_t>(community[k])];
     sum = sum + quotient[0];
     if (k + 1 == length) break;
     double& next = sums_[static_cast<std::size_t>(community[k + 1])];
     next = next + quotient[1];
   }
+}
+
+// The same for a node's record, all its places alike, without branches:
+// an unused place (-1) adds its term to the spare sum past the last
+// community's.
+template <int kWidth>
+void NodeBalance::addShortToSums(int v, const int* community, const int* inside) {
+  const int length = memberStart_[v + 1] - memberStart_[v];
+  if (length == 0) return;
+  const TwoDoubles divisor = divisorOf(v, length);
+  const int spare = static_cast<int>(sums_.size()) - 1;
+  for (int k = 0; k < kWidth; k += 2) {
+    const TwoDoubles quotient = balanceOf(network_.degree(v), inside + k) / divisor;
+    double& sum = sums_[static_cast<std::size_t>(community[k] < 0 ? spare : community[k])];
+    sum = sum + quotient[0];
+    double& next = sums_[static_cast<std::size_t>(community[k + 1] < 0 ? spare : community[k + 1])];
+    next = next + quotient[1];
+  }
+}
+
+// degree(v) times v's memberships, in both lanes. 64 bits: the product
+// passes 2^31 - 1 for a hub of degree 46 341 in as many communities.
+NodeBalance::TwoDoubles NodeBalance::divisorOf(int v, int length) const {
+  return TwoDoubles{} + static_cast<double>(static_cast<std::int64_t>(network_.degree(v)) * length);
+}
+
+// inside - outside for two places.
+NodeBalance::TwoDoubles NodeBalance::balanceOf(int degree, const int* inside) {
+  return TwoDoubles{static_cast<double>(inside[0] - (degree - inside[0])),
+                    static_cast<double>(inside[1] - (degree - inside[1]))};
 }
 
 namespace {

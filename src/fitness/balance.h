@@ -56,6 +56,11 @@ class NodeBalance {
   void countLongNode(LargeVector<Record>& records, int v);
   void searchLongList(std::span<const int> list, int* listInside, int first, int length);
   void addToSums(int v, const int* community, const int* inside);
+  template <int kWidth>
+  void addShortToSums(int v, const int* community, const int* inside);
+  using TwoDoubles __attribute__((vector_size(2 * sizeof(double)))) = double;
+  TwoDoubles divisorOf(int v, int length) const;
+  static TwoDoubles balanceOf(int degree, const int* inside);
 
   // Read in random order: on huge pages, so that a read seldom misses the TLB too.
   const Network& network_;
