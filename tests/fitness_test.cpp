@@ -207,10 +207,6 @@ Genes randomGenes(const Network& network, std::mt19937& random, double alone = 0
   return genes;
 }
 
-// Both record sizes, whatever the networks' mean degrees would choose.
-constexpr NodeBalance::RecordWidth kRecordWidths[] = {NodeBalance::RecordWidth::kFour,
-                                                      NodeBalance::RecordWidth::kEight};
-
 // The same network with node ids turned end for end (v becomes n - 1 - v)
 // and the same edge ids, so a genome means the same edges on both.
 Network mirrored(const Network& network) {
@@ -245,13 +241,14 @@ TEST(Fitness, BalanceSumsAgreeWithTheLiteralCount) {
         const CommunityList& list = withNodes.decodeCommunities(genes, quiet, DecodedIds::kNodes);
         const std::vector<double> literal = literalBalanceSums(network, list);
         const CommunityList& memberships = withMemberships.decodeCommunities(genes, quiet, DecodedIds::kMemberships);
-        for (const NodeBalance::RecordWidth width : kRecordWidths) {
-          NodeBalance fromNodes(network, width), fromMemberships(network, width);
-          const std::span<const double> a = fromNodes.balanceSums(list);
-          EXPECT_EQ(std::vector<double>(a.begin(), a.end()), literal) << "round " << round;
-          const std::span<const double> b = fromMemberships.balanceSums(memberships);
-          EXPECT_EQ(std::vector<double>(b.begin(), b.end()), literal) << "round " << round;
-        }
+        NodeBalance fromNodes(network), fromMemberships(network), inDecoder(network);
+        const std::span<const double> a = fromNodes.balanceSums(list);
+        EXPECT_EQ(std::vector<double>(a.begin(), a.end()), literal) << "round " << round;
+        const std::span<const double> b = fromMemberships.balanceSums(memberships);
+        EXPECT_EQ(std::vector<double>(b.begin(), b.end()), literal) << "round " << round;
+        // Counting in the decoder's own table, as the evaluator does.
+        const std::span<const double> c = inDecoder.balanceSums(memberships, withMemberships.membershipTable());
+        EXPECT_EQ(std::vector<double>(c.begin(), c.end()), literal) << "round " << round;
       }
     }
   }
@@ -276,11 +273,9 @@ TEST(Fitness, BalanceSumsOfAHubInManyCommunitiesAgreeWithTheLiteralCount) {
   list.append(none, leaves);
   const int hubAndTwo[] = {0, 1, 2};
   list.append(none, hubAndTwo);
-  for (const NodeBalance::RecordWidth width : kRecordWidths) {
-    NodeBalance balance(network, width);
-    const std::span<const double> fast = balance.balanceSums(list);
-    EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list));
-  }
+  NodeBalance balance(network);
+  const std::span<const double> fast = balance.balanceSums(list);
+  EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list));
 }
 
 // Lists that no decoding would give, sized so that a node may lie in 1 to
@@ -322,12 +317,10 @@ TEST(Fitness, BalanceSumsOfAnyMembershipsAgreeWithTheLiteralCount) {
         nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
         list.append(none, nodes);
       }
-      for (const NodeBalance::RecordWidth width : kRecordWidths) {
-        NodeBalance balance(network, width);
-        const std::span<const double> fast = balance.balanceSums(list);
-        EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list))
-            << shape.communities << " communities, round " << round;
-      }
+      NodeBalance balance(network);
+      const std::span<const double> fast = balance.balanceSums(list);
+      EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list))
+          << shape.communities << " communities, round " << round;
     }
   }
 }

@@ -8,6 +8,16 @@
 
 namespace varnok {
 
+// Each node's communities, with room for one int beside each: node v's n =
+// start[v + 1] - start[v] communities are places[2 start[v] ..] and the n
+// places after them are free for whoever reads them. `places` runs on for
+// kSlack ints past the last node's, so that a reader may load a few more.
+struct MembershipTable {
+  static constexpr int kSlack = 16;
+  std::span<const int> start;
+  std::span<int> places;
+};
+
 // The link communities of one decoded genome, stored contiguously: community c
 // owns a slice of the edge ids (in the order they joined it, less the pruned
 // ones) and a slice of the node ids (ascending, without repeats).
@@ -35,7 +45,9 @@ class CommunityList {
   // The communities that node v lies in, each once, in no particular order.
   std::span<const int> memberships(int v) const {
     assert(hasMemberships_);
-    return {memberCommunity_.data() + memberStart_[v], static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v])};
+    const int first = memberships_.start[v];
+    return {memberships_.places.data() + 2 * static_cast<std::size_t>(first),
+            static_cast<std::size_t>(memberships_.start[v + 1] - first)};
   }
 
   // Appends a community (the decoder fills the list directly).
@@ -56,8 +68,7 @@ class CommunityList {
   LargeVector<int> edgeIds_;
   std::vector<int> nodeStart_{0};
   LargeVector<int> nodeIds_;
-  LargeVector<int> memberStart_;  // node v's communities are memberCommunity_[memberStart_[v] .. memberStart_[v+1])
-  LargeVector<int> memberCommunity_;
+  MembershipTable memberships_;  // the decoder's, until its next decoding
   bool hasEdgeIds_ = true;
   bool hasNodeIds_ = true;
   bool hasMemberships_ = false;

@@ -1,6 +1,7 @@
 #include "decoding/genome_decoder.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "common/gbk_texts.h"
 #include "decoding/mean_degree.h"
@@ -43,7 +44,7 @@ GenomeDecoder::GenomeDecoder(const Network& network, int unionFindFromEdges)
   const std::size_t edges = static_cast<std::size_t>(network.edgeCount());
   const std::size_t nodes = static_cast<std::size_t>(network.nodeCount());
   const std::size_t slots = 2 * edges;  // also bounds the memberships
-  edgesThenMemberships_.reserve(slots);
+  edgesThenMemberships_.reserve(slots + MembershipTable::kSlack / 2);
   joinOrder_.reserve(edges);
   communities_.reserve(edges);
   cursor_.reserve(std::max(edges, nodes));
@@ -53,8 +54,6 @@ GenomeDecoder::GenomeDecoder(const Network& network, int unionFindFromEdges)
   sortedMemberships_.reserve(slots);
   edgeRemoved_.reserve(edges);
   nodeSlotRemoved_.reserve(slots);
-  list_.memberStart_.reserve(nodes + 1);
-  list_.memberCommunity_.reserve(slots);
   list_.edgeStart_.reserve(edges + 1);
   list_.edgeIds_.reserve(edges);
   list_.nodeStart_.reserve(edges + 1);
@@ -348,7 +347,7 @@ void GenomeDecoder::finishList(DecodedIds ids) {
   list_.hasEdgeIds_ = ids == DecodedIds::kNodesAndEdges;
   list_.hasNodeIds_ = ids == DecodedIds::kNodes || list_.hasEdgeIds_;
   list_.hasMemberships_ = ids == DecodedIds::kMemberships;
-  if (list_.hasMemberships_) listMemberships();
+  if (list_.hasMemberships_) compactMemberships();
   if (list_.hasEdgeIds_) {
     LargeVector<int>& edgeIds = list_.edgeIds_;
     if (anyRemoval_) compactSlices(list_.edgeStart_, edgeIds, [&](int at) { return edgeRemoved_[edgeIds[at]] != 0; });
@@ -365,24 +364,37 @@ void GenomeDecoder::finishList(DecodedIds ids) {
 }
 
 // Each node's communities that pruning left it in, in the order its entries
-// reached them: one pass over the memberships, in node order.
-void GenomeDecoder::listMemberships() {
+// reached them: the memberships move down in place, one pass in node order,
+// and the table becomes the list's, a node's communities and then as many
+// free ints. The writes never overtake the reads: the n-th community a node
+// keeps goes to int 2 kept + n, at or below the n-th membership's first.
+void GenomeDecoder::compactMemberships() {
   const int nodeCount = network_.nodeCount();
-  LargeVector<int>& starts = list_.memberStart_;
-  LargeVector<int>& communities = list_.memberCommunity_;
-  starts.resize(static_cast<std::size_t>(nodeCount) + 1);
-  communities.resize(static_cast<std::size_t>(memberStart_.back()));
+  const std::size_t pairs = static_cast<std::size_t>(memberStart_.back()) + MembershipTable::kSlack / 2;
+  if (edgesThenMemberships_.size() < pairs) edgesThenMemberships_.resize(pairs);
+  int* places = &edgesThenMemberships_.data()->membership.community;
   int kept = 0;
+  int first = memberStart_[0];
   for (int v = 0; v < nodeCount; ++v) {
-    starts[v] = kept;
-    for (int m = memberStart_[v]; m < memberStart_[v + 1]; ++m) {
-      const Membership& membership = edgesThenMemberships_[m].membership;
-      communities[kept] = membership.community;
-      kept += membership.edges >= 0;
+    const int end = memberStart_[v + 1];
+    memberStart_[v] = kept;
+    int* to = places + 2 * static_cast<std::size_t>(kept);
+    int n = 0;
+    for (int m = first; m < end; ++m) {
+      const Membership membership = edgesThenMemberships_[m].membership;
+      if (membership.edges >= 0) to[n++] = membership.community;
     }
+    kept += n;
+    first = end;
   }
-  starts[nodeCount] = kept;
-  communities.resize(static_cast<std::size_t>(kept));
+  memberStart_[nodeCount] = kept;
+  list_.memberships_ = {{memberStart_.data(), memberStart_.size()},
+                        {places, 2 * static_cast<std::size_t>(kept) + MembershipTable::kSlack}};
+}
+
+MembershipTable GenomeDecoder::membershipTable() {
+  assert(list_.hasMemberships_);
+  return list_.memberships_;
 }
 
 }  // namespace varnok

@@ -58,6 +58,10 @@ class GenomeDecoder {
   const CommunityList& decodeCommunities(std::span<const int> genes, Output& trace,
                                          DecodedIds ids = DecodedIds::kNodesAndEdges);
 
+  // After a decoding with kMemberships: the list's memberships, with the
+  // free int beside each writable, until the next decoding.
+  MembershipTable membershipTable();
+
  private:
   void groupEdges(std::span<const int> genes, bool keepJoinOrder);
   void walkEdges(std::span<const int> genes, bool keepJoinOrder);
@@ -71,7 +75,7 @@ class GenomeDecoder {
   void pruneOverlaps(Output& messages, bool markEdges, bool markNodes);
   void pruneNode(int v, Output& messages, bool markEdges, bool markNodes);
   void finishList(DecodedIds ids);
-  void listMemberships();
+  void compactMemberships();
 
   struct GeneAndLabel {
     int gene;

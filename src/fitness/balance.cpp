@@ -7,24 +7,18 @@
 namespace varnok {
 
 namespace {
-// Above this ratio of lengths, the shorter list's communities are searched
-// for in the longer one instead of the longer one's looked up.
-constexpr int kLookupRatio = 8;
-// From this many nodes (512 KiB of eight-place records, half a core's L2
-// here) the records no longer stay in the nearer caches, and those of the
-// higher neighbours of a node a few places ahead are asked for ahead of
-// time (measured: at 10^5 edges 0.95 of the whole run's time, on one thread
-// or eight; at 10^6 without it the balance takes twice as long).
-constexpr int kPrefetchFrom = 1 << 13;
+// From this many nodes (a table of some 3 MB on networks of mean degree 10)
+// the lists no longer stay in a core's own cache, and those of the higher
+// neighbours of a node a few places ahead are asked for ahead of time, their
+// starts twice as far ahead (measured on one CPU: at 10^5 edges 0.92 of the
+// time of a method 2 evaluation without it, at 10^6 0.97-1.02, at 10^7
+// about 0.75).
+constexpr int kPrefetchFrom = 1 << 16;
 constexpr int kPrefetchAhead = 4;
-
-// Eight places from this mean degree on: below it most nodes lie in four
-// communities or fewer, and a record per node would cost more memory than the
-// lists themselves.
-constexpr int kWideFromMeanDegree = 6;
 
 // Four ints in one vector register, the width every x86-64 processor has.
 using FourInts __attribute__((vector_size(4 * sizeof(int)))) = int;
+using TwoDoubles __attribute__((vector_size(2 * sizeof(double)))) = double;
 
 FourInts loadFour(const int* from) {
   FourInts four;
@@ -33,62 +27,76 @@ FourInts loadFour(const int* from) {
 }
 void storeFour(int* to, FourInts four) { std::memcpy(to, &four, sizeof four); }
 
-}  // namespace
+// -1 in the lanes below `length` counting from `first`, 0 in the others.
+FourInts lanesBelow(int length, int first) { return FourInts{first, first + 1, first + 2, first + 3} < length; }
 
-NodeBalance::NodeBalance(const Network& network, RecordWidth width)
-    : network_(network),
-      wide_(width == RecordWidth::kEight ||
-            (width == RecordWidth::kByMeanDegree &&
-             2 * static_cast<std::int64_t>(network.edgeCount()) >=
-                 kWideFromMeanDegree * static_cast<std::int64_t>(network.nodeCount()))) {}
-
-// Each node's communities: the decoder's, or else gathered from the node
-// lists (community by community).
-void NodeBalance::loadMemberships(const CommunityList& communities) {
-  const int nodeCount = network_.nodeCount();
-  memberStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
-  if (communities.hasMemberships()) {
-    for (int v = 0; v < nodeCount; ++v)
-      memberStart_[v + 1] = memberStart_[v] + static_cast<int>(communities.memberships(v).size());
-    return;
+// Four of a far end's communities (-1 where unused) against v's, in lanes,
+// without branches: each match adds one to v's inside count, and the lanes
+// of the far four that match come back as -1. The far four are turned round
+// a lane at a time, so that every pair meets once; v's unused places hold
+// -2, which matches nothing.
+template <int kParts>
+inline FourInts compareFour(const FourInts (&mine)[kParts], FourInts (&inside)[kParts], FourInts far) {
+  // Lane i of a turn by r holds far[(i + r) % 4]; turning by 4 - r takes a
+  // match back to the far lane it came from.
+  const auto turn = [](FourInts four, int r) { return __builtin_shuffle(four, FourInts{r, r + 1, r + 2, r + 3} & 3); };
+  FourInts farMatched{};
+  for (int r = 0; r < 4; ++r) {
+    const FourInts turned = turn(far, r);
+    FourInts matched{};
+    for (int part = 0; part < kParts; ++part) {
+      const FourInts match = turned == mine[part];
+      inside[part] -= match;
+      matched |= match;  // a far community matches one of v's at most
+    }
+    farMatched |= turn(matched, (4 - r) & 3);
   }
-  for (int c = 0; c < communities.size(); ++c) {
-    for (int v : communities.nodeIds(c)) ++memberStart_[v + 1];
-  }
-  for (int v = 0; v < nodeCount; ++v) memberStart_[v + 1] += memberStart_[v];
-  gathered_.resize(static_cast<std::size_t>(memberStart_[nodeCount]));
-  cursor_.assign(memberStart_.begin(), memberStart_.end() - 1);
-  for (int c = 0; c < communities.size(); ++c) {
-    for (int v : communities.nodeIds(c)) gathered_[cursor_[v]++] = c;
-  }
+  return farMatched;
 }
 
-template <typename Record>
-void NodeBalance::fillRecords(LargeVector<Record>& records, const CommunityList& communities) {
+// degree(v) times v's memberships, in both lanes. 64 bits: the product
+// passes 2^31 - 1 for a hub of degree 46 341 in as many communities.
+TwoDoubles divisorOf(int degree, int length) {
+  return TwoDoubles{} + static_cast<double>(static_cast<std::int64_t>(degree) * length);
+}
+
+// inside - outside for two places.
+TwoDoubles balanceOf(int degree, const int* inside) {
+  return TwoDoubles{static_cast<double>(inside[0] - (degree - inside[0])),
+                    static_cast<double>(inside[1] - (degree - inside[1]))};
+}
+
+}  // namespace
+
+NodeBalance::NodeBalance(const Network& network) : network_(network) {}
+
+// A table of its own, from the list's memberships or else from its node
+// lists (community by community).
+std::span<const double> NodeBalance::balanceSums(const CommunityList& communities) {
   const int nodeCount = network_.nodeCount();
-  records.resize(static_cast<std::size_t>(nodeCount));
-  longCommunity_.clear();
-  const bool fromDecoder = communities.hasMemberships();
-  for (int v = 0; v < nodeCount; ++v) {
-    const std::size_t length = static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]);
-    const std::span<const int> list =
-        fromDecoder ? communities.memberships(v) : std::span<const int>(gathered_.data() + memberStart_[v], length);
-    Record& record = records[v];
-    std::fill(std::begin(record.community), std::end(record.community), -1);
-    std::fill(std::begin(record.inside), std::end(record.inside), 0);
-    if (list.size() <= Record::kCommunities) {
-      std::copy(list.begin(), list.end(), record.community);
-      continue;
+  ownStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+  if (communities.hasMemberships()) {
+    for (int v = 0; v < nodeCount; ++v)
+      ownStart_[v + 1] = ownStart_[v] + static_cast<int>(communities.memberships(v).size());
+  } else {
+    for (int c = 0; c < communities.size(); ++c) {
+      for (int v : communities.nodeIds(c)) ++ownStart_[v + 1];
     }
-    const int first = static_cast<int>(longCommunity_.size());
-    record.community[0] = kLong;
-    record.community[1] = first;
-    record.community[2] = static_cast<int>(list.size());
-    longCommunity_.insert(longCommunity_.end(), list.begin(), list.end());
-    std::sort(longCommunity_.begin() + first, longCommunity_.end());
-    longCommunity_.resize((longCommunity_.size() + 3) / 4 * 4, -1);
+    for (int v = 0; v < nodeCount; ++v) ownStart_[v + 1] += ownStart_[v];
   }
-  longInside_.assign(longCommunity_.size(), 0);
+  ownPlaces_.assign(2 * static_cast<std::size_t>(ownStart_[nodeCount]) + MembershipTable::kSlack, 0);
+  if (communities.hasMemberships()) {
+    for (int v = 0; v < nodeCount; ++v) {
+      const std::span<const int> list = communities.memberships(v);
+      std::copy(list.begin(), list.end(), ownPlaces_.begin() + 2 * ownStart_[v]);
+    }
+  } else {
+    cursor_.assign(static_cast<std::size_t>(nodeCount), 0);
+    for (int c = 0; c < communities.size(); ++c) {
+      for (int v : communities.nodeIds(c)) ownPlaces_[2 * ownStart_[v] + cursor_[v]++] = c;
+    }
+  }
+  return balanceSums(communities, {ownStart_, ownPlaces_});
 }
 
 // inside(v, c) is the number of v's neighbours that lie in c as well. Each
@@ -96,108 +104,111 @@ void NodeBalance::fillRecords(LargeVector<Record>& records, const CommunityList&
 // the time the nodes reach v in ascending order, the edges to lower
 // neighbours have been counted, so v's counts are complete after its own
 // higher neighbours, and go straight into the sums in node order.
-std::span<const double> NodeBalance::balanceSums(const CommunityList& communities) {
-  loadMemberships(communities);
+std::span<const double> NodeBalance::balanceSums(const CommunityList& communities, MembershipTable table) {
   const std::size_t communityCount = static_cast<std::size_t>(communities.size());
   // One more sum, past the communities', takes the terms of unused places.
   sums_.assign(communityCount + 1, 0.0);
   if (entryOfCommunity_.size() < communityCount) entryOfCommunity_.resize(communityCount, -1);
-  if (wide_) {
-    countAll(wideRecords_, communities);
-  } else {
-    countAll(narrowRecords_, communities);
+  start_ = table.start.data();
+  places_ = table.places.data();
+  prepareCounts();
+  const int nodeCount = network_.nodeCount();
+  const bool prefetch = nodeCount >= kPrefetchFrom;
+  for (int v = 0; v < nodeCount; ++v) {
+    if (prefetch && v + 2 * kPrefetchAhead < nodeCount) {
+      for (int w : network_.higherNeighbours(v + 2 * kPrefetchAhead)) __builtin_prefetch(&start_[w]);
+    }
+    if (prefetch && v + kPrefetchAhead < nodeCount) {
+      for (int w : network_.higherNeighbours(v + kPrefetchAhead)) {
+        __builtin_prefetch(communitiesOf(w), 1);
+        __builtin_prefetch(communitiesOf(w + 1) - 1, 1);
+      }
+    }
+    const int length = lengthOf(v);
+    if (length <= 4) {
+      countShortNode<1>(v);
+    } else if (length <= kShortest) {
+      countShortNode<2>(v);
+    } else {
+      countLongNode(v);
+    }
   }
   return {sums_.data(), communityCount};
 }
 
-template <typename Record>
-void NodeBalance::countAll(LargeVector<Record>& records, const CommunityList& communities) {
-  fillRecords(records, communities);
+// Zero counts; a list longer than kCopiedFrom is copied, sorted, to be
+// searched, and its first count place says where the copy starts; the
+// copy's counts are longInside_'s.
+void NodeBalance::prepareCounts() {
   const int nodeCount = network_.nodeCount();
-  const bool prefetch = nodeCount >= kPrefetchFrom;
+  longCommunity_.clear();
   for (int v = 0; v < nodeCount; ++v) {
-    if (prefetch && v + kPrefetchAhead < nodeCount) {
-      for (int w : network_.higherNeighbours(v + kPrefetchAhead)) __builtin_prefetch(&records[w], 1);
-    }
-    if (records[v].community[0] == kLong) {
-      countLongNode(records, v);
-    } else {
-      countShortNode(records, v);
-    }
+    const int length = lengthOf(v);
+    std::fill(countsOf(v), countsOf(v) + length, 0);
+    if (length <= kCopiedFrom) continue;
+    const int first = static_cast<int>(longCommunity_.size());
+    countsOf(v)[0] = first;
+    longCommunity_.insert(longCommunity_.end(), communitiesOf(v), communitiesOf(v) + length);
+    std::sort(longCommunity_.begin() + first, longCommunity_.end());
   }
+  longInside_.assign(longCommunity_.size() + 1, 0);
 }
-
-namespace {
-
-// Four of a far end's communities (-1 where unused) against v's, in lanes,
-// without branches: each match adds one to the inside counts at both ends.
-// The far four are turned round a lane at a time, so that every pair meets
-// once; v's unused places hold -2, which matches nothing.
-template <int kVectors>
-inline void compareFour(const FourInts (&mine)[kVectors], FourInts (&inside)[kVectors], const int* farCommunity,
-                        int* farInside) {
-  const FourInts far = loadFour(farCommunity);
-  FourInts farCount = loadFour(farInside);
-  // A lane that matches is -1. Lane i of a turn by r holds far[(i + r) % 4];
-  // turning by 4 - r takes a match back to the far lane it came from.
-  const auto turn = [](FourInts four, int r) { return __builtin_shuffle(four, FourInts{r, r + 1, r + 2, r + 3} & 3); };
-  for (int r = 0; r < 4; ++r) {
-    const FourInts turned = turn(far, r);
-    FourInts matched{};
-    for (int part = 0; part < kVectors; ++part) {
-      const FourInts match = turned == mine[part];
-      inside[part] -= match;
-      matched |= match;  // a far community matches one of v's at most
-    }
-    farCount -= turn(matched, (4 - r) & 3);
-  }
-  storeFour(farInside, farCount);
-}
-
-}  // namespace
 
 // v is in a few communities: each higher neighbour's list is compared with
 // v's in lanes, four of its communities at a time, unless it is far longer
-// (a hub), when v's few are searched for in it.
-template <typename Record>
-void NodeBalance::countShortNode(LargeVector<Record>& records, int v) {
-  constexpr int kVectors = Record::kCommunities / 4;
-  Record& mine = records[v];
-  const FourInts unused = FourInts{} - 1;
-  FourInts mineVectors[kVectors];
-  FourInts inside[kVectors];
-  for (int part = 0; part < kVectors; ++part) {
-    mineVectors[part] = loadFour(mine.community + 4 * part);
-    mineVectors[part] += (mineVectors[part] == unused);
-    inside[part] = loadFour(mine.inside + 4 * part);
+// (a hub), when v's few are searched for in it. The lanes past a list's end
+// read what follows it, and are masked.
+template <int kParts>
+void NodeBalance::countShortNode(int v) {
+  // Copies, which the stores below cannot be taken to change.
+  const int* const start = start_;
+  int* const places = places_;
+  const auto communitiesAt = [&](int u) { return places + 2 * static_cast<std::ptrdiff_t>(start[u]); };
+  const int length = start[v + 1] - start[v];
+  const int* const beside = communitiesAt(v) + length;
+  FourInts mine[kParts];
+  FourInts inside[kParts];
+  for (int part = 0; part < kParts; ++part) {
+    const FourInts live = lanesBelow(length, 4 * part);
+    mine[part] = (loadFour(communitiesAt(v) + 4 * part) & live) - (~live & 2);
+    inside[part] = loadFour(beside + 4 * part) & live;
   }
-  const std::span<const int> mineList(mine.community, static_cast<std::size_t>(memberStart_[v + 1] - memberStart_[v]));
-  int searched[Record::kCommunities] = {};
+  int community[4 * kParts];
+  for (int part = 0; part < kParts; ++part) storeFour(community + 4 * part, mine[part]);
+  int searched[4 * kParts + 1] = {};
   for (int w : network_.higherNeighbours(v)) {
-    Record& far = records[w];
-    if (far.community[0] != kLong) {
-      for (int part = 0; part < kVectors; ++part) {
-        compareFour(mineVectors, inside, far.community + 4 * part, far.inside + 4 * part);
+    const int farLength = start[w + 1] - start[w];
+    int* const far = communitiesAt(w);
+    int* const farInside = far + farLength;
+    if (farLength <= kShortest) {
+      // Every load before the stores: the lanes past a short list read the
+      // counts that the stores write.
+      FourInts four[2];
+      FourInts fourInside[2];
+      for (int part = 0; part < 2; ++part) {
+        four[part] = loadFour(far + 4 * part) | ~lanesBelow(farLength, 4 * part);
+        fourInside[part] = loadFour(farInside + 4 * part);
       }
+      for (int part = 0; part < 2; ++part)
+        storeFour(farInside + 4 * part, fourInside[part] - compareFour(mine, inside, four[part]));
       continue;
     }
-    const int first = far.community[1];
-    const int length = far.community[2];
-    if (length > kLookupRatio * Record::kCommunities) {
-      searchLongList(mineList, searched, first, length);
+    if (farLength > kCopiedFrom) {
+      searchLongList({community, static_cast<std::size_t>(length)}, searched, farInside[0], farLength);
       continue;
     }
-    for (int at = first; at < first + length; at += 4) {
-      compareFour(mineVectors, inside, longCommunity_.data() + at, longInside_.data() + at);
+    for (int at = 0; at < farLength; at += 4) {
+      const FourInts four = loadFour(far + at) | ~lanesBelow(farLength, at);
+      storeFour(farInside + at, loadFour(farInside + at) - compareFour(mine, inside, four));
     }
   }
-  for (int part = 0; part < kVectors; ++part)
-    storeFour(mine.inside + 4 * part, inside[part] + loadFour(searched + 4 * part));
-  addShortToSums<Record::kCommunities>(v, mine.community, mine.inside);
+  for (int part = 0; part < kParts; ++part)
+    storeFour(searched + 4 * part, inside[part] + loadFour(searched + 4 * part));
+  addShortToSums<4 * kParts>(v, community, searched);
 }
 
-// A list against a much longer one (sorted, at `first` of the long lists):
-// each of its communities is searched for there.
+// Adds one to listInside[k] for each community list[k] that the sorted long
+// list at `first` holds, and one to that one's count.
 void NodeBalance::searchLongList(std::span<const int> list, int* listInside, int first, int length) {
   const int* begin = longCommunity_.data() + first;
   const int* end = begin + length;
@@ -212,37 +223,27 @@ void NodeBalance::searchLongList(std::span<const int> list, int* listInside, int
 // v is in many communities: a table holds each one's place in v's list (and
 // -1 for every other community, which is how v leaves it), and the far ends'
 // communities are looked up in it, unless a far list is much longer still.
-template <typename Record>
-void NodeBalance::countLongNode(LargeVector<Record>& records, int v) {
-  const Record& mine = records[v];
-  const int first = mine.community[1];
-  const int length = mine.community[2];
-  const int* community = longCommunity_.data() + first;
-  int* inside = longInside_.data() + first;
+void NodeBalance::countLongNode(int v) {
+  const int length = lengthOf(v);
+  const bool copied = length > kCopiedFrom;
+  const int* community = copied ? longCommunity_.data() + countsOf(v)[0] : communitiesOf(v);
+  int* inside = copied ? longInside_.data() + countsOf(v)[0] : countsOf(v);
   int* entryOf = entryOfCommunity_.data();
   for (int k = 0; k < length; ++k) entryOf[community[k]] = k;
   for (int w : network_.higherNeighbours(v)) {
-    Record& far = records[w];
-    if (far.community[0] != kLong) {
-      for (int j = 0; j < Record::kCommunities && far.community[j] >= 0; ++j) {
-        const int k = entryOf[far.community[j]];
-        if (k < 0) continue;
-        ++inside[k];
-        ++far.inside[j];
-      }
+    const int farLength = lengthOf(w);
+    const bool farCopied = farLength > kCopiedFrom;
+    if (farCopied && farLength > kLookupRatio * length) {
+      searchLongList({community, static_cast<std::size_t>(length)}, inside, countsOf(w)[0], farLength);
       continue;
     }
-    const int farFirst = far.community[1];
-    const int farLength = far.community[2];
-    if (farLength > kLookupRatio * length) {
-      searchLongList({community, static_cast<std::size_t>(length)}, inside, farFirst, farLength);
-      continue;
-    }
-    for (int j = farFirst; j < farFirst + farLength; ++j) {
-      const int k = entryOf[longCommunity_[j]];
+    const int* far = farCopied ? longCommunity_.data() + countsOf(w)[0] : communitiesOf(w);
+    int* farInside = farCopied ? longInside_.data() + countsOf(w)[0] : countsOf(w);
+    for (int j = 0; j < farLength; ++j) {
+      const int k = entryOf[far[j]];
       if (k < 0) continue;
       ++inside[k];
-      ++longInside_[j];
+      ++farInside[j];
     }
   }
   for (int k = 0; k < length; ++k) entryOf[community[k]] = -1;
@@ -254,10 +255,11 @@ void NodeBalance::countLongNode(LargeVector<Record>& records, int v) {
 // quotients come two at a time (one division instruction, each rounded as
 // alone); the lists have room for one more place past their end.
 void NodeBalance::addToSums(int v, const int* community, const int* inside) {
-  const int length = memberStart_[v + 1] - memberStart_[v];
-  const TwoDoubles divisor = divisorOf(v, length);
+  const int degree = network_.degree(v);
+  const int length = lengthOf(v);
+  const TwoDoubles divisor = divisorOf(degree, length);
   for (int k = 0; k < length; k += 2) {
-    const TwoDoubles quotient = balanceOf(network_.degree(v), inside + k) / divisor;
+    const TwoDoubles quotient = balanceOf(degree, inside + k) / divisor;
     double& sum = sums_[static_cast<std::size_t>(community[k])];
     sum = sum + quotient[0];
     if (k + 1 == length) break;
@@ -266,34 +268,23 @@ void NodeBalance::addToSums(int v, const int* community, const int* inside) {
   }
 }
 
-// The same for a node's record, all its places alike, without branches:
-// an unused place (-1) adds its term to the spare sum past the last
+// The same for a short list, all kPlaces places alike, without branches:
+// an unused place (below 0) adds its term to the spare sum past the last
 // community's.
-template <int kWidth>
+template <int kPlaces>
 void NodeBalance::addShortToSums(int v, const int* community, const int* inside) {
-  const int length = memberStart_[v + 1] - memberStart_[v];
+  const int degree = network_.degree(v);
+  const int length = lengthOf(v);
   if (length == 0) return;
-  const TwoDoubles divisor = divisorOf(v, length);
+  const TwoDoubles divisor = divisorOf(degree, length);
   const int spare = static_cast<int>(sums_.size()) - 1;
-  for (int k = 0; k < kWidth; k += 2) {
-    const TwoDoubles quotient = balanceOf(network_.degree(v), inside + k) / divisor;
+  for (int k = 0; k < kPlaces; k += 2) {
+    const TwoDoubles quotient = balanceOf(degree, inside + k) / divisor;
     double& sum = sums_[static_cast<std::size_t>(community[k] < 0 ? spare : community[k])];
     sum = sum + quotient[0];
     double& next = sums_[static_cast<std::size_t>(community[k + 1] < 0 ? spare : community[k + 1])];
     next = next + quotient[1];
   }
-}
-
-// degree(v) times v's memberships, in both lanes. 64 bits: the product
-// passes 2^31 - 1 for a hub of degree 46 341 in as many communities.
-NodeBalance::TwoDoubles NodeBalance::divisorOf(int v, int length) const {
-  return TwoDoubles{} + static_cast<double>(static_cast<std::int64_t>(network_.degree(v)) * length);
-}
-
-// inside - outside for two places.
-NodeBalance::TwoDoubles NodeBalance::balanceOf(int degree, const int* inside) {
-  return TwoDoubles{static_cast<double>(inside[0] - (degree - inside[0])),
-                    static_cast<double>(inside[1] - (degree - inside[1]))};
 }
 
 namespace {

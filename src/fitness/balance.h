@@ -19,63 +19,56 @@ namespace varnok {
 // Cost: linear in the memberships, plus, per edge, a comparison of its two
 // ends' lists: constant for nodes in a few communities, else the shorter
 // list times a lookup (a table, or a search of a much longer list), so hubs
-// shared by many communities stay cheap. The tables are reused.
+// shared by many communities stay cheap. The counts live beside the
+// memberships, in the decoder's table when it lends it, so that the balance
+// adds little memory of its own; the other tables are reused.
 class NodeBalance {
  public:
-  // How many communities a node keeps in its fixed-size record: eight (a
-  // 64-byte record) pays on networks whose nodes lie in several each, four
-  // (32 bytes) keeps the memory of sparse networks with many nodes small.
-  enum class RecordWidth { kByMeanDegree, kFour, kEight };
-  explicit NodeBalance(const Network& network, RecordWidth width = RecordWidth::kByMeanDegree);
+  explicit NodeBalance(const Network& network);
   // One sum per community, in list order; valid until the next call. Reads
-  // the list's memberships when it has them, else its node ids.
+  // the list's memberships when it has them, else its node ids, into a
+  // table of its own.
   std::span<const double> balanceSums(const CommunityList& communities);
+  // The same, counting in the free places of `table`, which holds the
+  // list's memberships.
+  std::span<const double> balanceSums(const CommunityList& communities, MembershipTable table);
 
  private:
-  // A node in at most kWidth communities keeps them and their inside counts
-  // in one cache line, so an edge costs one random read of its far end.
-  // Unused places hold -1. A node in more has kLong in community[0], where
-  // its sorted list starts in longCommunity_ in community[1], and its length
-  // in community[2].
-  template <int kWidth>
-  struct alignas(8 * kWidth) NodeRecord {
-    static constexpr int kCommunities = kWidth;
-    int community[kWidth];
-    int inside[kWidth];
-  };
-  static constexpr int kLong = -2;
+  // A node in up to this many communities holds them in two vectors of
+  // four lanes, to be compared with its neighbours' four at a time; one in
+  // more looks its neighbours' communities up in a table.
+  static constexpr int kShortest = 8;
+  // Above this ratio of lengths, the shorter list's communities are
+  // searched for in the longer one instead of the longer one's looked up;
+  // lists longer than kCopiedFrom have a sorted copy for it.
+  static constexpr int kLookupRatio = 8;
+  static constexpr int kCopiedFrom = kLookupRatio * kShortest;
 
-  template <typename Record>
-  void countAll(LargeVector<Record>& records, const CommunityList& communities);
-  void loadMemberships(const CommunityList& communities);
-  template <typename Record>
-  void fillRecords(LargeVector<Record>& records, const CommunityList& communities);
-  template <typename Record>
-  void countShortNode(LargeVector<Record>& records, int v);
-  template <typename Record>
-  void countLongNode(LargeVector<Record>& records, int v);
+  int lengthOf(int v) const { return start_[v + 1] - start_[v]; }
+  int* communitiesOf(int v) const { return places_ + 2 * static_cast<std::ptrdiff_t>(start_[v]); }
+  // Right after v's communities: its counts, place for place, or for a list
+  // with a copy where the copy starts.
+  int* countsOf(int v) const { return communitiesOf(v) + lengthOf(v); }
+  void prepareCounts();
+  template <int kParts>
+  void countShortNode(int v);
+  void countLongNode(int v);
   void searchLongList(std::span<const int> list, int* listInside, int first, int length);
   void addToSums(int v, const int* community, const int* inside);
-  template <int kWidth>
+  template <int kPlaces>
   void addShortToSums(int v, const int* community, const int* inside);
-  using TwoDoubles __attribute__((vector_size(2 * sizeof(double)))) = double;
-  TwoDoubles divisorOf(int v, int length) const;
-  static TwoDoubles balanceOf(int degree, const int* inside);
 
-  // Read in random order: on huge pages, so that a read seldom misses the TLB too.
   const Network& network_;
-  bool wide_;
-  LargeVector<int> memberStart_;  // node v is in memberStart_[v + 1] - memberStart_[v] communities
-  LargeVector<NodeRecord<4>> narrowRecords_;
-  LargeVector<NodeRecord<8>> wideRecords_;
-  // The lists of nodes in more than a record holds, each ascending and
-  // filled up with -1 to a whole number of fours, to be compared four at a
-  // time.
-  LargeVector<int> longCommunity_;
+  const int* start_ = nullptr;
+  int* places_ = nullptr;
+  // Read in random order: on huge pages, so that a read seldom misses the TLB too.
+  LargeVector<int> longCommunity_;     // the sorted copies
   LargeVector<int> longInside_;        // their inside counts, place for place
   LargeVector<int> entryOfCommunity_;  // per community: its place in the current long node's list, or -1
-  LargeVector<int> gathered_;          // memberships gathered from node ids
-  LargeVector<int> cursor_;            // where each node's next community goes, while gathering
+  // The table of balanceSums(communities) alone.
+  LargeVector<int> ownStart_;
+  LargeVector<int> ownPlaces_;
+  LargeVector<int> cursor_;  // how many communities each node has so far, while gathering
   std::vector<double> sums_;
 };
 

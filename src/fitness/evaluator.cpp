@@ -18,12 +18,12 @@ double Evaluator::partitionDensity(std::span<const int> genes, Output& trace) {
 
 double Evaluator::linkDensityBalance(std::span<const int> genes, Output& trace) {
   const CommunityList& communities = decoder_.decodeCommunities(genes, trace, DecodedIds::kMemberships);
-  return varnok::linkDensityBalance(communities, balance_.balanceSums(communities));
+  return varnok::linkDensityBalance(communities, balance_.balanceSums(communities, decoder_.membershipTable()));
 }
 
 double Evaluator::partitionDensityBalance(std::span<const int> genes, Output& trace) {
   const CommunityList& communities = decoder_.decodeCommunities(genes, trace, DecodedIds::kMemberships);
-  return varnok::partitionDensityBalance(communities, balance_.balanceSums(communities));
+  return varnok::partitionDensityBalance(communities, balance_.balanceSums(communities, decoder_.membershipTable()));
 }
 
 double Evaluator::qValue(std::span<const int> genes, Output& trace) {
