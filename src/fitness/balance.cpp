@@ -127,8 +127,12 @@ std::span<const double> NodeBalance::balanceSums(const CommunityList& communitie
     const int length = lengthOf(v);
     if (length <= 4) {
       countShortNode<1>(v);
-    } else if (length <= kShortest) {
+    } else if (length <= 8) {
       countShortNode<2>(v);
+    } else if (length <= 12) {
+      countShortNode<3>(v);
+    } else if (length <= kShortest) {
+      countShortNode<4>(v);
     } else {
       countLongNode(v);
     }
@@ -180,7 +184,7 @@ void NodeBalance::countShortNode(int v) {
     const int farLength = start[w + 1] - start[w];
     int* const far = communitiesAt(w);
     int* const farInside = far + farLength;
-    if (farLength <= kShortest) {
+    if (farLength <= 8) {
       // Every load before the stores: the lanes past a short list read the
       // counts that the stores write.
       FourInts four[2];

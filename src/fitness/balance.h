@@ -34,10 +34,10 @@ class NodeBalance {
   std::span<const double> balanceSums(const CommunityList& communities, MembershipTable table);
 
  private:
-  // A node in up to this many communities holds them in two vectors of
-  // four lanes, to be compared with its neighbours' four at a time; one in
-  // more looks its neighbours' communities up in a table.
-  static constexpr int kShortest = 8;
+  // A node in up to this many communities holds them in vectors of four
+  // lanes (one to four), to be compared with its neighbours' four at a
+  // time; one in more looks its neighbours' communities up in a table.
+  static constexpr int kShortest = 16;
   // Above this ratio of lengths, the shorter list's communities are
   // searched for in the longer one instead of the longer one's looked up;
   // lists longer than kCopiedFrom have a sorted copy for it.
