@@ -32,7 +32,8 @@ enum class DecodedIds { kCountsOnly, kMemberships, kNodes, kNodesAndEdges };
 // Memory touched: about 16 bytes per edge plus 24 per community and 4 per
 // node for the counts, more for the ids a caller asks for; the per-edge
 // labelling table is reused for the memberships once the entries hold their
-// communities.
+// communities, and then, compacted, for the list's memberships, with room
+// beside each for a reader's count.
 class GenomeDecoder {
  public:
   // From this many edges the labelling table (8 bytes an edge) no longer
