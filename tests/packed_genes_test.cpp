@@ -104,6 +104,9 @@ TEST(PackedGenes, AGeneThatIsNoNeighbourIsRefused) {
     EXPECT_EQ(std::string(error.what()),
               "the gene of edge 0 names edge 2, which is not a neighbour of it: 16-bit genes cannot hold it");
   }
+  EXPECT_THROW(packGene(network, 2, 0), FatalError);
+  EXPECT_THROW(packGene(network, 1, 3), FatalError);
+  EXPECT_THROW(packGene(network, 1, -1), FatalError);
 }
 
 // The highest place that 16 bits hold is packed and unpacked; one edge more

@@ -1,24 +1,11 @@
 #include "evolution/packed_genes.h"
 
-#include <algorithm>
-
 #include "common/fatal_error.h"
 #include "evolution/gene_draw.h"
 
 namespace varnok {
 
 namespace {
-
-// Where `gene` stands among the entries of node v (in ascending edge id),
-// one of which, at `ownSlot`, is the edge itself: its place among v's other
-// entries, or -1 when it is not there.
-int placeAtEnd(const Network& network, int v, int ownSlot, int gene) {
-  const std::span<const int> entries = network.incidentEdges(v);
-  const auto found = std::lower_bound(entries.begin(), entries.end(), gene);
-  if (found == entries.end() || *found != gene) return -1;
-  const int place = static_cast<int>(found - entries.begin());
-  return network.node(v).firstIncident + place < ownSlot ? place : place - 1;
-}
 
 // network.adjacentSlot(e, k) with selects for its two tests: for a random
 // place each would be mispredicted half the time.
@@ -30,6 +17,11 @@ int adjacentSlotWithoutBranches(const Network& network, int e, int k) {
   const bool atSource = k < atSourceCount;
   const int slot = (atSource ? source.firstIncident : target.firstIncident - atSourceCount) + k;
   return slot + static_cast<int>(slot >= (atSource ? edge.sourceSlot : edge.targetSlot));
+}
+
+std::string notANeighbour(int e, int gene) {
+  return "the gene of edge " + std::to_string(e) + " names edge " + std::to_string(gene) +
+         ", which is not a neighbour of it: 16-bit genes cannot hold it";
 }
 
 }  // namespace
@@ -46,32 +38,31 @@ std::string packingProblem(const Network& network) {
 
 std::uint16_t packGene(const Network& network, int e, int gene) {
   if (gene == e) return 0;
+  if (gene < 0 || gene >= network.edgeCount()) throw FatalError(notANeighbour(e, gene));
+  // A neighbour edge shares an end with e, and knows its own slot there:
+  // the source first, so that a parallel edge takes its first place.
   const Edge& edge = network.edge(e);
-  const int atSource = placeAtEnd(network, edge.source, edge.sourceSlot, gene);
-  if (atSource >= 0) return static_cast<std::uint16_t>(atSource + 1);
-  const int atTarget = placeAtEnd(network, edge.target, edge.targetSlot, gene);
-  if (atTarget < 0) {
-    throw FatalError("the gene of edge " + std::to_string(e) + " names edge " + std::to_string(gene) +
-                     ", which is not a neighbour of it: 16-bit genes cannot hold it");
+  const Edge& other = network.edge(gene);
+  const bool atSource = other.source == edge.source || other.target == edge.source;
+  const int end = atSource ? edge.source : edge.target;
+  if (!atSource && other.source != end && other.target != end) {
+    throw FatalError(notANeighbour(e, gene));
   }
-  return static_cast<std::uint16_t>(network.degree(edge.source) - 1 + atTarget + 1);
+  const int slot = other.source == end ? other.sourceSlot : other.targetSlot;
+  const int ownSlot = atSource ? edge.sourceSlot : edge.targetSlot;
+  const int place = slot - network.node(end).firstIncident - static_cast<int>(slot > ownSlot);
+  return static_cast<std::uint16_t>(1 + place + (atSource ? 0 : network.degree(edge.source) - 1));
 }
 
-// Each gene's search reads the entries of its edge's two ends and their
-// incidence lists, all at random: the ends are asked for two strides ahead,
-// the lists (where a search starts) one stride ahead.
+// Each gene reads its edge's ends and the edge it names, at random: both
+// are asked for some genes ahead.
 void packGenes(const Network& network, std::span<const int> genes, std::span<std::uint16_t> packed) {
-  constexpr int kStride = 16;
+  constexpr int kAhead = 16;
   const int edgeCount = static_cast<int>(genes.size());
-  const auto askForList = [&](int v) {
-    const Node& node = network.node(v);
-    network.prefetchSlot(node.firstIncident + node.degree / 2);
-  };
   for (int e = 0; e < edgeCount; ++e) {
-    if (e + 2 * kStride < edgeCount) network.prefetchEnds(e + 2 * kStride);
-    if (e + kStride < edgeCount) {
-      askForList(network.edge(e + kStride).source);
-      askForList(network.edge(e + kStride).target);
+    if (e + kAhead < edgeCount) {
+      network.prefetchEnds(e + kAhead);
+      network.prefetchEdge(genes[static_cast<std::size_t>(e + kAhead)]);
     }
     packed[static_cast<std::size_t>(e)] = packGene(network, e, genes[static_cast<std::size_t>(e)]);
   }

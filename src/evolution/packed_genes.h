@@ -27,7 +27,7 @@ inline constexpr int kMostAdjacentPacked = 65534;
 std::string packingProblem(const Network& network);
 
 // Edge e's gene `gene` packed: throws FatalError when the gene is neither e
-// nor one of its neighbour edges. Logarithmic in the degrees of e's ends.
+// nor one of its neighbour edges. Constant time.
 std::uint16_t packGene(const Network& network, int e, int gene);
 
 // The edge id that edge e's packed gene stands for. Constant time.
@@ -35,9 +35,9 @@ inline int unpackGene(const Network& network, int e, std::uint16_t packed) {
   return packed == 0 ? e : network.adjacentEdge(e, packed - 1);
 }
 
-// A whole genome either way (both spans have a gene per edge). Packing costs
-// a binary search per gene; unpacking a read of the incidence table per
-// gene, asked for some genes ahead so that the reads overlap.
+// A whole genome either way (both spans have a gene per edge), linear in
+// the edges, each gene's random reads asked for some genes ahead so that
+// they overlap.
 void packGenes(const Network& network, std::span<const int> genes, std::span<std::uint16_t> packed);
 void unpackGenes(const Network& network, std::span<const std::uint16_t> packed, std::span<int> genes);
 

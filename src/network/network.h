@@ -91,6 +91,7 @@ class Network {
   // Asks for a slot's entry ahead of reading it: the table is large and
   // read at random.
   void prefetchSlot(int slot) const { __builtin_prefetch(incident_.data() + slot); }
+  void prefetchEdge(int e) const { __builtin_prefetch(edges_.data() + e); }
   // Asks for the entries of e's two ends ahead of adjacentSlot(e, k).
   void prefetchEnds(int e) const {
     __builtin_prefetch(nodes_.data() + edges_[e].source);
