@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,11 @@
 #include "evolution/variation.h"
 #include "test_support.h"
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace varnok {
 namespace {
 
@@ -26,6 +33,17 @@ Network starOf(int leaves) {
   std::vector<std::pair<int, int>> edges;
   for (int v = 1; v <= leaves; ++v) edges.push_back({0, v});
   return makeNetwork(edges);
+}
+
+// `generations` generations of `population` parents, method 1.
+Parameters shortRun(int generations, int population) {
+  Parameters parameters;
+  parameters.maxGenerations = generations;
+  parameters.crossoverProbability = 0.5;
+  parameters.mutationProbability = 0.5;
+  parameters.populationSize = population;
+  parameters.fitnessMethod = 1;
+  return parameters;
 }
 
 // Small networks with what the places must get right: parallel edges (each
@@ -234,12 +252,7 @@ TEST(PackedGenes, AutoPacksOnlyWhereEdgeIdsWouldNotFit) {
 // and its outcome's best holds edge ids; 32 bits holds none packed.
 TEST(PackedGenes, APlanHoldsThePopulationAsAsked) {
   const Network network = shapes().back();
-  Parameters parameters;
-  parameters.maxGenerations = 3;
-  parameters.crossoverProbability = 0.5;
-  parameters.mutationProbability = 0.5;
-  parameters.populationSize = 6;
-  parameters.fitnessMethod = 1;
+  const Parameters parameters = shortRun(3, 6);
   for (const GeneWidth width : {GeneWidth::k16, GeneWidth::k32}) {
     RunRequest request;
     request.seed = 3;
@@ -284,6 +297,47 @@ TEST(PackedGenes, ManyRunsHandTheWidthToEachRun) {
     EXPECT_LT(packed->perRun, asIds->perRun);
   }
 }
+
+// Address-space sanitizers reserve terabytes, so ulimit -v is not for them.
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Under an address-space limit that leaves room for the search with packed
+// genes and not as edge ids (by searchMemoryBytes), whether a plan left to
+// choose packs them and runs to its end: 0 when it does, else what went
+// wrong.
+int autoUnderUlimitV(const Network& network, const Parameters& parameters) {
+  unsigned long long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "rb")) {
+    if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+  const unsigned long long asIds = searchMemoryBytes(parameters, network, 1, false);
+  const unsigned long long packed = searchMemoryBytes(parameters, network, 1, false, true);
+  const rlimit limit{used + (asIds + packed) / 2, RLIM_INFINITY};
+  if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+  RunRequest request;
+  request.seed = 5;
+  request.threads = 1;
+  bool allPacked = true;
+  RunHooks hooks;
+  hooks.boundary = [&](const SearchBoundary& boundary) {
+    for (const Individual& individual : boundary.population) allPacked = allPacked && individual.isPacked();
+  };
+  Output nowhere(nullptr);
+  const RunOutcome outcome =
+      runPlan(resolveRunPlan(request, 1, network, parameters), network, parameters, hooks, nowhere);
+  if (outcome.generation != parameters.maxGenerations) return 3;
+  return allPacked ? 0 : 1;
+}
+
+TEST(PackedGenesDeathTest, AutoPacksWhereTheMemoryWouldNotHoldEdgeIds) {
+  std::vector<std::pair<int, int>> ring;
+  for (int v = 0; v < 100000; ++v) ring.emplace_back(v, (v + 1) % 100000);
+  const Network network = makeNetwork(ring);
+  const Parameters parameters = shortRun(2, 50);
+  EXPECT_EXIT(std::_Exit(autoUnderUlimitV(network, parameters)), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace varnok
