@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -15,6 +16,7 @@
 #include "evolution/genome_recipe.h"
 #include "evolution/many_runs_plan.h"
 #include "evolution/run_plan.h"
+#include "evolution/search_checkpoint.h"
 #include "evolution/variation.h"
 #include "test_support.h"
 
@@ -295,6 +297,48 @@ TEST(PackedGenes, ManyRunsHandTheWidthToEachRun) {
   ASSERT_EQ(asIds.has_value(), packed.has_value());
   if (asIds) {
     EXPECT_LT(packed->perRun, asIds->perRun);
+  }
+}
+
+// Checkpoints hold edge ids however the population held its genes, and a
+// saved gene that is no neighbour of its edge (which a search never makes)
+// loads as edge ids but not packed.
+TEST(PackedGenes, CheckpointsHoldEdgeIdsEitherWay) {
+  const Network network = makeNetwork({{0, 1}, {1, 2}, {3, 4}});
+  const Parameters parameters = shortRun(1, 1);
+  std::vector<Individual> population(2);
+  for (const int gene : {0, 0, 2}) population[0].appendGene(gene);
+  for (const int gene : {1, 1, 2}) population[1].appendGene(gene);
+  population[0].setFitness(0.5);
+  population[1].setFitness(0.25);
+  testing::TempDir dir;
+  const std::string asIds = (dir.path() / "ids.ckpt").string();
+  const std::string packed = (dir.path() / "packed.ckpt").string();
+  saveSearchCheckpoint(asIds, 3, network, parameters, SearchKind::kClassic, {1, 4, 10, 77, population, true, 1});
+  std::vector<Individual> packedPopulation = population;
+  for (Individual& individual : packedPopulation) holdGenesAs(true, individual, network);
+  saveSearchCheckpoint(packed, 3, network, parameters, SearchKind::kClassic, {1, 4, 10, 77, packedPopulation, true, 1});
+  EXPECT_EQ(testing::readFile(packed), testing::readFile(asIds));
+  const SavedSearch loaded = loadSearchCheckpoint(packed, network, parameters, SearchKind::kClassic, true);
+  ASSERT_EQ(loaded.state.population.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(loaded.state.population[i].isPacked());
+    const Individual back = withGenesAsIds(loaded.state.population[i], network);
+    EXPECT_TRUE(std::equal(back.genes().begin(), back.genes().end(), population[i].genes().begin(),
+                           population[i].genes().end()));
+    EXPECT_EQ(loaded.state.population[i].getFitness(), population[i].getFitness());
+  }
+
+  population[1].setGene(0, 2);  // edges 0 and 2 share no node
+  saveSearchCheckpoint(asIds, 3, network, parameters, SearchKind::kClassic, {1, 4, 10, 77, population, true, 1});
+  EXPECT_EQ(loadSearchCheckpoint(asIds, network, parameters).state.population[1].getGene(0), 2);
+  try {
+    loadSearchCheckpoint(asIds, network, parameters, SearchKind::kClassic, true);
+    FAIL() << "a gene that is no neighbour was packed";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot resume from " + asIds +
+                                             ": the gene of edge 0 names edge 2, which is not a neighbour of it: "
+                                             "16-bit genes cannot hold it");
   }
 }
 

@@ -56,7 +56,8 @@ RunPlan resolveRunPlan(const RunRequest& request, int cpus, const Network& netwo
       throw FatalError("--genes 16: " + problem);
   }
   if (request.resumePath) {
-    SavedSearch saved = loadSearchCheckpoint(*request.resumePath, network, parameters, request.search);
+    SavedSearch saved =
+        loadSearchCheckpoint(*request.resumePath, network, parameters, request.search, request.genes == GeneWidth::k16);
     if (request.seed && *request.seed != saved.seed) {
       throw FatalError("--seed " + std::to_string(*request.seed) + " is not the seed of " +
                        escapedPath(*request.resumePath) + " (" + std::to_string(saved.seed) +
