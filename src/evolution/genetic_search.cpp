@@ -552,9 +552,7 @@ void GeneticSearch::runTrial(Generation& generation) {
     const int e = random.intIn(0, parents - 1);
     OffspringPlan& plan = newOffspring(generation, parents + e, e, GenomeRecipe::Kind::kMutated);
     if (similarity != nullptr) {
-      const NamedGenome& parent = plan.recipe.parent;
-      const GeneView genes = parent.packed.empty() ? GeneView(parent.genes) : GeneView(network_, parent.packed);
-      scaledMutation_->draw(genes, random, plan.changes);
+      scaledMutation_->draw(geneView(population_[static_cast<std::size_t>(e)], network_), random, plan.changes);
     } else {
       drawMutation(network_.edgeCount(), network_, random, messageSink_, plan.changes);
     }

@@ -47,8 +47,8 @@ class GeneView {
  public:
   GeneView() = default;
   // Edge ids convert as they are.
-  GeneView(std::span<const int> genes) : genes_(genes) {}     // NOLINT(google-explicit-constructor)
-  GeneView(const std::vector<int>& genes) : genes_(genes) {}  // NOLINT(google-explicit-constructor)
+  GeneView(std::span<const int> genes) : genes_(genes) {}
+  GeneView(const std::vector<int>& genes) : genes_(genes) {}
   GeneView(const Network& network, std::span<const std::uint16_t> packed) : network_(&network), packed_(packed) {}
 
   int operator[](std::size_t e) const {
