@@ -66,6 +66,16 @@ std::uint32_t tickCount() {
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+// Throws where a search may not hold its genes packed: an edge with too
+// many neighbour edges, or scorers elsewhere that make genomes (they are
+// sent their parents' genes as edge ids, which such a search does not hold).
+void refuseUnpackable(const Network& network, bool scorersElsewhere) {
+  if (const std::string problem = packingProblem(network); !problem.empty()) {
+    throw FatalError("--genes 16: " + problem);
+  }
+  if (scorersElsewhere) throw FatalError("--genes 16: scorers on other ranks take genes as edge ids");
+}
+
 }  // namespace
 
 bool keepsEvolving(const Parameters& parameters, int generation, double best, double worstParent) {
@@ -90,10 +100,7 @@ bool holdsGenesPacked(GeneWidth asked, const Parameters& parameters, const Netwo
     case GeneWidth::k32:
       return false;
     case GeneWidth::k16:
-      if (const std::string problem = packingProblem(network); !problem.empty()) {
-        throw FatalError("--genes 16: " + problem);
-      }
-      if (scorersElsewhere) throw FatalError("--genes 16: scorers on other ranks take genes as edge ids");
+      refuseUnpackable(network, scorersElsewhere);
       return true;
     case GeneWidth::kAuto:
       break;
@@ -127,13 +134,7 @@ void GeneticSearch::run(std::optional<std::uint32_t> seed) {
     if (scorer->makesGenomes()) genomeMakers_.push_back(scorer.get());
   }
   packed_ = controls_.packedGenes;
-  if (packed_) {
-    if (const std::string problem = packingProblem(network_); !problem.empty()) {
-      throw FatalError("genes cannot be held in 16 bits: " + problem);
-    }
-    // They are sent their parents' genes as edge ids, which this search does not hold.
-    if (!genomeMakers_.empty()) throw FatalError("scorers elsewhere take genes held as edge ids, not in 16 bits");
-  }
+  if (packed_) refuseUnpackable(network_, !genomeMakers_.empty());
   pool_ = std::make_unique<EvaluationPool>(evaluator_, parameters_.fitnessMethod, workers,
                                            std::move(controls_.remoteScorers), controls_.interruption);
   if (controls_.forcedWorkers) pool_->forceWorkers(controls_.forcedWorkers);
