@@ -52,8 +52,8 @@ bool readRecipe(const int*& at, const int* end, int edgeCount, int& kind, Genome
   recipe.kind = kind == kGenesFollow ? GenomeRecipe::Kind::kDrawn : static_cast<GenomeRecipe::Kind>(kind);
   recipe.streamState = static_cast<std::uint32_t>(at[1]);
   recipe.id = readId(at + 2);
-  recipe.parent = {readId(at + 4), {}};
-  recipe.otherParent = {readId(at + 6), {}};
+  recipe.parent = {readId(at + 4), {}, {}};
+  recipe.otherParent = {readId(at + 6), {}, {}};
   at += kRecordInts;
   changes.clear();
   for (int k = 0; k < changeCount; ++k, at += 2) {

@@ -36,7 +36,7 @@ class Announcements {
   static std::vector<int> message(const std::vector<std::uint64_t>& ids,
                                   const std::vector<std::pair<std::uint64_t, const GenomeRecipe*>>& newOnes) {
     std::vector<NewParent> parents;
-    for (const auto& [id, recipe] : newOnes) parents.push_back({{id, {}}, recipe});
+    for (const auto& [id, recipe] : newOnes) parents.push_back({{id, {}, {}}, recipe});
     std::vector<int> out;
     writeAnnouncement(ids, parents, out);
     return out;
@@ -82,14 +82,14 @@ TEST(ParentStore, MakesAnnouncedParentsAndKeepsThemOneAnnouncementMore) {
   GenomeRecipe mutated;
   mutated.kind = GenomeRecipe::Kind::kMutated;
   mutated.id = 3;
-  mutated.parent = {1, {}};
+  mutated.parent = {1, {}, {}};
   mutated.changes = changes;
   GenomeRecipe crossed;
   crossed.kind = GenomeRecipe::Kind::kCrossed;
   crossed.id = 4;
   crossed.streamState = 77;
-  crossed.parent = {1, {}};
-  crossed.otherParent = {2, {}};
+  crossed.parent = {1, {}, {}};
+  crossed.otherParent = {2, {}, {}};
   search.make(mutated);
   search.make(crossed);
   ASSERT_TRUE(store.take(Announcements::message({3, 4}, {{3, &mutated}, {4, &crossed}}), noGenes));
@@ -99,8 +99,8 @@ TEST(ParentStore, MakesAnnouncedParentsAndKeepsThemOneAnnouncementMore) {
 
   GenomeRecipe grandchild = crossed;
   grandchild.id = 5;
-  grandchild.parent = {4, {}};
-  grandchild.otherParent = {2, {}};
+  grandchild.parent = {4, {}, {}};
+  grandchild.otherParent = {2, {}, {}};
   search.make(grandchild);
   const std::vector<int> sentWhole(static_cast<std::size_t>(network.edgeCount()), 1);
   const auto sendWhole = [&](std::span<int> genes) { std::copy(sentWhole.begin(), sentWhole.end(), genes.begin()); };
@@ -139,9 +139,9 @@ TEST(ParentStore, ADeepChainOfParentsNotYetMadeIsMadeAndLetGo) {
     // Mostly mutations, with a crossover with the drawn genome now and then.
     child.kind = id % 7 == 0 ? GenomeRecipe::Kind::kCrossed : GenomeRecipe::Kind::kMutated;
     child.id = id;
-    child.parent = {id - 1, {}};
+    child.parent = {id - 1, {}, {}};
     if (child.kind == GenomeRecipe::Kind::kCrossed) {
-      child.otherParent = {2, {}};
+      child.otherParent = {2, {}, {}};
       child.streamState = static_cast<std::uint32_t>(id);
     } else {
       const int edge = static_cast<int>(id % static_cast<std::uint64_t>(network.edgeCount()));
@@ -163,7 +163,7 @@ TEST(ParentStore, ADeepChainOfParentsNotYetMadeIsMadeAndLetGo) {
   child.kind = GenomeRecipe::Kind::kMutated;
   for (std::uint64_t id = 3; id < 3 + kGenerations; ++id) {
     child.id = id;
-    child.parent = {id - 1, {}};
+    child.parent = {id - 1, {}, {}};
     ASSERT_TRUE(unread.take(Announcements::message({id}, {{id, &child}}), noGenes));
   }
   EXPECT_LE(unread.size(), 3u);
@@ -177,7 +177,7 @@ TEST(ParentStore, RefusesWhatItCannotMake) {
   GenomeRecipe orphan;
   orphan.kind = GenomeRecipe::Kind::kMutated;
   orphan.id = 9;
-  orphan.parent = {8, {}};  // never announced
+  orphan.parent = {8, {}, {}};  // never announced
   const std::vector<int> wellFormed = Announcements::message({9}, {{9, &orphan}});
   EXPECT_FALSE(store.take(wellFormed, noGenes));
   const GenomeRecipe one = drawn(1, 3);
