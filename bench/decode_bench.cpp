@@ -112,7 +112,11 @@ void balanceSumsOfDecoded(benchmark::State& state) {
   }
   NodeBalance balance(work.network);
   std::size_t next = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(balance.balanceSums(*lists[next++ % lists.size()]).data());
+  // In the decoders' own tables, as the evaluator counts.
+  for (auto _ : state) {
+    const std::size_t k = next++ % lists.size();
+    benchmark::DoNotOptimize(balance.balanceSums(*lists[k], decoders[k]->membershipTable()).data());
+  }
   state.counters["per_edge"] = perEdge(edgeCount);
 }
 BENCHMARK(balanceSumsOfDecoded)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
