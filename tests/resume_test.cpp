@@ -40,6 +40,74 @@ std::string edgeLines(const Network& network) {
 
 RunSettings seeded(std::optional<std::uint32_t> seed, int workers) { return testing::seededRun(seed, workers); }
 
+// What the job says on standard error, without the seconds it took.
+std::string withoutSeconds(const std::string& err) {
+  std::string text = err;
+  for (std::size_t at = text.find(" in "); at != std::string::npos; at = text.find(" in ", at + 1)) {
+    const std::size_t end = text.find(" s\n", at);
+    if (end == std::string::npos) break;
+    if (text.find_first_not_of("0123456789.", at + 4) == end) text.erase(at, end + 2 - at);
+  }
+  return text;
+}
+
+// The three runs of one comparison: uninterrupted, stopped, resumed.
+struct ThreeRuns {
+  SearchKind search = SearchKind::kClassic;
+  GeneWidth genes[3] = {GeneWidth::kAuto, GeneWidth::kAuto, GeneWidth::kAuto};
+  int workers[3] = {1, 1, 1};
+};
+
+RunSettings legOf(const ThreeRuns& runs, int leg, std::optional<std::uint32_t> seed) {
+  RunSettings settings = seeded(seed, runs.workers[leg]);
+  settings.options.search = runs.search;
+  settings.options.genes = runs.genes[leg];
+  return settings;
+}
+
+// Stops the run of `seed` after generation `stopAt`, resumes it, and checks
+// both against the uninterrupted run, which ran `generations`.
+void expectResumedLikeUninterrupted(const TempDir& dir, std::uint32_t seed, const ThreeRuns& runs, int stopAt,
+                                    const JobOutputs& uninterrupted, int generations) {
+  const std::string checkpoint = (dir.path() / "run.ckpt").string();
+  RunSettings stopping = legOf(runs, 1, seed);
+  stopping.options.checkpointPath = checkpoint;
+  stopping.stopWhen = [stopAt](const SearchProgress& p) { return p.generation >= stopAt; };
+  const JobOutputs stopped = runIn(dir, stopping);
+  EXPECT_TRUE(std::filesystem::exists(checkpoint));
+  if (stopAt < generations) {
+    // Stopped as asked before its end: whatever ends the whole run later
+    // has not happened yet.
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_NE(stopped.err.find("stopped as asked after generation " + std::to_string(stopAt)), std::string::npos)
+        << stopped.err;
+  } else {
+    EXPECT_EQ(stopped.status, uninterrupted.status) << stopped.err;
+    EXPECT_EQ(withoutSeconds(stopped.err), withoutSeconds(uninterrupted.err));
+  }
+
+  RunSettings resuming = legOf(runs, 2, std::nullopt);
+  resuming.options.resumePath = checkpoint;
+  const JobOutputs resumed = runIn(dir, resuming);
+  EXPECT_EQ(resumed.status, uninterrupted.status) << resumed.err;
+  EXPECT_EQ(withoutSeconds(resumed.err), withoutSeconds(uninterrupted.err));
+  EXPECT_EQ(resumed.report, uninterrupted.report);
+  EXPECT_EQ(resumed.community, uninterrupted.community);
+  EXPECT_NE(resumed.err.find(", seed " + std::to_string(seed) + ";"), std::string::npos) << resumed.err;
+  // The stopped run's output up to its last boundary, then the resumed
+  // run's, is the uninterrupted output.
+  ASSERT_GE(uninterrupted.out.size(), resumed.out.size());
+  const std::size_t split = uninterrupted.out.size() - resumed.out.size();
+  EXPECT_EQ(uninterrupted.out.substr(split), resumed.out);
+  EXPECT_EQ(stopped.out.substr(0, split), uninterrupted.out.substr(0, split));
+  if (stopAt > 0) {
+    const std::string line = "this is " + std::to_string(stopAt) + " generation\n";
+    EXPECT_EQ(uninterrupted.out.substr(0, split).substr(split - line.size()), line);
+  }
+}
+
+int generationsOf(const JobOutputs& run) { return std::stoi(run.report.substr(run.report.find("generation: ") + 12)); }
+
 // Rounds of stopping and resuming random short runs of one search; how many
 // could be compared (a converging run may stop on its own first). With
 // `mixedGenes` each of the three runs holds its genes in 16 or 32 bits at
@@ -58,64 +126,66 @@ int resumedLikeUninterrupted(SearchKind search, std::uint32_t streamSeed, int ro
                                    std::to_string(1 + random() % 3) + "\n";
     dir.write("par.txt", parameters);
     const std::uint32_t seed = static_cast<std::uint32_t>(random());
-    const int workers[] = {1 + static_cast<int>(random() % 2) * 3, 1 + static_cast<int>(random() % 2) * 3,
-                           1 + static_cast<int>(random() % 2) * 3};
-    GeneWidth genes[] = {GeneWidth::kAuto, GeneWidth::kAuto, GeneWidth::kAuto};
+    ThreeRuns runs;
+    runs.search = search;
+    for (int& workers : runs.workers) workers = 1 + static_cast<int>(random() % 2) * 3;
     if (mixedGenes) {
-      for (GeneWidth& width : genes) width = random() % 2 == 0 ? GeneWidth::k16 : GeneWidth::k32;
+      for (GeneWidth& width : runs.genes) width = random() % 2 == 0 ? GeneWidth::k16 : GeneWidth::k32;
     }
 
-    RunSettings whole = seeded(seed, workers[0]);
-    whole.options.search = search;
-    whole.options.genes = genes[0];
+    RunSettings whole = legOf(runs, 0, seed);
     whole.stopWhen = [](const SearchProgress& p) { return p.generation >= 400; };  // a converging run may not
     const JobOutputs uninterrupted = runIn(dir, whole);
     if (uninterrupted.err.find("stopped as asked") != std::string::npos) continue;
-    const std::string generationText = uninterrupted.report.substr(uninterrupted.report.find("generation: ") + 12);
-    const int generations = std::stoi(generationText);
+    const int generations = generationsOf(uninterrupted);
     const int stopAt = static_cast<int>(random() % static_cast<unsigned>(generations + 1));
     SCOPED_TRACE("round " + std::to_string(round) + ", stopped at " + std::to_string(stopAt) + " of " +
                  std::to_string(generations) + ", parameters " + parameters + ", genes " +
-                 std::to_string(static_cast<int>(genes[0])) + std::to_string(static_cast<int>(genes[1])) +
-                 std::to_string(static_cast<int>(genes[2])));
-
-    const std::string checkpoint = (dir.path() / "run.ckpt").string();
-    RunSettings stopping = seeded(seed, workers[1]);
-    stopping.options.search = search;
-    stopping.options.genes = genes[1];
-    stopping.options.checkpointPath = checkpoint;
-    stopping.stopWhen = [stopAt](const SearchProgress& p) { return p.generation >= stopAt; };
-    const JobOutputs stopped = runIn(dir, stopping);
-    EXPECT_EQ(stopped.status, uninterrupted.status);
-    EXPECT_TRUE(std::filesystem::exists(checkpoint));
-    if (stopAt < generations) {
-      EXPECT_NE(stopped.err.find("stopped as asked after generation " + std::to_string(stopAt)), std::string::npos)
-          << stopped.err;
-    }
-
-    RunSettings resuming = seeded(std::nullopt, workers[2]);
-    resuming.options.search = search;
-    resuming.options.genes = genes[2];
-    resuming.options.resumePath = checkpoint;
-    const JobOutputs resumed = runIn(dir, resuming);
-    EXPECT_EQ(resumed.status, uninterrupted.status) << resumed.err;
-    EXPECT_EQ(resumed.report, uninterrupted.report);
-    EXPECT_EQ(resumed.community, uninterrupted.community);
-    EXPECT_NE(resumed.err.find(", seed " + std::to_string(seed) + ";"), std::string::npos) << resumed.err;
-    // The stopped run's output up to its last boundary, then the resumed
-    // run's, is the uninterrupted output.
-    EXPECT_GE(uninterrupted.out.size(), resumed.out.size());
-    if (uninterrupted.out.size() < resumed.out.size()) continue;
-    const std::size_t split = uninterrupted.out.size() - resumed.out.size();
-    EXPECT_EQ(uninterrupted.out.substr(split), resumed.out);
-    EXPECT_EQ(stopped.out.substr(0, split), uninterrupted.out.substr(0, split));
-    if (stopAt > 0) {
-      const std::string line = "this is " + std::to_string(stopAt) + " generation\n";
-      EXPECT_EQ(uninterrupted.out.substr(0, split).substr(split - line.size()), line);
-    }
+                 std::to_string(static_cast<int>(runs.genes[0])) + std::to_string(static_cast<int>(runs.genes[1])) +
+                 std::to_string(static_cast<int>(runs.genes[2])));
+    expectResumedLikeUninterrupted(dir, seed, runs, stopAt, uninterrupted, generations);
     ++compared;
   }
   return compared;
+}
+
+// Runs that end at their first boundaries, stopped before or at their end:
+// a run that cannot converge says so after its one generation, resumed or
+// not.
+TEST(Resume, RunsThatEndEarlyResumeToTheSameEnd) {
+  struct Case {
+    const char* what;
+    const char* parameters;
+    int stopAt;
+  };
+  const Case cases[] = {
+      {"cannot converge, stopped before its one generation", "1\n5\n0\n0\n4\n1\n", 0},
+      {"cannot converge, stopped at its end", "1\n5\n0\n0\n4\n2\n", 1},
+      {"a lone parent, stopped before its one generation", "1\n5\n0.5\n0.5\n1\n3\n", 0},
+      {"one generation asked, stopped before it", "0\n1\n0.8\n0.2\n6\n1\n", 0},
+  };
+  std::mt19937 random(2029);
+  for (const SearchKind search : {SearchKind::kClassic, SearchKind::kScaled}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (search == SearchKind::kScaled ? ", scaled" : ", classic"));
+      TempDir dir;
+      dir.write("net.txt", edgeLines(testing::randomNetwork(random, 30, 70, 0.0)));
+      dir.write("par.txt", c.parameters);
+      ThreeRuns runs;
+      runs.search = search;
+      const JobOutputs uninterrupted = runIn(dir, legOf(runs, 0, 2029));
+      const int generations = generationsOf(uninterrupted);
+      ASSERT_EQ(generations, 1) << uninterrupted.err;
+      expectResumedLikeUninterrupted(dir, 2029, runs, c.stopAt, uninterrupted, generations);
+    }
+  }
+  // The ending that the first two cases are about, as the whole run says it.
+  TempDir dir;
+  dir.write("net.txt", edgeLines(testing::randomNetwork(random, 30, 70, 0.0)));
+  dir.write("par.txt", cases[0].parameters);
+  const JobOutputs whole = runIn(dir, seeded(2029, 1));
+  EXPECT_EQ(whole.status, 1);
+  EXPECT_NE(whole.err.find("so it cannot converge; stopped after generation 1"), std::string::npos) << whole.err;
 }
 
 TEST(Resume, StoppedAndResumedRunIsTheUninterruptedRun) {
