@@ -27,6 +27,7 @@
 #include "evolution/genetic_search.h"
 #include "evolution/history_file.h"
 #include "evolution/many_runs_plan.h"
+#include "evolution/packed_genes.h"
 #include "evolution/parameters.h"
 #include "evolution/run_plan.h"
 #include "fitness/q_value.h"
@@ -184,12 +185,23 @@ SearchKind searchKindOf(const std::string& name) {
   return name == "scaled" ? SearchKind::kScaled : SearchKind::kClassic;
 }
 
+// How the population holds its genes, as Python names it ("auto", "16" or
+// "32"; the package passes the ints 16 and 32 as these); 16 bits checked
+// against the network here, so that the refusal names the keyword.
+GeneWidth geneWidthOf(const std::string& name, const Network& network) {
+  if (name == "auto") return GeneWidth::kAuto;
+  if (name == "32") return GeneWidth::k32;
+  if (name != "16") refuse("genes", "takes \"auto\", 16 or 32, not \"" + name + "\"");
+  if (const std::string problem = packingProblem(network); !problem.empty()) refuse("genes", "16: " + problem);
+  return GeneWidth::k16;
+}
+
 py::dict search(const std::vector<int>& sources, const std::vector<int>& targets, int nodeCount,
                 const py::object& generations, const py::object& population, double crossover, double mutation,
                 const py::object& method, bool untilConverged, std::optional<long long> seed,
                 std::optional<long long> threads, py::object progress, std::optional<double> timeLimit,
                 std::optional<std::string> checkpoint, double checkpointEvery, std::optional<std::string> resume,
-                const std::string& searchKind) {
+                const std::string& searchKind, const std::string& genes) {
   const Parameters parameters = checkedParameters(untilConverged, generations, crossover, mutation, population, method);
   if (seed && (*seed < 0 || *seed > static_cast<long long>(kLargestSeed)))
     refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
@@ -205,6 +217,7 @@ py::dict search(const std::vector<int>& sources, const std::vector<int>& targets
   request.search = searchKindOf(searchKind);
   refuseWhatCannotRun([&] { checkRunRequest(request); });
   const Network network = checkedNetwork(sources, targets, nodeCount);
+  request.genes = geneWidthOf(genes, network);
   RunPlan plan;
   try {
     plan = resolveRunPlan(request, availableCpus(), network, parameters);
@@ -357,7 +370,7 @@ py::list searchMany(const std::vector<int>& sources, const std::vector<int>& tar
                     const py::object& generations, const py::object& population, double crossover, double mutation,
                     const py::object& method, bool untilConverged, long long firstSeed, long long runs,
                     std::optional<long long> threads, py::object progress, std::optional<double> timeLimit,
-                    const std::string& searchKind) {
+                    const std::string& searchKind, const std::string& genes) {
   const Parameters parameters = checkedParameters(untilConverged, generations, crossover, mutation, population, method);
   if (firstSeed < 0 || firstSeed > static_cast<long long>(kLargestSeed))
     refuse("seed", "must be 0 to " + std::to_string(kLargestSeed) + " (a clock reading in seconds), not " +
@@ -370,6 +383,7 @@ py::list searchMany(const std::vector<int>& sources, const std::vector<int>& tar
   request.search = searchKindOf(searchKind);
   refuseWhatCannotRun([&] { checkManyRunsRequest(request); });
   const Network network = checkedNetwork(sources, targets, nodeCount);
+  request.genes = geneWidthOf(genes, network);
   const ManyRunsPlan plan = resolveManyRunsPlan(request, availableCpus(), network, parameters);
   SharedProgress shared(std::move(progress));
   PythonRuns places(plan, network, parameters, shared);
@@ -445,12 +459,12 @@ PYBIND11_MODULE(_varnok, module) {
              py::arg("generations"), py::arg("population"), py::arg("crossover"), py::arg("mutation"),
              py::arg("method"), py::arg("until_converged"), py::arg("seed"), py::arg("threads"), py::arg("progress"),
              py::arg("time_limit"), py::arg("checkpoint"), py::arg("checkpoint_every"), py::arg("resume"),
-             py::arg("search"),
+             py::arg("search"), py::arg("genes"),
              "Runs the search on a network of node ids 0..node_count-1 given as two lists of edge ends.");
   module.def("search_many", &varnok::searchMany, py::arg("sources"), py::arg("targets"), py::arg("node_count"),
              py::arg("generations"), py::arg("population"), py::arg("crossover"), py::arg("mutation"),
              py::arg("method"), py::arg("until_converged"), py::arg("first_seed"), py::arg("runs"), py::arg("threads"),
-             py::arg("progress"), py::arg("time_limit"), py::arg("search"),
+             py::arg("progress"), py::arg("time_limit"), py::arg("search"), py::arg("genes"),
              "Runs `runs` searches with consecutive seeds as varnok --runs does: a result dict per run, by seed.");
   module.def("consensus", &varnok::consensus, py::arg("covers"), py::arg("node_count"), py::arg("jaccard"),
              py::arg("min_share"),

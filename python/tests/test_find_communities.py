@@ -105,6 +105,10 @@ def test_numbering_follows_prepare():
     (dict(seed=-1), "seed: must be 0 to 4294967295"),
     (dict(threads=0), "threads: must be 1 to 4096, not 0"),
     (dict(search="fast"), 'search: takes "classic" or "scaled", not "fast"'),
+    (dict(genes=8), 'genes: takes "auto", 16 or 32, not "8"'),
+    (dict(genes="16 "), 'genes: takes "auto", 16 or 32, not "16 "'),
+    (dict(genes=16.0), 'genes: takes "auto", 16 or 32, not "16.0"'),
+    (dict(genes=True), 'genes: takes "auto", 16 or 32, not "True"'),
     (dict(until_converged=True, crossover=0.0, mutation=0.0),
      "until_converged: no trial can ever change the population (mutation probability 0, crossover probability 0, "
      "population size 50), so it cannot converge"),
@@ -160,6 +164,27 @@ def test_the_scaled_search_repeats_on_any_threads_and_is_not_the_classic_one():
     # runs= takes it to every run.
     many = varnok.find_communities(edges, runs=2, search="scaled", **settings)
     assert many.runs[0].genome == one.genome
+
+
+@pytest.mark.parametrize("search", ["classic", "scaled"])
+def test_genes_in_16_or_32_bits_give_the_same_result(search):
+    edges = read_edges("tests/golden/hub.txt")
+    settings = dict(generations=4, population=8, method=2, seed=7, search=search)
+    wide = varnok.find_communities(edges, genes=32, **settings)
+    assert wide == varnok.find_communities(edges, genes=16, **settings)
+    assert wide == varnok.find_communities(edges, genes="16", threads=3, **settings)
+    assert wide == varnok.find_communities(edges, genes="auto", **settings)
+    assert wide.generations == 4
+    many = varnok.find_communities(edges, runs=2, genes=16, **settings)
+    assert many.runs[0] == wide
+
+
+def test_16_bit_genes_are_refused_where_an_edge_has_too_many_neighbours():
+    star = [(0, leaf) for leaf in range(1, 65538)]  # each edge touches 65536 others
+    for runs in (None, 2):
+        with pytest.raises(ValueError, match="^genes: 16: ") as raised:
+            varnok.find_communities(star, generations=1, population=2, seed=1, genes=16, runs=runs)
+        assert "65534" in str(raised.value)
 
 
 def test_progress_returning_false_stops_with_the_best_so_far():

@@ -9,7 +9,7 @@ from dataclasses import dataclass, field
 import numbers
 import os
 import time
-from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Sequence, Set, Tuple
+from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Sequence, Set, Tuple, Union
 import warnings
 
 from . import _varnok
@@ -323,6 +323,14 @@ def _is_integer_name(name: Any) -> bool:
     return isinstance(name, numbers.Integral) and not isinstance(name, bool)
 
 
+def _gene_width(genes: Any) -> str:
+    """genes= as the module takes it: the ints 16 and 32 as their digits; the
+    module refuses anything but "auto", "16" and "32"."""
+    if _is_integer_name(genes):
+        return str(int(genes))
+    return genes if isinstance(genes, str) else repr(genes)
+
+
 def _warn(what: str) -> None:
     warnings.warn(f"graph: {what}", UserWarning, stacklevel=3)
 
@@ -454,6 +462,7 @@ def find_communities(
     resume: Optional[str] = None,
     runs: Optional[int] = None,
     search: str = "classic",
+    genes: Union[str, int] = "auto",
 ) -> Any:
     """Finds overlapping communities in an undirected graph.
 
@@ -499,6 +508,11 @@ def find_communities(
         along similar edges and merges fragments: for graphs past a few
         thousand edges, where the classic search needs generations in
         proportion to the graph. Deterministic by seed like the classic one.
+    genes: how the population holds its genes, as the command's --genes:
+        32 (edge ids), 16 (half the memory, about a quarter slower; graphs
+        whose edges have at most 65534 neighbour edges) or "auto" (16 only
+        where the memory would not hold 32). "16" and "32" are taken too.
+        The result is the same either way.
 
     runs: with runs=K (2 to 10000), K searches with the seeds S, S+1, ...,
         S+K-1 (S the seed given, or the clock's reading) run side by side,
@@ -530,7 +544,7 @@ def find_communities(
         found = _varnok.search_many(
             sources, targets, len(names), generations, population, float(crossover), float(mutation), method,
             bool(until_converged), start, runs, threads, progress,
-            None if time_limit is None else float(time_limit), str(search))
+            None if time_limit is None else float(time_limit), str(search), _gene_width(genes))
         return _consensus([_result(one, names, sources, targets, file_parameters) for one in found], 0.5, 0.5)
     found = _varnok.search(
         sources, targets, len(names), generations, population, float(crossover), float(mutation), method,
@@ -540,5 +554,6 @@ def find_communities(
         float(checkpoint_every),
         None if resume is None else os.fspath(resume),
         str(search),
+        _gene_width(genes),
     )
     return _result(found, names, sources, targets, file_parameters)

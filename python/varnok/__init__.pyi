@@ -1,5 +1,5 @@
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Sequence, Set, Tuple, overload
+from typing import Any, Callable, Dict, Hashable, Iterable, List, Optional, Sequence, Set, Tuple, Union, overload
 
 __version__: str
 
@@ -42,6 +42,7 @@ def find_communities(
     resume: Optional[str] = ...,
     runs: None = ...,
     search: str = ...,
+    genes: Union[str, int] = ...,
 ) -> Result: ...
 @overload
 def find_communities(
@@ -59,6 +60,7 @@ def find_communities(
     time_limit: Optional[float] = ...,
     runs: int,
     search: str = ...,
+    genes: Union[str, int] = ...,
 ) -> Consensus: ...
 @dataclass(frozen=True)
 class Consensus:
