@@ -42,19 +42,27 @@ void evaluatorMemory(benchmark::State& state) {
   drawGenome(network, random, genes);
   Output discarded(nullptr);
   double touched = 0.0;
+  std::vector<std::size_t> written;  // each table's largest, over the scores
   for (auto _ : state) {
     const double before = residentBytes();
     Evaluator evaluator(network);
     for (int k = 0; k < 4; ++k) {
       drawGenome(network, random, genes);
       benchmark::DoNotOptimize(evaluator.score(genes, method, discarded));
+      const std::vector<std::size_t> now = evaluator.tableBytes();
+      written.resize(now.size());
+      for (std::size_t t = 0; t < now.size(); ++t) written[t] = std::max(written[t], now[t]);
     }
     touched = residentBytes() - before;
   }
   state.counters["bytes_per_edge"] = touched / edgeCount;
+  double writtenTotal = 0.0;
+  for (const std::size_t bytes : written) writtenTotal += static_cast<double>(bytes);
+  state.counters["written_per_edge"] = writtenTotal / edgeCount;
+  state.counters["nodes_per_edge"] = static_cast<double>(network.nodeCount()) / edgeCount;
 }
 BENCHMARK(evaluatorMemory)
-    ->ArgsProduct({{1'000'000, 10'000'000}, {1, 2, 3}})
+    ->ArgsProduct({{100'000, 1'000'000, 10'000'000}, {1, 2, 3}})
     ->ArgNames({"edges", "method"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

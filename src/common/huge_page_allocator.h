@@ -34,4 +34,10 @@ struct HugePageAllocator {
 template <typename T>
 using LargeVector = std::vector<T, HugePageAllocator<T>>;
 
+// The bytes of a table's elements, the reserved room beyond them left out.
+template <typename Table>
+std::size_t writtenBytes(const Table& table) {
+  return table.size() * sizeof(typename Table::value_type);
+}
+
 }  // namespace varnok

@@ -68,6 +68,16 @@ GenomeDecoder::GenomeDecoder(const Network& network, int unionFindFromEdges)
   leavingSlots_.resize(perNode);
 }
 
+std::vector<std::size_t> GenomeDecoder::tableBytes() const {
+  return {writtenBytes(edgesThenMemberships_), writtenBytes(joinOrder_),       walk_.capacity() * sizeof(int),
+          writtenBytes(communities_),          writtenBytes(cursor_),          writtenBytes(entryMembership_),
+          writtenBytes(memberStart_),          writtenBytes(memberNodeSlot_),  writtenBytes(sortedMemberships_),
+          writtenBytes(edgeRemoved_),          writtenBytes(nodeSlotRemoved_), writtenBytes(gains_),
+          writtenBytes(nodeCommunities_),      writtenBytes(leaves_),          writtenBytes(leavingSlots_),
+          writtenBytes(list_.edgeStart_),      writtenBytes(list_.edgeIds_),   writtenBytes(list_.nodeStart_),
+          writtenBytes(list_.nodeIds_)};
+}
+
 const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace, DecodedIds ids) {
   const bool tracing = !trace.discards();
   const bool withEdges = ids == DecodedIds::kNodesAndEdges;

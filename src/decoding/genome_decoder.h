@@ -63,6 +63,12 @@ class GenomeDecoder {
   // free int beside each writable, until the next decoding.
   MembershipTable membershipTable();
 
+  // The bytes each scratch table holds written now, one figure a table in
+  // a fixed order: what the last decoding touched of the reserved room
+  // (the walk's stack, emptied after each walk, at all its room). Constant
+  // time.
+  std::vector<std::size_t> tableBytes() const;
+
  private:
   void groupEdges(std::span<const int> genes, bool keepJoinOrder);
   void walkEdges(std::span<const int> genes, bool keepJoinOrder);

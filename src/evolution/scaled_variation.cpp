@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/huge_page_allocator.h"
+
 namespace varnok {
 
 namespace {
@@ -61,6 +63,10 @@ ScaledMutation::ScaledMutation(const EdgeSimilarity& similarity)
       changedIn_(static_cast<std::size_t>(similarity.network().edgeCount()), 0),
       changedGene_(static_cast<std::size_t>(similarity.network().edgeCount()), 0),
       seenIn_(static_cast<std::size_t>(similarity.network().edgeCount()), 0) {}
+
+std::size_t ScaledMutation::tableBytes() const {
+  return writtenBytes(changedIn_) + writtenBytes(changedGene_) + writtenBytes(seenIn_) + path_.capacity() * sizeof(int);
+}
 
 int ScaledMutation::gene(int position) const {
   const auto at = static_cast<std::size_t>(position);

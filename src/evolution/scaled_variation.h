@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -56,6 +57,10 @@ class ScaledMutation {
   // ones before it. Costs the tries and the walks along the gene chains,
   // each at most a few hundred genes.
   void draw(GeneView parent, RandomStream& random, std::vector<GeneChange>& changes);
+
+  // The bytes its scratch tables hold written (the walk's path at its
+  // room). Constant time.
+  std::size_t tableBytes() const;
 
  private:
   int gene(int position) const;

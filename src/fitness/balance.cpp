@@ -70,6 +70,12 @@ TwoDoubles balanceOf(int degree, const int* inside) {
 
 NodeBalance::NodeBalance(const Network& network) : network_(network) {}
 
+std::vector<std::size_t> NodeBalance::tableBytes() const {
+  return {writtenBytes(longCommunity_), writtenBytes(longInside_), writtenBytes(entryOfCommunity_),
+          writtenBytes(ownStart_),      writtenBytes(ownPlaces_),  writtenBytes(cursor_),
+          writtenBytes(sums_)};
+}
+
 // A table of its own, from the list's memberships or else from its node
 // lists (community by community).
 std::span<const double> NodeBalance::balanceSums(const CommunityList& communities) {

@@ -33,6 +33,10 @@ class NodeBalance {
   // list's memberships.
   std::span<const double> balanceSums(const CommunityList& communities, MembershipTable table);
 
+  // The bytes each table of its own holds written now, one figure a table
+  // in a fixed order. Constant time.
+  std::vector<std::size_t> tableBytes() const;
+
  private:
   // A node in up to this many communities holds them in vectors of four
   // lanes (one to four), to be compared with its neighbours' four at a

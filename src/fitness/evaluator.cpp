@@ -7,6 +7,13 @@ namespace varnok {
 
 Evaluator::Evaluator(const Network& network) : network_(network), decoder_(network), balance_(network) {}
 
+std::vector<std::size_t> Evaluator::tableBytes() const {
+  std::vector<std::size_t> bytes = decoder_.tableBytes();
+  const std::vector<std::size_t> balance = balance_.tableBytes();
+  bytes.insert(bytes.end(), balance.begin(), balance.end());
+  return bytes;
+}
+
 const CommunityList& Evaluator::decodeCommunities(std::span<const int> genes, Output& trace) {
   return decoder_.decodeCommunities(genes, trace);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "../common/output.h"
 #include "../decoding/community_list.h"
@@ -33,6 +35,12 @@ class Evaluator {
   std::optional<double> score(std::span<const int> genes, int method, Output& trace);
 
   const Network& network() const { return network_; }
+
+  // The bytes each of its scratch tables holds written now (the decoder's,
+  // then the balance's), one figure a table in a fixed order: the largest
+  // figures over many scores are what a worker's evaluator touches.
+  // Constant time.
+  std::vector<std::size_t> tableBytes() const;
 
  private:
   const Network& network_;
