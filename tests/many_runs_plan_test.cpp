@@ -17,6 +17,7 @@
 #endif
 
 #include "evolution/edge_similarity.h"
+#include "evolution/genetic_search.h"
 #include "test_support.h"
 
 namespace varnok {
@@ -119,7 +120,8 @@ TEST(ManyRunsPlan, TheSharedTableIsCountedOnceNotPerRun) {
     EXPECT_EQ(fit.runs, c.runs) << c.available << " bytes, " << c.perRun << " a run, " << c.shared << " shared";
     EXPECT_EQ(fit.forRuns(), c.available > c.shared ? c.available - c.shared : 0);
   }
-  // Only the scaled search has the table, and its size is the table's.
+  // Only the scaled search has the table, and its size is the table's; each
+  // run holds its own mutation scratch.
   const Network network = testing::makeNetwork({{0, 1}, {1, 2}, {2, 0}, {2, 3}});
   Parameters parameters;
   parameters.populationSize = 10;
@@ -128,7 +130,7 @@ TEST(ManyRunsPlan, TheSharedTableIsCountedOnceNotPerRun) {
   if (!classic || !scaled) GTEST_SKIP() << "the system does not say what memory is available";
   EXPECT_EQ(classic->shared, 0u);
   EXPECT_EQ(scaled->shared, edgeSimilarityBytes(network));
-  EXPECT_EQ(scaled->perRun, classic->perRun);
+  EXPECT_EQ(scaled->perRun, classic->perRun + scaledMutationBytes(network));
 }
 
 // Address-space sanitizers reserve terabytes, so ulimit -v is not for them.

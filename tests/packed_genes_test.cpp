@@ -229,7 +229,9 @@ TEST(PackedGenes, AutoPacksOnlyWhereEdgeIdsWouldNotFit) {
   // Three genomes a parent at half the size, a genome unpacked per worker.
   const auto edges = static_cast<unsigned long long>(network.edgeCount());
   EXPECT_EQ(asIds - packed, 3 * 50 * 2 * edges - workers * 4 * edges);
-  EXPECT_EQ(searchMemoryBytes(parameters, network, workers, true) - asIds, 50 * 4 * edges);
+  // A trace: the replaced offspring too, and each worker's sorted memberships.
+  EXPECT_EQ(searchMemoryBytes(parameters, network, workers, true) - asIds,
+            50 * 4 * edges + workers * (evaluatorTableBytes(network, true) - evaluatorTableBytes(network, false)));
 
   struct Case {
     GeneWidth asked;

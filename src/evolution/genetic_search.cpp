@@ -83,19 +83,33 @@ bool keepsEvolving(const Parameters& parameters, int generation, double best, do
   return generation < parameters.maxGenerations;
 }
 
+unsigned long long evaluatorTableBytes(const Network& network, bool tracing) {
+  const auto edges = static_cast<unsigned long long>(network.edgeCount());
+  const auto nodes = static_cast<unsigned long long>(network.nodeCount());
+  return (tracing ? 40ULL : 28ULL) * edges + (tracing ? 32ULL : 24ULL) * nodes;
+}
+
+unsigned long long workerMemoryBytes(const Network& network, bool tracing) {
+  return evaluatorTableBytes(network, tracing) + (4ULL << 20);
+}
+
+unsigned long long scaledMutationBytes(const Network& network) {
+  return 12ULL * static_cast<unsigned long long>(network.edgeCount()) + 4096;
+}
+
 unsigned long long searchMemoryBytes(const Parameters& parameters, const Network& network, int workers, bool tracing,
-                                     bool packed) {
+                                     bool packed, SearchKind search) {
   const auto edges = static_cast<unsigned long long>(network.edgeCount());
   const unsigned long long genome = (packed ? 2ULL : 4ULL) * edges;
   const unsigned long long parents = static_cast<unsigned long long>(std::max(parameters.populationSize, 0));
-  const unsigned long long perWorker =
-      40ULL * edges + 80ULL * static_cast<unsigned long long>(network.nodeCount()) + (packed ? 4ULL * edges : 0ULL);
+  const unsigned long long perWorker = workerMemoryBytes(network, tracing) + (packed ? 4ULL * edges : 0ULL);
+  const unsigned long long mutation = search == SearchKind::kScaled ? scaledMutationBytes(network) : 0ULL;
   return genome * parents * (tracing ? 4 : 3) + perWorker * static_cast<unsigned long long>(std::max(workers, 1)) +
-         (1ULL << 20);
+         mutation + (1ULL << 20);
 }
 
 bool holdsGenesPacked(GeneWidth asked, const Parameters& parameters, const Network& network, int workers, bool tracing,
-                      bool scorersElsewhere, unsigned long long availableBytes) {
+                      bool scorersElsewhere, unsigned long long availableBytes, SearchKind search) {
   switch (asked) {
     case GeneWidth::k32:
       return false;
@@ -106,7 +120,8 @@ bool holdsGenesPacked(GeneWidth asked, const Parameters& parameters, const Netwo
       break;
   }
   return !scorersElsewhere && availableBytes != 0 &&
-         searchMemoryBytes(parameters, network, workers, tracing) > availableBytes && packingProblem(network).empty();
+         searchMemoryBytes(parameters, network, workers, tracing, false, search) > availableBytes &&
+         packingProblem(network).empty();
 }
 
 bool trialsCanChangePopulation(const Parameters& parameters) {

@@ -156,15 +156,33 @@ class GeneticSearch {
   std::unique_ptr<EvaluationPool> pool_;
 };
 
+// What one worker's evaluator writes of its tables at most, in bytes: 28
+// an edge and 24 a node, 12 and 8 more with a trace. Measured over the
+// genomes either search draws, every method, on networks from sparse to a
+// clique, a star and edges apart (tests/search_memory_test.cpp); resident,
+// 20-25 bytes an edge at 10^6 and 10^7 edges on the benchmark network
+// (bench/memory_bench.cpp). Constant time.
+unsigned long long evaluatorTableBytes(const Network& network, bool tracing);
+
+// A worker's share: its evaluator's tables, and 4 MiB for the partly used
+// last huge page of each large one. Constant time.
+unsigned long long workerMemoryBytes(const Network& network, bool tracing);
+
+// The scaled search's mutation scratch (ScaledMutation), one a search: 12
+// bytes an edge and its walk's path. Constant time.
+unsigned long long scaledMutationBytes(const Network& network);
+
 // The most memory a search holds, in bytes, known before it starts: the
 // population (2P genomes, 4 bytes a gene, or 2 `packed`), the offspring in
 // flight (at most P genomes, or 2P when a trace is written, since replaced
-// offspring are then built too), each worker's evaluator (under 40 bytes an
-// edge and 80 a node, measured on every method) and, when packed, each
-// worker's genome unpacked (4 bytes an edge), with a megabyte for the rest.
-// The network itself is not counted. Constant time.
+// offspring are then built too), each worker's evaluator
+// (workerMemoryBytes) and, when packed, each worker's genome unpacked (4
+// bytes an edge), the scaled search's mutation scratch
+// (scaledMutationBytes), with a megabyte for the rest. The network and the
+// scaled search's similarity table (shared by runs of one network) are not
+// counted. Constant time.
 unsigned long long searchMemoryBytes(const Parameters& parameters, const Network& network, int workers, bool tracing,
-                                     bool packed = false);
+                                     bool packed = false, SearchKind search = SearchKind::kClassic);
 
 // Whether a search asked for `asked` holds its genes packed: k16 always
 // (throws FatalError where the network has an edge with too many neighbour
@@ -173,7 +191,8 @@ unsigned long long searchMemoryBytes(const Parameters& parameters, const Network
 // genomes, and the search as edge ids would need more than `availableBytes`
 // (0: not known, which packs nothing). Linear in the edges.
 bool holdsGenesPacked(GeneWidth asked, const Parameters& parameters, const Network& network, int workers, bool tracing,
-                      bool scorersElsewhere, unsigned long long availableBytes);
+                      bool scorersElsewhere, unsigned long long availableBytes,
+                      SearchKind search = SearchKind::kClassic);
 
 // Whether the search runs another generation after `generation` generations,
 // given the fitness at place 0 and at place P-1 of the sorted population.

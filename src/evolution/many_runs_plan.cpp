@@ -22,8 +22,9 @@ using Clock = std::chrono::steady_clock;
 // What a search of these parameters holds at its largest, writing its trace
 // (the larger case), with what each thread reserves of an address space
 // that ulimit -v limits: to start no more runs than fit.
-unsigned long long runMemoryBytes(const Parameters& parameters, const Network& network, int threads, bool packed) {
-  return searchMemoryBytes(parameters, network, threads, true, packed) +
+unsigned long long runMemoryBytes(const Parameters& parameters, const Network& network, int threads, bool packed,
+                                  SearchKind search) {
+  return searchMemoryBytes(parameters, network, threads, true, packed, search) +
          addressSpaceOfAThread() * static_cast<unsigned long long>(threads);
 }
 
@@ -40,7 +41,7 @@ std::optional<MemoryFit> memoryFit(const Parameters& parameters, const Network& 
   const unsigned long long available = availableMemoryBytes();
   if (available == 0) return std::nullopt;
   const unsigned long long shared = search == SearchKind::kClassic ? 0 : edgeSimilarityBytes(network);
-  return fitRuns(available, runMemoryBytes(parameters, network, threads, packed), shared);
+  return fitRuns(available, runMemoryBytes(parameters, network, threads, packed, search), shared);
 }
 
 int runsAtOnce(int cpus, const Network& network, const Parameters& parameters) {
@@ -100,9 +101,10 @@ ManyRunsPlan resolveManyRunsPlan(const ManyRunsRequest& request, int cpus, const
     // holds those threads too: each costs its decoder and, under ulimit -v,
     // its stack and malloc arena. At most `threads` steps.
     int ofARun = std::max(1, threads / plan.atOnce);
-    while (ofARun > plan.threadsOfARun && static_cast<unsigned long long>(plan.atOnce) *
-                                                  runMemoryBytes(parameters, network, searchThreads(ofARun), packed) >
-                                              fit->forRuns())
+    while (ofARun > plan.threadsOfARun &&
+           static_cast<unsigned long long>(plan.atOnce) *
+                   runMemoryBytes(parameters, network, searchThreads(ofARun), packed, request.search) >
+               fit->forRuns())
       --ofARun;
     plan.threadsOfARun = ofARun;
     plan.memoryLimited = fit;

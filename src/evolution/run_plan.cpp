@@ -165,7 +165,7 @@ RunOutcome runPlan(RunPlan plan, const Network& network, const Parameters& param
                                             [](const auto& scorer) { return scorer->makesGenomes(); });
   controls.packedGenes =
       holdsGenesPacked(plan.genes, parameters, network, plan.workers, !out.discards(), scorersElsewhere,
-                       plan.genes == GeneWidth::kAuto ? availableMemoryBytes() : 0);
+                       plan.genes == GeneWidth::kAuto ? availableMemoryBytes() : 0, plan.search);
   if (hooks.starting) hooks.starting();
   stopRule.start = Clock::now();
   {
