@@ -30,6 +30,27 @@ void storeFour(int* to, FourInts four) { std::memcpy(to, &four, sizeof four); }
 // -1 in the lanes below `length` counting from `first`, 0 in the others.
 FourInts lanesBelow(int length, int first) { return FourInts{first, first + 1, first + 2, first + 3} < length; }
 
+// Lane i of a turn by R holds four[(i + R) % 4]; turning by 4 - R takes a
+// lane back to where it came from.
+template <int R>
+FourInts turn(FourInts four) {
+  return __builtin_shufflevector(four, four, R & 3, (R + 1) & 3, (R + 2) & 3, (R + 3) & 3);
+}
+
+// One turn of compareFour below: the far four turned by R against v's.
+template <int R, int kParts>
+inline void compareTurned(const FourInts (&mine)[kParts], FourInts (&inside)[kParts], FourInts far,
+                          FourInts& farMatched) {
+  const FourInts turned = turn<R>(far);
+  FourInts matched{};
+  for (int part = 0; part < kParts; ++part) {
+    const FourInts match = turned == mine[part];
+    inside[part] -= match;
+    matched |= match;  // a far community matches one of v's at most
+  }
+  farMatched |= turn<4 - R>(matched);
+}
+
 // Four of a far end's communities (-1 where unused) against v's, in lanes,
 // without branches: each match adds one to v's inside count, and the lanes
 // of the far four that match come back as -1. The far four are turned round
@@ -37,20 +58,11 @@ FourInts lanesBelow(int length, int first) { return FourInts{first, first + 1, f
 // -2, which matches nothing.
 template <int kParts>
 inline FourInts compareFour(const FourInts (&mine)[kParts], FourInts (&inside)[kParts], FourInts far) {
-  // Lane i of a turn by r holds far[(i + r) % 4]; turning by 4 - r takes a
-  // match back to the far lane it came from.
-  const auto turn = [](FourInts four, int r) { return __builtin_shuffle(four, FourInts{r, r + 1, r + 2, r + 3} & 3); };
   FourInts farMatched{};
-  for (int r = 0; r < 4; ++r) {
-    const FourInts turned = turn(far, r);
-    FourInts matched{};
-    for (int part = 0; part < kParts; ++part) {
-      const FourInts match = turned == mine[part];
-      inside[part] -= match;
-      matched |= match;  // a far community matches one of v's at most
-    }
-    farMatched |= turn(matched, (4 - r) & 3);
-  }
+  compareTurned<0>(mine, inside, far, farMatched);
+  compareTurned<1>(mine, inside, far, farMatched);
+  compareTurned<2>(mine, inside, far, farMatched);
+  compareTurned<3>(mine, inside, far, farMatched);
   return farMatched;
 }
 
