@@ -7,18 +7,6 @@ namespace varnok {
 
 namespace {
 
-// network.adjacentSlot(e, k) with selects for its two tests: for a random
-// place each would be mispredicted half the time.
-int adjacentSlotWithoutBranches(const Network& network, int e, int k) {
-  const Edge& edge = network.edge(e);
-  const Node& source = network.node(edge.source);
-  const Node& target = network.node(edge.target);
-  const int atSourceCount = source.degree - 1;
-  const bool atSource = k < atSourceCount;
-  const int slot = (atSource ? source.firstIncident : target.firstIncident - atSourceCount) + k;
-  return slot + static_cast<int>(slot >= (atSource ? edge.sourceSlot : edge.targetSlot));
-}
-
 std::string notANeighbour(int e, int gene) {
   return "the gene of edge " + std::to_string(e) + " names edge " + std::to_string(gene) +
          ", which is not a neighbour of it: 16-bit genes cannot hold it";
@@ -77,7 +65,7 @@ void unpackGenes(const Network& network, std::span<const std::uint16_t> packed, 
         // The ends' entries are read at random too: asked for further ahead.
         if (e + kEndsAhead < edgeCount) network.prefetchEnds(e + kEndsAhead);
         const std::uint16_t gene = packed[static_cast<std::size_t>(e)];
-        return gene == 0 ? -1 : adjacentSlotWithoutBranches(network, e, gene - 1);
+        return gene == 0 ? -1 : network.adjacentSlot(e, gene - 1);
       },
       genes);
 }

@@ -77,15 +77,16 @@ class Network {
   // order, e left out) before those at its target.
   int adjacentEdge(int e, int k) const { return edgeAtSlot(adjacentSlot(e, k)); }
   // Where in the incidence table that edge stands (at e's source or target).
+  // Selects rather than branches: k is often drawn at random, and each
+  // test would then be mispredicted half the time.
   int adjacentSlot(int e, int k) const {
     const Edge& edge = edges_[e];
     const Node& source = nodes_[edge.source];
-    if (k < source.degree - 1) {
-      const int slot = source.firstIncident + k;
-      return slot < edge.sourceSlot ? slot : slot + 1;
-    }
-    const int slot = nodes_[edge.target].firstIncident + k - (source.degree - 1);
-    return slot < edge.targetSlot ? slot : slot + 1;
+    const Node& target = nodes_[edge.target];
+    const int atSourceCount = source.degree - 1;
+    const bool atSource = k < atSourceCount;
+    const int slot = (atSource ? source.firstIncident : target.firstIncident - atSourceCount) + k;
+    return slot + static_cast<int>(slot >= (atSource ? edge.sourceSlot : edge.targetSlot));
   }
   int edgeAtSlot(int slot) const { return incident_[slot]; }
   // Asks for a slot's entry ahead of reading it: the table is large and
