@@ -181,19 +181,21 @@ BoundaryObserver historyRecorder(HistoryRows& history, int populationSize, std::
 
 // The search's kind as Python names it.
 SearchKind searchKindOf(const std::string& name) {
-  if (name != "classic" && name != "scaled") refuse("search", "takes \"classic\" or \"scaled\", not \"" + name + "\"");
-  return name == "scaled" ? SearchKind::kScaled : SearchKind::kClassic;
+  const std::optional<SearchKind> kind = searchKindNamed(name);
+  if (!kind) refuse("search", "takes \"classic\" or \"scaled\", not \"" + name + "\"");
+  return *kind;
 }
 
 // How the population holds its genes, as Python names it ("auto", "16" or
 // "32"; the package passes the ints 16 and 32 as these); 16 bits checked
 // against the network here, so that the refusal names the keyword.
 GeneWidth geneWidthOf(const std::string& name, const Network& network) {
-  if (name == "auto") return GeneWidth::kAuto;
-  if (name == "32") return GeneWidth::k32;
-  if (name != "16") refuse("genes", "takes \"auto\", 16 or 32, not \"" + name + "\"");
-  if (const std::string problem = packingProblem(network); !problem.empty()) refuse("genes", "16: " + problem);
-  return GeneWidth::k16;
+  const std::optional<GeneWidth> width = geneWidthNamed(name);
+  if (!width) refuse("genes", "takes \"auto\", 16 or 32, not \"" + name + "\"");
+  if (*width == GeneWidth::k16) {
+    if (const std::string problem = packingProblem(network); !problem.empty()) refuse("genes", "16: " + problem);
+  }
+  return *width;
 }
 
 py::dict search(const std::vector<int>& sources, const std::vector<int>& targets, int nodeCount,

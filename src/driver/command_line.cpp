@@ -123,13 +123,9 @@ const std::vector<OptionRow> kCommandOptions = {
      "thousand edges, where classic needs generations in\n"
      "proportion to the network\n",
      [](const std::string& value, Line& line) {
-       if (value == "classic") {
-         line.options.search = SearchKind::kClassic;
-       } else if (value == "scaled") {
-         line.options.search = SearchKind::kScaled;
-       } else {
-         return "--search takes classic or scaled, not " + quotedExcerpt(value);
-       }
+       const std::optional<SearchKind> kind = searchKindNamed(value);
+       if (!kind) return "--search takes classic or scaled, not " + quotedExcerpt(value);
+       line.options.search = *kind;
        return std::string();
      }},
     {"--genes", "", "BITS",
@@ -139,15 +135,9 @@ const std::vector<OptionRow> kCommandOptions = {
      "default: 16 only where the memory would not hold 32);\n"
      "the results are the same\n",
      [](const std::string& value, Line& line) {
-       if (value == "32") {
-         line.options.genes = GeneWidth::k32;
-       } else if (value == "16") {
-         line.options.genes = GeneWidth::k16;
-       } else if (value == "auto") {
-         line.options.genes = GeneWidth::kAuto;
-       } else {
-         return "--genes takes 16, 32 or auto, not " + quotedExcerpt(value);
-       }
+       const std::optional<GeneWidth> width = geneWidthNamed(value);
+       if (!width) return "--genes takes 16, 32 or auto, not " + quotedExcerpt(value);
+       line.options.genes = *width;
        return std::string();
      }},
     {"--runs", "", "K",

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "../evolution/genome_scorer.h"
@@ -25,6 +26,20 @@ enum class SearchKind { kClassic, kScaled };
 // bits (see packed_genes.h), or packed only where the memory would not hold
 // them as edge ids (kAuto). Every result is the same either way.
 enum class GeneWidth { kAuto, k16, k32 };
+
+// The names every front end takes for them ("classic", "scaled"; "auto",
+// "16", "32"); none for any other text. Each front end words its own refusal.
+inline std::optional<SearchKind> searchKindNamed(std::string_view name) {
+  if (name == "classic") return SearchKind::kClassic;
+  if (name == "scaled") return SearchKind::kScaled;
+  return std::nullopt;
+}
+inline std::optional<GeneWidth> geneWidthNamed(std::string_view name) {
+  if (name == "auto") return GeneWidth::kAuto;
+  if (name == "16") return GeneWidth::k16;
+  if (name == "32") return GeneWidth::k32;
+  return std::nullopt;
+}
 
 // Where a search stands after a generation, for whoever shows progress.
 struct SearchProgress {
