@@ -99,23 +99,22 @@ BENCHMARK(evaluateGenomes)
     ->Threads(1)
     ->Threads(8);
 
-// The balance sums alone, on lists decoded once, apart from the decoding.
+// The balance sums alone, in the decoder's own table as the evaluator
+// counts; each genome decoded afresh with the clock stopped, since the
+// balance counts on in the table it is lent.
 void balanceSumsOfDecoded(benchmark::State& state) {
   const int edgeCount = static_cast<int>(state.range(0));
   const Workload& work = workload(edgeCount);
-  std::vector<std::unique_ptr<GenomeDecoder>> decoders;
-  std::vector<const CommunityList*> lists;
+  GenomeDecoder decoder(work.network);
   Output discarded(nullptr);
-  for (std::size_t k = 0; k < 4; ++k) {
-    decoders.push_back(std::make_unique<GenomeDecoder>(work.network));
-    lists.push_back(&decoders.back()->decodeCommunities(work.genomes[k], discarded, DecodedIds::kMemberships));
-  }
   NodeBalance balance(work.network);
   std::size_t next = 0;
-  // In the decoders' own tables, as the evaluator counts.
   for (auto _ : state) {
-    const std::size_t k = next++ % lists.size();
-    benchmark::DoNotOptimize(balance.balanceSums(*lists[k], decoders[k]->membershipTable()).data());
+    state.PauseTiming();
+    const CommunityList& list =
+        decoder.decodeCommunities(work.genomes[next++ % work.genomes.size()], discarded, DecodedIds::kMemberships);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(balance.balanceSums(list, decoder.membershipTable()).data());
   }
   state.counters["per_edge"] = perEdge(edgeCount);
 }

@@ -59,6 +59,10 @@ inline Network generateAttachmentNetwork(int edgeCount, unsigned seed = 12345) {
   while (static_cast<int>(edges.size()) < edgeCount) {
     for (int k = 0; k < kLinks && static_cast<int>(edges.size()) < edgeCount; ++k) {
       const int other = ends[std::uniform_int_distribution<std::size_t>(0, ends.size() - 1)(random)];
+      if (other == node) {  // an edge joins two nodes: draw again
+        --k;
+        continue;
+      }
       edges.push_back({node, other});
       ends.insert(ends.end(), {node, other});
     }

@@ -171,7 +171,7 @@ TEST(GenomeDecoder, AgreesWithTheLiteralProcedure) {
               for (int v : slowNodes[c]) expected[v].push_back(static_cast<int>(c));
             }
             for (int v = 0; v < network.nodeCount(); ++v) {
-              std::vector<int> found(reduced.memberships(v).begin(), reduced.memberships(v).end());
+              std::vector<int> found = reduced.memberships(v);
               std::sort(found.begin(), found.end());
               ASSERT_EQ(found, expected[v]) << "round " << round << " node " << v;
             }
@@ -224,6 +224,56 @@ TEST(GenomeDecoder, UnionFindLabellingAgreesWithTheWalkOnALargerNetwork) {
     EXPECT_EQ(uniteCounts, walkCounts) << "genome " << genome;
     EXPECT_EQ(uniteTrace.text(), walkTrace.text()) << "genome " << genome;
   }
+}
+
+// What the decoder lends with the memberships: each node's count in each
+// community is its edges left there, each edge (from its lower end, in the
+// network's order) names the community that kept it, and no community a
+// node keeps is missing from its signature. Hubs and parallel edges
+// included; both labellings.
+TEST(GenomeDecoder, LentMembershipsCountEachNodesEdgesAndNameEachEdgesCommunity) {
+  std::mt19937 random(31);
+  const CommunityBits bits;
+  int edgesOutOfAll = 0;
+  for (int round = 0; round < 40; ++round) {
+    const Network network = testing::randomNetwork(random, 30 + round * 5, 200 + round * 40, 0.3);
+    GenomeDecoder full(network), lending(network, round % 2 == 0 ? GenomeDecoder::kUnionFindFromEdges : 0);
+    std::vector<int> genes;
+    for (int e = 0; e < network.edgeCount(); ++e) {
+      const int choice = static_cast<int>(random() % (network.adjacentCount(e) + 1));
+      genes.push_back(choice == network.adjacentCount(e) ? e : network.adjacentEdge(e, choice));
+    }
+    Output quiet(nullptr);
+    const CommunityList& list = full.decodeCommunities(genes, quiet);
+    std::vector<int> communityOf(static_cast<std::size_t>(network.edgeCount()), -1);
+    for (int c = 0; c < list.size(); ++c) {
+      for (int e : list.edgeIds(c)) communityOf[e] = c;
+    }
+    lending.decodeCommunities(genes, quiet, DecodedIds::kMemberships);
+    const MembershipTable table = lending.membershipTable();
+    ASSERT_EQ(table.edgeCommunity.size(), static_cast<std::size_t>(network.edgeCount()));
+    std::vector<int> expectedEdgeCommunity;
+    for (int v = 0; v < network.nodeCount(); ++v) {
+      for (std::size_t k = 0; k < network.neighbours(v).size(); ++k) {
+        if (network.neighbours(v)[k] > v) expectedEdgeCommunity.push_back(communityOf[network.incidentEdges(v)[k]]);
+      }
+    }
+    EXPECT_EQ(std::vector<int>(table.edgeCommunity.begin(), table.edgeCommunity.end()), expectedEdgeCommunity)
+        << "round " << round;
+    edgesOutOfAll += static_cast<int>(std::count(expectedEdgeCommunity.begin(), expectedEdgeCommunity.end(), -1));
+    for (int v = 0; v < network.nodeCount(); ++v) {
+      for (int m = table.start[v]; m < table.start[v + 1]; ++m) {
+        const NodeMembership member = table.members[m];
+        if (member.edges < 0) continue;
+        int edges = 0;
+        for (int e : network.incidentEdges(v)) edges += communityOf[e] == member.community ? 1 : 0;
+        EXPECT_EQ(member.edges, edges) << "round " << round << " node " << v;
+        const CommunitySignature bit = bits.of(member.community);
+        EXPECT_TRUE(((table.signatures[v] & bit)[0] | (table.signatures[v] & bit)[1]) != 0) << "node " << v;
+      }
+    }
+  }
+  EXPECT_GT(edgesOutOfAll, 0);  // pruning took edges out
 }
 
 }  // namespace

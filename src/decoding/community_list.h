@@ -5,17 +5,33 @@
 #include <vector>
 
 #include "../common/huge_page_allocator.h"
+#include "../decoding/community_signature.h"
 
 namespace varnok {
 
-// Each node's communities, with room for one int beside each: node v's n =
-// start[v + 1] - start[v] communities are places[2 start[v] ..] and the n
-// places after them are free for whoever reads them. `places` runs on for
-// kSlack ints past the last node's, so that a reader may load a few more.
+// One of a node's communities and how many of the node's edges lie in it;
+// a community the node has left keeps its place, with a count below 0.
+struct NodeMembership {
+  int community;
+  int edges;
+};
+
+// Each node's communities: node v's are members[start[v] .. start[v + 1]),
+// and `members` runs on for kSlack more, so that a reader may load a few
+// past the last. The counts are the reader's to count on from.
+//
+// edgeCommunity has one entry an edge, in the order of
+// Network::allHigherNeighbours() (each edge at its lower end): the
+// community that holds the edge, or -1 for an edge in none; signatures
+// digest each node's communities (CommunityBits, as built by default). A
+// table whose counts are all 0 and whose edges are all at -1 is as valid,
+// only slower to read.
 struct MembershipTable {
   static constexpr int kSlack = 16;
   std::span<const int> start;
-  std::span<int> places;
+  std::span<NodeMembership> members;
+  std::span<const int> edgeCommunity;
+  std::span<const CommunitySignature> signatures;
 };
 
 // The link communities of one decoded genome, stored contiguously: community c
@@ -42,12 +58,15 @@ class CommunityList {
     return {nodeIds_.data() + nodeStart_[c], static_cast<std::size_t>(nodeCount(c))};
   }
 
-  // The communities that node v lies in, each once, in no particular order.
-  std::span<const int> memberships(int v) const {
+  // The communities that node v lies in, each once, in no particular order
+  // (a copy: for checks, not for hot paths).
+  std::vector<int> memberships(int v) const {
     assert(hasMemberships_);
-    const int first = memberships_.start[v];
-    return {memberships_.places.data() + 2 * static_cast<std::size_t>(first),
-            static_cast<std::size_t>(memberships_.start[v + 1] - first)};
+    std::vector<int> communities;
+    for (int m = memberships_.start[v]; m < memberships_.start[v + 1]; ++m) {
+      if (memberships_.members[m].edges >= 0) communities.push_back(memberships_.members[m].community);
+    }
+    return communities;
   }
 
   // Appends a community (the decoder fills the list directly).

@@ -44,7 +44,8 @@ GenomeDecoder::GenomeDecoder(const Network& network, int unionFindFromEdges)
   const std::size_t edges = static_cast<std::size_t>(network.edgeCount());
   const std::size_t nodes = static_cast<std::size_t>(network.nodeCount());
   const std::size_t slots = 2 * edges;  // also bounds the memberships
-  edgesThenMemberships_.reserve(slots + MembershipTable::kSlack / 2);
+  edgesThenMemberships_.reserve(slots + MembershipTable::kSlack);
+  signatures_.reserve(nodes);
   joinOrder_.reserve(edges);
   communities_.reserve(edges);
   cursor_.reserve(std::max(edges, nodes));
@@ -73,9 +74,9 @@ std::vector<std::size_t> GenomeDecoder::tableBytes() const {
           writtenBytes(communities_),          writtenBytes(cursor_),          writtenBytes(entryMembership_),
           writtenBytes(memberStart_),          writtenBytes(memberNodeSlot_),  writtenBytes(sortedMemberships_),
           writtenBytes(edgeRemoved_),          writtenBytes(nodeSlotRemoved_), writtenBytes(gains_),
-          writtenBytes(nodeCommunities_),      writtenBytes(leaves_),          writtenBytes(leavingSlots_),
-          writtenBytes(list_.edgeStart_),      writtenBytes(list_.edgeIds_),   writtenBytes(list_.nodeStart_),
-          writtenBytes(list_.nodeIds_)};
+          writtenBytes(nodeCommunities_),      writtenBytes(signatures_),      writtenBytes(leaves_),
+          writtenBytes(leavingSlots_),         writtenBytes(list_.edgeStart_), writtenBytes(list_.edgeIds_),
+          writtenBytes(list_.nodeStart_),      writtenBytes(list_.nodeIds_)};
 }
 
 const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace, DecodedIds ids) {
@@ -83,7 +84,11 @@ const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes
   const bool withEdges = ids == DecodedIds::kNodesAndEdges;
   const bool withNodes = ids == DecodedIds::kNodes || withEdges;
   groupEdges(genes, withEdges);
-  findMemberships();
+  if (ids == DecodedIds::kMemberships) {
+    findMemberships<true>();
+  } else {
+    findMemberships<false>();
+  }
   if (withEdges) listEdges();
   if (tracing || withNodes) placeNodes();
   if (tracing) {
@@ -194,7 +199,9 @@ void GenomeDecoder::listEdges() {
 // the node's edges in each, and each community's edge and node counts. Every
 // entry's community is replaced by the index of its membership, which is what
 // pruning reads. Once the entries hold the labels, the labelling table is
-// free and takes the memberships.
+// free and takes the memberships. With kSignatures, each node's signature
+// too.
+template <bool kSignatures>
 void GenomeDecoder::findMemberships() {
   constexpr int kAhead = 16;
   const int edgeCount = network_.edgeCount();
@@ -209,8 +216,11 @@ void GenomeDecoder::findMemberships() {
   const int nodeCount = network_.nodeCount();
   const int slotCount = 2 * edgeCount;
   memberStart_.resize(static_cast<std::size_t>(nodeCount) + 1);
+  if (kSignatures) signatures_.resize(static_cast<std::size_t>(nodeCount));
   int total = 0;
   for (int v = 0; v < nodeCount; ++v) {
+    CommunitySignature signature{};
+    CommunitySignature twice{};
     memberStart_[v] = total;
     const int firstIncident = network_.node(v).firstIncident;
     const int lastIncident = firstIncident + network_.degree(v);
@@ -229,11 +239,13 @@ void GenomeDecoder::findMemberships() {
         community.memberIndex = total + found++;
         ++community.nodes;
         memberships[community.memberIndex].membership = {c, 0};
+        if (kSignatures) bits_.add(c, signature, twice);
       }
       entryMembership_[at] = community.memberIndex;
       ++memberships[community.memberIndex].membership.edges;
     }
     total += found;
+    if (kSignatures) signatures_[v] = CommunityBits::finished(signature, twice);
   }
   memberStart_[nodeCount] = total;
   for (CommunityState& community : communities_) community.edges /= 2;
@@ -357,7 +369,7 @@ void GenomeDecoder::finishList(DecodedIds ids) {
   list_.hasEdgeIds_ = ids == DecodedIds::kNodesAndEdges;
   list_.hasNodeIds_ = ids == DecodedIds::kNodes || list_.hasEdgeIds_;
   list_.hasMemberships_ = ids == DecodedIds::kMemberships;
-  if (list_.hasMemberships_) compactMemberships();
+  if (list_.hasMemberships_) lendMemberships();
   if (list_.hasEdgeIds_) {
     LargeVector<int>& edgeIds = list_.edgeIds_;
     if (anyRemoval_) compactSlices(list_.edgeStart_, edgeIds, [&](int at) { return edgeRemoved_[edgeIds[at]] != 0; });
@@ -373,33 +385,30 @@ void GenomeDecoder::finishList(DecodedIds ids) {
   }
 }
 
-// Each node's communities that pruning left it in, in the order its entries
-// reached them: the memberships move down in place, one pass in node order,
-// and the table becomes the list's, a node's communities and then as many
-// free ints. The writes never overtake the reads: the n-th community a node
-// keeps goes to int 2 kept + n, at or below the n-th membership's first.
-void GenomeDecoder::compactMemberships() {
-  const int nodeCount = network_.nodeCount();
-  const std::size_t pairs = static_cast<std::size_t>(memberStart_.back()) + MembershipTable::kSlack / 2;
+// The memberships stay where they are, the ones pruning took away among
+// them (so few that moving the rest would cost more than skipping them).
+// Each edge's community is taken from its lower end: one pass over the
+// entries (an entry is its edge's lower end when its partner stands after
+// it), each written at or below the entry being read.
+void GenomeDecoder::lendMemberships() {
+  const std::size_t pairs = static_cast<std::size_t>(memberStart_.back()) + MembershipTable::kSlack;
   if (edgesThenMemberships_.size() < pairs) edgesThenMemberships_.resize(pairs);
-  int* places = &edgesThenMemberships_.data()->membership.community;
-  int kept = 0;
-  int first = memberStart_[0];
-  for (int v = 0; v < nodeCount; ++v) {
-    const int end = memberStart_[v + 1];
-    memberStart_[v] = kept;
-    int* to = places + 2 * static_cast<std::size_t>(kept);
-    int n = 0;
-    for (int m = first; m < end; ++m) {
-      const Membership membership = edgesThenMemberships_[m].membership;
-      if (membership.edges >= 0) to[n++] = membership.community;
-    }
-    kept += n;
-    first = end;
+  Membership* const memberships = &edgesThenMemberships_.data()->membership;
+  int* const entries = entryMembership_.data();
+  const int slotCount = 2 * network_.edgeCount();
+  int higher = 0;
+  for (int slot = 0; slot < slotCount; ++slot) {
+    const int member = entries[slot];
+    const Membership membership = memberships[member & ~(member >> 31)];
+    // -1 where the entry or the membership is gone: or-ing the sign in, as
+    // a test would be a branch taken at random.
+    entries[higher] = membership.community | ((member | membership.edges) >> 31);
+    higher += static_cast<int>(network_.partnerSlot(slot) > slot);
   }
-  memberStart_[nodeCount] = kept;
   list_.memberships_ = {{memberStart_.data(), memberStart_.size()},
-                        {places, 2 * static_cast<std::size_t>(kept) + MembershipTable::kSlack}};
+                        {memberships, pairs},
+                        {entries, static_cast<std::size_t>(higher)},
+                        {signatures_.data(), signatures_.size()}};
 }
 
 MembershipTable GenomeDecoder::membershipTable() {

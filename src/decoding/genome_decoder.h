@@ -75,6 +75,7 @@ class GenomeDecoder {
   void uniteEdges(std::span<const int> genes);
   int rootOf(int e);
   void listEdges();
+  template <bool kSignatures>
   void findMemberships();
   void placeNodes();
   void writeCommunityTrace(Output& out) const;
@@ -82,18 +83,15 @@ class GenomeDecoder {
   void pruneOverlaps(Output& messages, bool markEdges, bool markNodes);
   void pruneNode(int v, Output& messages, bool markEdges, bool markNodes);
   void finishList(DecodedIds ids);
-  void compactMemberships();
+  void lendMemberships();
 
   struct GeneAndLabel {
     int gene;
     int label;  // the edge's community, or -1 before it has one (union-find: its parent, then its community)
   };
   // Node v's memberships, in the order v's entries first reach each
-  // community.
-  struct Membership {
-    int community;
-    int edges;  // v's live edges in the community; -1 once v has left it
-  };
+  // community, each with v's live edges in it (-1 once v has left it).
+  using Membership = NodeMembership;
   // One table serves both passes: per edge while labelling, then per
   // membership once every entry holds its edge's community.
   union EdgeOrMembership {
@@ -126,13 +124,19 @@ class GenomeDecoder {
   LargeVector<int> cursor_;
 
   // Per incident entry: first its edge's community, then the index of that
-  // membership among all of them, or -1 once pruning has taken the edge out.
+  // membership among all of them, or -1 once pruning has taken the edge out;
+  // when the list lends its memberships, last, per edge at its lower end,
+  // the community that keeps it.
   LargeVector<int> entryMembership_;
   // Node v's memberships are edgesThenMemberships_[memberStart_[v] ..
   // memberStart_[v+1]-1].
   LargeVector<int> memberStart_;
   LargeVector<int> memberNodeSlot_;     // where v stands in the community's node ids
   LargeVector<int> sortedMemberships_;  // the trace's memberships, ascending per node
+  // Per node, of the communities its entries reach (before pruning, which
+  // only takes communities away): read at random, on huge pages.
+  LargeVector<CommunitySignature> signatures_;
+  const CommunityBits bits_;
 
   LargeVector<char> edgeRemoved_;      // per edge id
   LargeVector<char> nodeSlotRemoved_;  // per position of the node ids

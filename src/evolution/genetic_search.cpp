@@ -86,7 +86,7 @@ bool keepsEvolving(const Parameters& parameters, int generation, double best, do
 unsigned long long evaluatorTableBytes(const Network& network, bool tracing) {
   const auto edges = static_cast<unsigned long long>(network.edgeCount());
   const auto nodes = static_cast<unsigned long long>(network.nodeCount());
-  return (tracing ? 40ULL : 28ULL) * edges + (tracing ? 32ULL : 24ULL) * nodes;
+  return (tracing ? 44ULL : 32ULL) * edges + (tracing ? 48ULL : 40ULL) * nodes;
 }
 
 unsigned long long workerMemoryBytes(const Network& network, bool tracing) {

@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace varnok {
 
 namespace {
-// From this many nodes (a table of some 3 MB on networks of mean degree 10)
-// the lists no longer stay in a core's own cache, and those of the higher
-// neighbours of a node a few places ahead are asked for ahead of time, their
-// starts twice as far ahead (measured on one CPU: at 10^5 edges 0.92 of the
-// time of a method 2 evaluation without it, at 10^6 0.97-1.02, at 10^7
-// about 0.75).
-constexpr int kPrefetchFrom = 1 << 16;
-constexpr int kPrefetchAhead = 4;
 
 // Four ints in one vector register, the width every x86-64 processor has.
 using FourInts __attribute__((vector_size(4 * sizeof(int)))) = int;
@@ -66,246 +59,370 @@ inline FourInts compareFour(const FourInts (&mine)[kParts], FourInts (&inside)[k
   return farMatched;
 }
 
-// degree(v) times v's memberships, in both lanes. 64 bits: the product
-// passes 2^31 - 1 for a hub of degree 46 341 in as many communities.
-TwoDoubles divisorOf(int degree, int length) {
-  return TwoDoubles{} + static_cast<double>(static_cast<std::int64_t>(degree) * length);
+using TwoDoubles __attribute__((vector_size(2 * sizeof(double)))) = double;
+
+// Memberships in lanes, two to a vector of ints: their communities are the
+// even ints, their counts the odd ones.
+FourInts evens(FourInts a, FourInts b) { return __builtin_shufflevector(a, b, 0, 2, 4, 6); }
+FourInts odds(FourInts a, FourInts b) { return __builtin_shufflevector(a, b, 1, 3, 5, 7); }
+// Four counts' increments spread back over two vectors of memberships.
+FourInts firstPairs(FourInts increments) { return __builtin_shufflevector(FourInts{}, increments, 0, 4, 1, 5); }
+FourInts lastPairs(FourInts increments) { return __builtin_shufflevector(FourInts{}, increments, 2, 6, 3, 7); }
+
+// The first 4 kParts places of a list in lanes: `held` is -1 where a place
+// holds a community of the node, `community` is that community or
+// `unused`.
+template <int kParts>
+struct Lanes {
+  FourInts ints[2 * kParts];
+  FourInts community[kParts];
+  FourInts counts[kParts];
+  FourInts held[kParts];
+};
+static_assert(sizeof(NodeMembership) == 2 * sizeof(int));
+
+template <int kParts>
+Lanes<kParts> lanesOf(const NodeMembership* members, int length, int unused) {
+  Lanes<kParts> lanes;
+  const int* ints = &members->community;
+  for (int k = 0; k < 2 * kParts; ++k) lanes.ints[k] = loadFour(ints + 4 * k);
+  for (int part = 0; part < kParts; ++part) {
+    const FourInts counts = odds(lanes.ints[2 * part], lanes.ints[2 * part + 1]);
+    lanes.counts[part] = counts;
+    lanes.held[part] = lanesBelow(length, 4 * part) & (counts >= 0);
+    lanes.community[part] =
+        (evens(lanes.ints[2 * part], lanes.ints[2 * part + 1]) & lanes.held[part]) | (~lanes.held[part] & unused);
+  }
+  return lanes;
 }
 
-// inside - outside for two places.
-TwoDoubles balanceOf(int degree, const int* inside) {
-  return TwoDoubles{static_cast<double>(inside[0] - (degree - inside[0])),
-                    static_cast<double>(inside[1] - (degree - inside[1]))};
+// The lanes' ints back in place: all of them, or only the list's own.
+template <int kParts>
+void storeLanes(NodeMembership* members, const Lanes<kParts>& lanes) {
+  int* ints = &members->community;
+  for (int k = 0; k < 2 * kParts; ++k) storeFour(ints + 4 * k, lanes.ints[k]);
 }
+template <int kParts>
+void storeLanesWithin(NodeMembership* members, const Lanes<kParts>& lanes, int length) {
+  int* ints = &members->community;
+  for (int k = 0; k < 2 * kParts; ++k) {
+    const FourInts own = lanesBelow(2 * length, 4 * k);
+    storeFour(ints + 4 * k, (lanes.ints[k] & own) | (loadFour(ints + 4 * k) & ~own));
+  }
+}
+
+// v's places turned from the edge's own community to one that matches
+// nothing.
+template <int kParts>
+void leaveOut(Lanes<kParts>& lanes, int skipped) {
+  for (FourInts& community : lanes.community) {
+    const FourInts own = community == skipped;
+    community = (community & ~own) | (own & -3);
+  }
+}
+
+// Adds v's inside counts to its lanes' counts.
+template <int kParts>
+void addInside(Lanes<kParts>& lanes, const FourInts (&inside)[kParts]) {
+  for (int part = 0; part < kParts; ++part) {
+    lanes.ints[2 * part] += firstPairs(inside[part]);
+    lanes.ints[2 * part + 1] += lastPairs(inside[part]);
+  }
+}
+
+// Both ends lie in the edge's own community (-1: none), so its bit is left
+// out; a community sharing that bit with it at both ends sets bit 0 at both.
+bool mayShareMore(CommunitySignature mine, CommunitySignature far, int community, const CommunityBits& bits) {
+  const std::uint64_t held = ~static_cast<std::uint64_t>(static_cast<std::int64_t>(community >> 31));
+  const CommunitySignature common = mine & far & ~(bits.of(community) & held);
+  return (common[0] | common[1]) != 0;
+}
+
+bool byCommunity(const NodeMembership& a, const NodeMembership& b) { return a.community < b.community; }
 
 }  // namespace
 
-NodeBalance::NodeBalance(const Network& network) : network_(network) {}
+NodeBalance::NodeBalance(const Network& network, int signatureBits) : network_(network), ownBits_(signatureBits) {}
 
 std::vector<std::size_t> NodeBalance::tableBytes() const {
-  return {writtenBytes(longCommunity_), writtenBytes(longInside_), writtenBytes(entryOfCommunity_),
-          writtenBytes(ownStart_),      writtenBytes(ownPlaces_),  writtenBytes(cursor_),
-          writtenBytes(sums_)};
+  return {
+      writtenBytes(compared_),         writtenBytes(entryOf_),       writtenBytes(ownStart_), writtenBytes(ownMembers_),
+      writtenBytes(ownEdgeCommunity_), writtenBytes(ownSignatures_), writtenBytes(cursor_),   writtenBytes(sums_)};
 }
 
 // A table of its own, from the list's memberships or else from its node
-// lists (community by community).
+// lists (community by community). It knows no edge's community, so every
+// edge whose ends may share one is compared.
 std::span<const double> NodeBalance::balanceSums(const CommunityList& communities) {
   const int nodeCount = network_.nodeCount();
   ownStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+  cursor_.assign(static_cast<std::size_t>(nodeCount), 0);
+  std::vector<std::vector<int>> listed;
   if (communities.hasMemberships()) {
-    for (int v = 0; v < nodeCount; ++v)
-      ownStart_[v + 1] = ownStart_[v] + static_cast<int>(communities.memberships(v).size());
+    for (int v = 0; v < nodeCount; ++v) ownStart_[v + 1] = static_cast<int>(communities.memberships(v).size());
   } else {
     for (int c = 0; c < communities.size(); ++c) {
       for (int v : communities.nodeIds(c)) ++ownStart_[v + 1];
     }
-    for (int v = 0; v < nodeCount; ++v) ownStart_[v + 1] += ownStart_[v];
   }
-  ownPlaces_.assign(2 * static_cast<std::size_t>(ownStart_[nodeCount]) + MembershipTable::kSlack, 0);
+  for (int v = 0; v < nodeCount; ++v) ownStart_[v + 1] += ownStart_[v];
+  ownMembers_.assign(static_cast<std::size_t>(ownStart_[nodeCount]) + MembershipTable::kSlack, {0, 0});
   if (communities.hasMemberships()) {
     for (int v = 0; v < nodeCount; ++v) {
-      const std::span<const int> list = communities.memberships(v);
-      std::copy(list.begin(), list.end(), ownPlaces_.begin() + 2 * ownStart_[v]);
+      for (int c : communities.memberships(v)) ownMembers_[ownStart_[v] + cursor_[v]++] = {c, 0};
     }
   } else {
-    cursor_.assign(static_cast<std::size_t>(nodeCount), 0);
     for (int c = 0; c < communities.size(); ++c) {
-      for (int v : communities.nodeIds(c)) ownPlaces_[2 * ownStart_[v] + cursor_[v]++] = c;
+      for (int v : communities.nodeIds(c)) ownMembers_[ownStart_[v] + cursor_[v]++] = {c, 0};
     }
   }
-  return balanceSums(communities, {ownStart_, ownPlaces_});
+  ownSignatures_.resize(static_cast<std::size_t>(nodeCount));
+  for (int v = 0; v < nodeCount; ++v) {
+    CommunitySignature signature{};
+    CommunitySignature twice{};
+    for (int m = ownStart_[v]; m < ownStart_[v + 1]; ++m) ownBits_.add(ownMembers_[m].community, signature, twice);
+    ownSignatures_[v] = CommunityBits::finished(signature, twice);
+  }
+  ownEdgeCommunity_.assign(static_cast<std::size_t>(network_.edgeCount()), -1);
+  return countAndSum(communities, {ownStart_, ownMembers_, ownEdgeCommunity_, ownSignatures_}, ownBits_);
 }
 
-// inside(v, c) is the number of v's neighbours that lie in c as well. Each
-// edge is compared once, at its lower end, and adds to both ends' counts; by
-// the time the nodes reach v in ascending order, the edges to lower
-// neighbours have been counted, so v's counts are complete after its own
-// higher neighbours, and go straight into the sums in node order.
 std::span<const double> NodeBalance::balanceSums(const CommunityList& communities, MembershipTable table) {
+  static const CommunityBits kDefaultBits;
+  return countAndSum(communities, table, kDefaultBits);
+}
+
+// inside(v, c) is the number of v's neighbours that lie in c as well. The
+// table's counts hold the edges of c itself; each other edge that the
+// signatures let through is compared once and adds to both ends' counts.
+// A block of edges is chosen first, then compared, a few ahead asked for;
+// the sums come last, node by node in ascending order.
+std::span<const double> NodeBalance::countAndSum(const CommunityList& communities, MembershipTable table,
+                                                 const CommunityBits& bits) {
+  constexpr int kAhead = 8;
   const std::size_t communityCount = static_cast<std::size_t>(communities.size());
-  // One more sum, past the communities', takes the terms of unused places.
-  sums_.assign(communityCount + 1, 0.0);
-  if (entryOfCommunity_.size() < communityCount) entryOfCommunity_.resize(communityCount, -1);
+  // Past the communities' sums, one for each lane takes the terms of
+  // places that hold none.
+  sums_.assign(communityCount + kShortest, 0.0);
+  spare_ = static_cast<int>(communityCount);
+  if (entryOf_.size() < communityCount) entryOf_.resize(communityCount, -1);
   start_ = table.start.data();
-  places_ = table.places.data();
-  prepareCounts();
-  const int nodeCount = network_.nodeCount();
-  const bool prefetch = nodeCount >= kPrefetchFrom;
-  for (int v = 0; v < nodeCount; ++v) {
-    if (prefetch && v + 2 * kPrefetchAhead < nodeCount) {
-      for (int w : network_.higherNeighbours(v + 2 * kPrefetchAhead)) __builtin_prefetch(&start_[w]);
-    }
-    if (prefetch && v + kPrefetchAhead < nodeCount) {
-      for (int w : network_.higherNeighbours(v + kPrefetchAhead)) {
-        __builtin_prefetch(communitiesOf(w), 1);
-        __builtin_prefetch(communitiesOf(w + 1) - 1, 1);
+  members_ = table.members.data();
+  signatures_ = table.signatures.data();
+  sortLongLists();
+  const int* const lower = network_.allLowerEnds().data();
+  const int* const higher = network_.allHigherNeighbours().data();
+  const int* const edgeCommunity = table.edgeCommunity.data();
+  const int entries = static_cast<int>(table.edgeCommunity.size());
+  const std::size_t block = static_cast<std::size_t>(std::min(entries, kBlock));
+  if (compared_.size() < block) compared_.resize(block);
+  for (int first = 0; first < entries; first += kBlock) {
+    const int count = chooseCompared(first, std::min(entries, first + kBlock), edgeCommunity, bits);
+    for (int k = 0; k < count; ++k) {
+      // The far ends' starts twice as far ahead as their lists.
+      if (k + 2 * kAhead < count) __builtin_prefetch(&start_[higher[compared_[k + 2 * kAhead]]]);
+      if (k + kAhead < count) {
+        const NodeMembership* ahead = membersOf(higher[compared_[k + kAhead]]);
+        __builtin_prefetch(ahead, 1);
+        __builtin_prefetch(ahead + kShortest - 1, 1);
+      }
+      const int entry = compared_[k];
+      const int v = lower[entry];
+      const int w = higher[entry];
+      const int skipped = edgeCommunity[entry];
+      if (lengthOf(v) <= kShortest && lengthOf(w) <= kShortest) {
+        compareShortLists(v, w, skipped);
+      } else if (lengthOf(v) > kInLanes) {
+        compareWithTable(v, w, skipped);
+      } else if (lengthOf(w) > kSortedFrom) {
+        searchSorted(listOf(v), listOf(w), skipped);
+      } else {
+        compareInBlocks(v, w, skipped);
       }
     }
-    const int length = lengthOf(v);
-    if (length <= 4) {
-      countShortNode<1>(v);
-    } else if (length <= 8) {
-      countShortNode<2>(v);
-    } else if (length <= 12) {
-      countShortNode<3>(v);
-    } else if (length <= kShortest) {
-      countShortNode<4>(v);
+  }
+  forgetTable();
+  for (int v = 0; v < network_.nodeCount(); ++v) {
+    if (lengthOf(v) <= kShortest) {
+      addToSums(v);
     } else {
-      countLongNode(v);
+      addLongToSums(v);
     }
   }
   return {sums_.data(), communityCount};
 }
 
-// Zero counts; a list longer than kCopiedFrom is copied, sorted, to be
-// searched, and its first count place says where the copy starts; the
-// copy's counts are longInside_'s.
-void NodeBalance::prepareCounts() {
-  const int nodeCount = network_.nodeCount();
-  longCommunity_.clear();
-  for (int v = 0; v < nodeCount; ++v) {
-    const int length = lengthOf(v);
-    std::fill(countsOf(v), countsOf(v) + length, 0);
-    if (length <= kCopiedFrom) continue;
-    const int first = static_cast<int>(longCommunity_.size());
-    countsOf(v)[0] = first;
-    longCommunity_.insert(longCommunity_.end(), communitiesOf(v), communitiesOf(v) + length);
-    std::sort(longCommunity_.begin() + first, longCommunity_.end());
+// Of the entries first..end-1 (edges at their lower ends), those whose ends
+// may share a community besides the edge's own, into compared_; returns
+// how many. The signatures are read at random, and asked for ahead.
+int NodeBalance::chooseCompared(int first, int end, const int* edgeCommunity, const CommunityBits& bits) {
+  constexpr int kAhead = 16;
+  const int* const lower = network_.allLowerEnds().data();
+  const int* const higher = network_.allHigherNeighbours().data();
+  const int lastAhead = network_.edgeCount() - kAhead;
+  const CommunitySignature* const signatures = signatures_;
+  int* const compared = compared_.data();
+  int count = 0;
+  for (int entry = first; entry < end; ++entry) {
+    if (entry < lastAhead) __builtin_prefetch(&signatures[higher[entry + kAhead]]);
+    compared[count] = entry;
+    count +=
+        static_cast<int>(mayShareMore(signatures[lower[entry]], signatures[higher[entry]], edgeCommunity[entry], bits));
   }
-  longInside_.assign(longCommunity_.size() + 1, 0);
+  return count;
 }
 
-// v is in a few communities: each higher neighbour's list is compared with
-// v's in lanes, four of its communities at a time, unless it is far longer
-// (a hub), when v's few are searched for in it. The lanes past a list's end
-// read what follows it, and are masked.
+// Each list longer than kSortedFrom sorted in place by community, the
+// communities the node has left moved past the rest (as the largest
+// number, which no community has).
+void NodeBalance::sortLongLists() {
+  for (int v = 0; v < network_.nodeCount(); ++v) {
+    if (lengthOf(v) <= kSortedFrom) continue;
+    const std::span<NodeMembership> list = listOf(v);
+    for (NodeMembership& member : list) {
+      if (member.edges < 0) member.community = std::numeric_limits<int>::max();
+    }
+    std::sort(list.begin(), list.end(), byCommunity);
+  }
+}
+
+// Both lists short: all their places against each other in lanes, without
+// branches, the edge's own community turned into one that matches nothing
+// (v's places that hold none are -2, w's -1). v's lanes are stored first:
+// past its end they may reach w's list, which w's store then writes.
+void NodeBalance::compareShortLists(int v, int w, int skipped) {
+  Lanes<2> mine = lanesOf<2>(membersOf(v), lengthOf(v), -2);
+  Lanes<2> far = lanesOf<2>(membersOf(w), lengthOf(w), -1);
+  leaveOut(mine, skipped);
+  FourInts inside[2] = {};
+  const FourInts farMatched[2] = {compareFour(mine.community, inside, far.community[0]),
+                                  compareFour(mine.community, inside, far.community[1])};
+  addInside(mine, inside);
+  addInside(far, {-farMatched[0], -farMatched[1]});
+  storeLanes(membersOf(v), mine);
+  storeLanes(membersOf(w), far);
+}
+
+// The shorter list in lanes (up to kInLanes places), against the other's
+// four places at a time; the lanes' counts go back last, to their own
+// places only, since the other's are written in between.
+void NodeBalance::compareInBlocks(int v, int w, int skipped) {
+  const int inLanes = lengthOf(w) < lengthOf(v) ? w : v;
+  const int inBlocks = inLanes == v ? w : v;
+  if (lengthOf(inLanes) <= kShortest) {
+    compareInBlocks<kShortest / 4>(inLanes, inBlocks, skipped);
+  } else {
+    compareInBlocks<kInLanes / 4>(inLanes, inBlocks, skipped);
+  }
+}
+
 template <int kParts>
-void NodeBalance::countShortNode(int v) {
-  // Copies, which the stores below cannot be taken to change.
-  const int* const start = start_;
-  int* const places = places_;
-  const auto communitiesAt = [&](int u) { return places + 2 * static_cast<std::ptrdiff_t>(start[u]); };
-  const int length = start[v + 1] - start[v];
-  const int* const beside = communitiesAt(v) + length;
-  FourInts mine[kParts];
-  FourInts inside[kParts];
-  for (int part = 0; part < kParts; ++part) {
-    const FourInts live = lanesBelow(length, 4 * part);
-    mine[part] = (loadFour(communitiesAt(v) + 4 * part) & live) - (~live & 2);
-    inside[part] = loadFour(beside + 4 * part) & live;
+void NodeBalance::compareInBlocks(int inLanes, int inBlocks, int skipped) {
+  Lanes<kParts> mine = lanesOf<kParts>(membersOf(inLanes), lengthOf(inLanes), -2);
+  leaveOut(mine, skipped);
+  FourInts inside[kParts] = {};
+  NodeMembership* const far = membersOf(inBlocks);
+  const int farLength = lengthOf(inBlocks);
+  for (int from = 0; from < farLength; from += 4) {
+    Lanes<1> four = lanesOf<1>(far + from, farLength - from, -1);
+    addInside(four, {-compareFour(mine.community, inside, four.community[0])});
+    storeLanes(far + from, four);
   }
-  int community[4 * kParts];
-  for (int part = 0; part < kParts; ++part) storeFour(community + 4 * part, mine[part]);
-  int searched[4 * kParts + 1] = {};
-  for (int w : network_.higherNeighbours(v)) {
-    const int farLength = start[w + 1] - start[w];
-    int* const far = communitiesAt(w);
-    int* const farInside = far + farLength;
-    if (farLength <= 8) {
-      // Every load before the stores: the lanes past a short list read the
-      // counts that the stores write.
-      FourInts four[2];
-      FourInts fourInside[2];
-      for (int part = 0; part < 2; ++part) {
-        four[part] = loadFour(far + 4 * part) | ~lanesBelow(farLength, 4 * part);
-        fourInside[part] = loadFour(farInside + 4 * part);
-      }
-      for (int part = 0; part < 2; ++part)
-        storeFour(farInside + 4 * part, fourInside[part] - compareFour(mine, inside, four[part]));
-      continue;
-    }
-    if (farLength > kCopiedFrom) {
-      searchLongList({community, static_cast<std::size_t>(length)}, searched, farInside[0], farLength);
-      continue;
-    }
-    for (int at = 0; at < farLength; at += 4) {
-      const FourInts four = loadFour(far + at) | ~lanesBelow(farLength, at);
-      storeFour(farInside + at, loadFour(farInside + at) - compareFour(mine, inside, four));
-    }
-  }
-  for (int part = 0; part < kParts; ++part)
-    storeFour(searched + 4 * part, inside[part] + loadFour(searched + 4 * part));
-  addShortToSums<4 * kParts>(v, community, searched);
+  addInside(mine, inside);
+  storeLanesWithin(membersOf(inLanes), mine, lengthOf(inLanes));
 }
 
-// Adds one to listInside[k] for each community list[k] that the sorted long
-// list at `first` holds, and one to that one's count.
-void NodeBalance::searchLongList(std::span<const int> list, int* listInside, int first, int length) {
-  const int* begin = longCommunity_.data() + first;
-  const int* end = begin + length;
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    const int* at = std::lower_bound(begin, end, list[k]);
-    if (at == end || *at != list[k]) continue;
-    ++listInside[k];
-    ++longInside_[static_cast<std::size_t>(at - longCommunity_.data())];
+// v in many communities: a table gives each of them its place in v's list
+// (kept from one edge of v's to the next), and w's communities are looked
+// up in it, unless w's list is much longer still and sorted, when v's are
+// searched for in it.
+void NodeBalance::compareWithTable(int v, int w, int skipped) {
+  const int farLength = lengthOf(w);
+  if (farLength > kSortedFrom && farLength > kLookupRatio * lengthOf(v)) {
+    searchSorted(listOf(v), listOf(w), skipped);
+    return;
+  }
+  if (tableOwner_ != v) {
+    forgetTable();
+    tableOwner_ = v;
+    for (int k = 0; k < lengthOf(v); ++k) {
+      if (membersOf(v)[k].edges >= 0) entryOf_[membersOf(v)[k].community] = k;
+    }
+  }
+  NodeMembership* const mine = membersOf(v);
+  for (NodeMembership& member : listOf(w)) {
+    if (member.edges < 0) continue;
+    const int k = entryOf_[member.community];
+    if (k < 0 || member.community == skipped) continue;
+    ++mine[k].edges;
+    ++member.edges;
   }
 }
 
-// v is in many communities: a table holds each one's place in v's list (and
-// -1 for every other community, which is how v leaves it), and the far ends'
-// communities are looked up in it, unless a far list is much longer still.
-void NodeBalance::countLongNode(int v) {
-  const int length = lengthOf(v);
-  const bool copied = length > kCopiedFrom;
-  const int* community = copied ? longCommunity_.data() + countsOf(v)[0] : communitiesOf(v);
-  int* inside = copied ? longInside_.data() + countsOf(v)[0] : countsOf(v);
-  int* entryOf = entryOfCommunity_.data();
-  for (int k = 0; k < length; ++k) entryOf[community[k]] = k;
-  for (int w : network_.higherNeighbours(v)) {
-    const int farLength = lengthOf(w);
-    const bool farCopied = farLength > kCopiedFrom;
-    if (farCopied && farLength > kLookupRatio * length) {
-      searchLongList({community, static_cast<std::size_t>(length)}, inside, countsOf(w)[0], farLength);
-      continue;
-    }
-    const int* far = farCopied ? longCommunity_.data() + countsOf(w)[0] : communitiesOf(w);
-    int* farInside = farCopied ? longInside_.data() + countsOf(w)[0] : countsOf(w);
-    for (int j = 0; j < farLength; ++j) {
-      const int k = entryOf[far[j]];
-      if (k < 0) continue;
-      ++inside[k];
-      ++farInside[j];
-    }
+void NodeBalance::forgetTable() {
+  if (tableOwner_ < 0) return;
+  for (const NodeMembership& member : listOf(tableOwner_)) {
+    if (member.edges >= 0) entryOf_[member.community] = -1;
   }
-  for (int k = 0; k < length; ++k) entryOf[community[k]] = -1;
-  addToSums(v, community, inside);
+  tableOwner_ = -1;
 }
 
-// v's balance in each of its communities, added to the community's sum: node
-// by node in ascending order, as the community's node list gives them. The
-// quotients come two at a time (one division instruction, each rounded as
-// alone); the lists have room for one more place past their end.
-void NodeBalance::addToSums(int v, const int* community, const int* inside) {
+// Each community of `list` but the edge's own searched for in the sorted
+// `sorted`.
+void NodeBalance::searchSorted(std::span<NodeMembership> list, std::span<NodeMembership> sorted, int skipped) {
+  for (NodeMembership& member : list) {
+    if (member.edges < 0 || member.community == skipped) continue;
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), member, byCommunity);
+    if (at == sorted.end() || at->community != member.community) continue;
+    ++member.edges;
+    ++at->edges;
+  }
+}
+
+// v's balance in each of its communities, added to the community's sum:
+// eight places at a time, in two divisions of four quotients (each rounded
+// as alone), without branches; a place that holds no community adds to a
+// spare sum of its own.
+void NodeBalance::addToSums(int v) {
+  const Lanes<2> lanes = lanesOf<2>(membersOf(v), lengthOf(v), 0);
+  const FourInts heldCount = lanes.held[0] + lanes.held[1];
+  const int kept = -(heldCount[0] + heldCount[1] + heldCount[2] + heldCount[3]);
+  if (kept == 0) return;
   const int degree = network_.degree(v);
-  const int length = lengthOf(v);
-  const TwoDoubles divisor = divisorOf(degree, length);
-  for (int k = 0; k < length; k += 2) {
-    const TwoDoubles quotient = balanceOf(degree, inside + k) / divisor;
-    double& sum = sums_[static_cast<std::size_t>(community[k])];
-    sum = sum + quotient[0];
-    if (k + 1 == length) break;
-    double& next = sums_[static_cast<std::size_t>(community[k + 1])];
-    next = next + quotient[1];
+  // 64 bits: the product passes 2^31 - 1 for a hub of degree 46 341 in as
+  // many communities.
+  const TwoDoubles divisor = TwoDoubles{} + static_cast<double>(static_cast<std::int64_t>(degree) * kept);
+  int place[kShortest];
+  double quotient[kShortest];
+  for (int part = 0; part < 2; ++part) {
+    const FourInts community =
+        (lanes.community[part] & lanes.held[part]) | (~lanes.held[part] & (FourInts{0, 1, 2, 3} + (spare_ + 4 * part)));
+    storeFour(place + 4 * part, community);
+    // inside - outside
+    const FourInts difference = lanes.counts[part] - (degree - lanes.counts[part]);
+    const TwoDoubles low = __builtin_convertvector(__builtin_shufflevector(difference, difference, 0, 1), TwoDoubles);
+    const TwoDoubles high = __builtin_convertvector(__builtin_shufflevector(difference, difference, 2, 3), TwoDoubles);
+    const TwoDoubles lowQuotient = low / divisor;
+    const TwoDoubles highQuotient = high / divisor;
+    std::memcpy(quotient + 4 * part, &lowQuotient, sizeof lowQuotient);
+    std::memcpy(quotient + 4 * part + 2, &highQuotient, sizeof highQuotient);
+  }
+  for (int k = 0; k < kShortest; ++k) {
+    double& sum = sums_[static_cast<std::size_t>(place[k])];
+    sum = sum + quotient[k];
   }
 }
 
-// The same for a short list, all kPlaces places alike, without branches:
-// an unused place (below 0) adds its term to the spare sum past the last
-// community's.
-template <int kPlaces>
-void NodeBalance::addShortToSums(int v, const int* community, const int* inside) {
+void NodeBalance::addLongToSums(int v) {
+  const std::span<const NodeMembership> list = listOf(v);
+  const auto held = [](const NodeMembership& member) { return member.edges >= 0; };
+  const auto kept = std::count_if(list.begin(), list.end(), held);
   const int degree = network_.degree(v);
-  const int length = lengthOf(v);
-  if (length == 0) return;
-  const TwoDoubles divisor = divisorOf(degree, length);
-  const int spare = static_cast<int>(sums_.size()) - 1;
-  for (int k = 0; k < kPlaces; k += 2) {
-    const TwoDoubles quotient = balanceOf(degree, inside + k) / divisor;
-    double& sum = sums_[static_cast<std::size_t>(community[k] < 0 ? spare : community[k])];
-    sum = sum + quotient[0];
-    double& next = sums_[static_cast<std::size_t>(community[k + 1] < 0 ? spare : community[k + 1])];
-    next = next + quotient[1];
+  const double divisor = static_cast<double>(static_cast<std::int64_t>(degree) * kept);
+  for (const NodeMembership& member : list) {
+    if (!held(member)) continue;
+    double& sum = sums_[static_cast<std::size_t>(member.community)];
+    sum = sum + static_cast<double>(member.edges - (degree - member.edges)) / divisor;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "../common/huge_page_allocator.h"
 #include "../decoding/community_list.h"
+#include "../decoding/community_signature.h"
 #include "../network/network.h"
 
 namespace varnok {
@@ -16,21 +17,29 @@ namespace varnok {
 // itself), outside the rest of v's degree. The terms are added in ascending
 // node order, as the community's node list would give them.
 //
-// Cost: linear in the memberships, plus, per edge, a comparison of its two
-// ends' lists: constant for nodes in a few communities, else the shorter
-// list times a lookup (a table, or a search of a much longer list), so hubs
-// shared by many communities stay cheap. The counts live beside the
-// memberships, in the decoder's table when it lends it, so that the balance
-// adds little memory of its own; the other tables are reused.
+// An edge counts inside the community that holds it at both ends, and the
+// decoder has counted those already; what is left are the edges whose ends
+// share another community, which are rare. The signatures of the two ends
+// show which edges may have one, and only for those are the ends' lists
+// compared: in lanes where both are short, else the shorter list searched
+// for in a sorted copy of the longer, so hubs shared by many communities
+// stay cheap.
+//
+// Cost: linear in the memberships and edges, plus the comparisons of the
+// edges that the signatures let through. The counts live in the decoder's
+// table when it lends it, so that the balance adds little memory of its
+// own; its tables are reused from call to call.
 class NodeBalance {
  public:
-  explicit NodeBalance(const Network& network);
+  // `signatureBits` (1 to 7) spreads the communities over fewer bits in
+  // the signatures of a table of its own, for tests, so that edges are
+  // often compared; the result is the same for any.
+  explicit NodeBalance(const Network& network, int signatureBits = 7);
   // One sum per community, in list order; valid until the next call. Reads
   // the list's memberships when it has them, else its node ids, into a
   // table of its own.
   std::span<const double> balanceSums(const CommunityList& communities);
-  // The same, counting in the free places of `table`, which holds the
-  // list's memberships.
+  // The same, counting on in `table`, which holds the list's memberships.
   std::span<const double> balanceSums(const CommunityList& communities, MembershipTable table);
 
   // The bytes each table of its own holds written now, one figure a table
@@ -38,40 +47,51 @@ class NodeBalance {
   std::vector<std::size_t> tableBytes() const;
 
  private:
-  // A node in up to this many communities holds them in vectors of four
-  // lanes (one to four), to be compared with its neighbours' four at a
-  // time; one in more looks its neighbours' communities up in a table.
-  static constexpr int kShortest = 16;
-  // Above this ratio of lengths, the shorter list's communities are
-  // searched for in the longer one instead of the longer one's looked up;
-  // lists longer than kCopiedFrom have a sorted copy for it.
+  // Lists of up to kShortest memberships are compared in lanes with each
+  // other, those of up to kInLanes in lanes with any up to kSortedFrom;
+  // a longer one looks the other's communities up in a table, unless the
+  // other is longer still by kLookupRatio and sorted (as lists longer than
+  // kSortedFrom are), when its own are searched for there.
+  static constexpr int kShortest = 8;
+  static constexpr int kInLanes = 16;
+  static constexpr int kSortedFrom = 128;
   static constexpr int kLookupRatio = 8;
-  static constexpr int kCopiedFrom = kLookupRatio * kShortest;
+  // The edges to compare are chosen this many at a time.
+  static constexpr int kBlock = 4096;
 
   int lengthOf(int v) const { return start_[v + 1] - start_[v]; }
-  int* communitiesOf(int v) const { return places_ + 2 * static_cast<std::ptrdiff_t>(start_[v]); }
-  // Right after v's communities: its counts, place for place, or for a list
-  // with a copy where the copy starts.
-  int* countsOf(int v) const { return communitiesOf(v) + lengthOf(v); }
-  void prepareCounts();
+  NodeMembership* membersOf(int v) const { return members_ + start_[v]; }
+  std::span<NodeMembership> listOf(int v) const { return {membersOf(v), static_cast<std::size_t>(lengthOf(v))}; }
+  std::span<const double> countAndSum(const CommunityList& communities, MembershipTable table,
+                                      const CommunityBits& bits);
+  void sortLongLists();
+  int chooseCompared(int first, int end, const int* edgeCommunity, const CommunityBits& bits);
+  void compareShortLists(int v, int w, int skipped);
+  void compareInBlocks(int v, int w, int skipped);
   template <int kParts>
-  void countShortNode(int v);
-  void countLongNode(int v);
-  void searchLongList(std::span<const int> list, int* listInside, int first, int length);
-  void addToSums(int v, const int* community, const int* inside);
-  template <int kPlaces>
-  void addShortToSums(int v, const int* community, const int* inside);
+  void compareInBlocks(int inLanes, int inBlocks, int skipped);
+  void compareWithTable(int v, int w, int skipped);
+  void forgetTable();
+  void searchSorted(std::span<NodeMembership> list, std::span<NodeMembership> sorted, int skipped);
+  void addToSums(int v);
+  void addLongToSums(int v);
 
   const Network& network_;
+  const CommunityBits ownBits_;
   const int* start_ = nullptr;
-  int* places_ = nullptr;
-  // Read in random order: on huge pages, so that a read seldom misses the TLB too.
-  LargeVector<int> longCommunity_;     // the sorted copies
-  LargeVector<int> longInside_;        // their inside counts, place for place
-  LargeVector<int> entryOfCommunity_;  // per community: its place in the current long node's list, or -1
+  NodeMembership* members_ = nullptr;
+  const CommunitySignature* signatures_ = nullptr;
+  int spare_ = 0;              // the first of the sums that take the terms of unused lanes
+  std::vector<int> compared_;  // entries of a block whose ends' lists are compared
+  // Per community: its place in the list of tableOwner_ (a node in many
+  // communities), or -1.
+  LargeVector<int> entryOf_;
+  int tableOwner_ = -1;
   // The table of balanceSums(communities) alone.
   LargeVector<int> ownStart_;
-  LargeVector<int> ownPlaces_;
+  LargeVector<NodeMembership> ownMembers_;
+  LargeVector<int> ownEdgeCommunity_;
+  LargeVector<CommunitySignature> ownSignatures_;
   LargeVector<int> cursor_;  // how many communities each node has so far, while gathering
   std::vector<double> sums_;
 };

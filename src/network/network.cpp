@@ -1,5 +1,7 @@
 #include "network/network.h"
 
+#include <cassert>
+
 #include "common/digest.h"
 
 namespace varnok {
@@ -12,6 +14,7 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
   partnerSlots_.resize(2 * edges.size());
 
   for (const EdgeEnds& ends : edges) {
+    assert(ends.source != ends.target);  // the readers refuse such lines; tables per edge end rely on it
     ++nodes_[ends.source].degree;
     ++nodes_[ends.target].degree;
   }
@@ -39,11 +42,14 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
 
   higherStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
   higherNeighbours_.resize(edges.size());
+  lowerEnds_.resize(edges.size());
   int higher = 0;
   for (int v = 0; v < nodeCount; ++v) {
     higherStart_[v] = higher;
     for (int w : neighbours(v)) {
-      if (w > v) higherNeighbours_[higher++] = w;
+      if (w <= v) continue;
+      lowerEnds_[higher] = v;
+      higherNeighbours_[higher++] = w;
     }
   }
   higherStart_[nodeCount] = higher;

@@ -66,6 +66,12 @@ class Network {
     return {higherNeighbours_.data() + higherStart_[v],
             static_cast<std::size_t>(higherStart_[v + 1] - higherStart_[v])};
   }
+  // Every node's higher neighbours, node after node (a table of one entry
+  // an edge, in this order, may be read alongside); the node each entry
+  // belongs to, the edge's lower end; and where v's entries start.
+  std::span<const int> allHigherNeighbours() const { return higherNeighbours_; }
+  std::span<const int> allLowerEnds() const { return lowerEnds_; }
+  int higherFirst(int v) const { return higherStart_[v]; }
   // The slot of the same edge's entry at its other end; a table of its own
   // so that a pass over one node's entries can reach the far ends without
   // reading the edges themselves.
@@ -109,6 +115,7 @@ class Network {
   LargeVector<int> partnerSlots_;
   LargeVector<int> higherStart_;
   LargeVector<int> higherNeighbours_;
+  LargeVector<int> lowerEnds_;
 };
 
 // A digest of the network's node count and its edges in id order: equal for
