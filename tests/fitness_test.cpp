@@ -254,6 +254,25 @@ TEST(Fitness, BalanceSumsAgreeWithTheLiteralCount) {
   }
 }
 
+// Larger networks, with hubs, decoded into hundreds of communities, so that
+// nodes often have two communities on one bit of their signatures, and
+// counted in the decoder's table, where an edge's own community is left
+// out of the comparison: the sums must still be the literal ones.
+TEST(Fitness, BalanceSumsInTheDecodersTableAgreeWithTheLiteralCountOnLargerNetworks) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 12; ++round) {
+    const Network network = testing::randomNetwork(random, 300 + 50 * round, 1500 + 300 * round, 0.05 * round);
+    const Genes genes = randomGenes(network, random, round % 3 == 0 ? 0.3 : 0.0);
+    Output quiet(nullptr);
+    GenomeDecoder withNodes(network), withMemberships(network);
+    const CommunityList& list = withNodes.decodeCommunities(genes, quiet, DecodedIds::kNodes);
+    const CommunityList& memberships = withMemberships.decodeCommunities(genes, quiet, DecodedIds::kMemberships);
+    NodeBalance balance(network);
+    const std::span<const double> sums = balance.balanceSums(memberships, withMemberships.membershipTable());
+    EXPECT_EQ(std::vector<double>(sums.begin(), sums.end()), literalBalanceSums(network, list)) << "round " << round;
+  }
+}
+
 // A hub in far more communities than its neighbours, with edges both ways
 // round and one parallel pair: the neighbours' communities are searched for
 // in the hub's list, from either end of an edge.
@@ -317,10 +336,14 @@ TEST(Fitness, BalanceSumsOfAnyMembershipsAgreeWithTheLiteralCount) {
         nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
         list.append(none, nodes);
       }
-      NodeBalance balance(network);
-      const std::span<const double> fast = balance.balanceSums(list);
-      EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literalBalanceSums(network, list))
-          << shape.communities << " communities, round " << round;
+      // Signatures of 1, 3 and 127 bits: from every edge compared to few.
+      const std::vector<double> literal = literalBalanceSums(network, list);
+      for (const int signatureBits : {1, 2, 7}) {
+        NodeBalance balance(network, signatureBits);
+        const std::span<const double> fast = balance.balanceSums(list);
+        EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), literal)
+            << shape.communities << " communities, round " << round << ", " << signatureBits << " bits";
+      }
     }
   }
 }
