@@ -142,7 +142,16 @@ bool byCommunity(const NodeMembership& a, const NodeMembership& b) { return a.co
 
 }  // namespace
 
-NodeBalance::NodeBalance(const Network& network, int signatureBits) : network_(network), ownBits_(signatureBits) {}
+NodeBalance::NodeBalance(const Network& network, int signatureBits)
+    : network_(network), ownBits_(signatureBits), quotients_(quotientRow(kTabledDegree, 1)) {
+  for (int degree = 1; degree < kTabledDegree; ++degree) {
+    for (int kept = 1; kept <= kShortest; ++kept) {
+      const double divisor = static_cast<double>(degree * kept);
+      for (int inside = 0; inside <= degree; ++inside)
+        quotients_[quotientRow(degree, kept) + inside] = static_cast<double>(inside - (degree - inside)) / divisor;
+    }
+  }
+}
 
 std::vector<std::size_t> NodeBalance::tableBytes() const {
   return {
@@ -380,9 +389,9 @@ void NodeBalance::searchSorted(std::span<NodeMembership> list, std::span<NodeMem
 }
 
 // v's balance in each of its communities, added to the community's sum:
-// eight places at a time, in two divisions of four quotients (each rounded
-// as alone), without branches; a place that holds no community adds to a
-// spare sum of its own.
+// eight places at a time, without branches, the quotients from the table
+// where the degree is small, else in divisions of two (each rounded as
+// alone); a place that holds no community adds to a spare sum of its own.
 void NodeBalance::addToSums(int v) {
   const Lanes<2> lanes = lanesOf<2>(membersOf(v), lengthOf(v), 0);
   const FourInts heldCount = lanes.held[0] + lanes.held[1];
@@ -398,6 +407,18 @@ void NodeBalance::addToSums(int v) {
     const FourInts community =
         (lanes.community[part] & lanes.held[part]) | (~lanes.held[part] & (FourInts{0, 1, 2, 3} + (spare_ + 4 * part)));
     storeFour(place + 4 * part, community);
+  }
+  if (degree < kTabledDegree) {
+    const double* const tabled = quotients_.data() + quotientRow(degree, kept);
+    int inside[kShortest];
+    for (int part = 0; part < 2; ++part) storeFour(inside + 4 * part, lanes.counts[part] & lanes.held[part]);
+    for (int k = 0; k < kShortest; ++k) {
+      double& sum = sums_[static_cast<std::size_t>(place[k])];
+      sum = sum + tabled[inside[k]];
+    }
+    return;
+  }
+  for (int part = 0; part < 2; ++part) {
     // inside - outside
     const FourInts difference = lanes.counts[part] - (degree - lanes.counts[part]);
     const TwoDoubles low = __builtin_convertvector(__builtin_shufflevector(difference, difference, 0, 1), TwoDoubles);

@@ -58,6 +58,13 @@ class NodeBalance {
   static constexpr int kLookupRatio = 8;
   // The edges to compare are chosen this many at a time.
   static constexpr int kBlock = 4096;
+  // Below this degree a node's balance terms come from a table made once:
+  // the quotient of each inside count by degree times memberships, as the
+  // division gives it (64 KB).
+  static constexpr int kTabledDegree = 32;
+  static constexpr std::size_t quotientRow(int degree, int kept) {
+    return (static_cast<std::size_t>(degree) * kShortest + static_cast<std::size_t>(kept - 1)) * kTabledDegree;
+  }
 
   int lengthOf(int v) const { return start_[v + 1] - start_[v]; }
   NodeMembership* membersOf(int v) const { return members_ + start_[v]; }
@@ -93,6 +100,7 @@ class NodeBalance {
   LargeVector<int> ownEdgeCommunity_;
   LargeVector<CommunitySignature> ownSignatures_;
   LargeVector<int> cursor_;  // how many communities each node has so far, while gathering
+  std::vector<double> quotients_;
   std::vector<double> sums_;
 };
 
