@@ -27,7 +27,7 @@ class CommunityBits {
 
   // The bit of a community (never bit 0).
   CommunitySignature of(int community) const {
-    return bitOf_[(static_cast<std::uint32_t>(community) * 0x9E3779B1U) >> 25];
+    return bitOf_[community & 127];
   }
 
   // Adds a community to a signature being built; `twice` gathers the bits

@@ -16,6 +16,7 @@
 #include "evolution/random.h"
 #include "evolution/scaled_variation.h"
 #include "evolution/variation.h"
+#include "fitness/balance.h"
 
 // How generations overlap, and why it is safe.
 //
@@ -86,7 +87,7 @@ bool keepsEvolving(const Parameters& parameters, int generation, double best, do
 unsigned long long evaluatorTableBytes(const Network& network, bool tracing) {
   const auto edges = static_cast<unsigned long long>(network.edgeCount());
   const auto nodes = static_cast<unsigned long long>(network.nodeCount());
-  return (tracing ? 44ULL : 32ULL) * edges + (tracing ? 48ULL : 40ULL) * nodes;
+  return (tracing ? 44ULL : 32ULL) * edges + (tracing ? 48ULL : 40ULL) * nodes + NodeBalance::kQuotientTableBytes;
 }
 
 unsigned long long workerMemoryBytes(const Network& network, bool tracing) {

@@ -142,8 +142,12 @@ bool byCommunity(const NodeMembership& a, const NodeMembership& b) { return a.co
 
 }  // namespace
 
-NodeBalance::NodeBalance(const Network& network, int signatureBits)
-    : network_(network), ownBits_(signatureBits), quotients_(quotientRow(kTabledDegree, 1)) {
+NodeBalance::NodeBalance(const Network& network, int signatureBits) : network_(network), ownBits_(signatureBits) {}
+
+// Made at the first count, so that an evaluator that never counts holds
+// no table.
+void NodeBalance::tabulateQuotients() {
+  quotients_.resize(kQuotientTableBytes / sizeof(double));
   for (int degree = 1; degree < kTabledDegree; ++degree) {
     for (int kept = 1; kept <= kShortest; ++kept) {
       const double divisor = static_cast<double>(degree * kept);
@@ -218,6 +222,7 @@ std::span<const double> NodeBalance::countAndSum(const CommunityList& communitie
   start_ = table.start.data();
   members_ = table.members.data();
   signatures_ = table.signatures.data();
+  if (quotients_.empty()) tabulateQuotients();
   sortLongLists();
   const int* const lower = network_.allLowerEnds().data();
   const int* const higher = network_.allHigherNeighbours().data();

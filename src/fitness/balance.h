@@ -46,6 +46,9 @@ class NodeBalance {
   // in a fixed order. Constant time.
   std::vector<std::size_t> tableBytes() const;
 
+  // The table of quotients, held once the balance has counted.
+  static constexpr std::size_t kQuotientTableBytes = std::size_t{32} * 8 * 32 * sizeof(double);
+
  private:
   // Lists of up to kShortest memberships are compared in lanes with each
   // other, those of up to kInLanes in lanes with any up to kSortedFrom;
@@ -60,17 +63,19 @@ class NodeBalance {
   static constexpr int kBlock = 4096;
   // Below this degree a node's balance terms come from a table made once:
   // the quotient of each inside count by degree times memberships, as the
-  // division gives it (64 KB).
+  // division gives it.
   static constexpr int kTabledDegree = 32;
   static constexpr std::size_t quotientRow(int degree, int kept) {
     return (static_cast<std::size_t>(degree) * kShortest + static_cast<std::size_t>(kept - 1)) * kTabledDegree;
   }
+  static_assert(kQuotientTableBytes == kTabledDegree * kShortest * kTabledDegree * sizeof(double));
 
   int lengthOf(int v) const { return start_[v + 1] - start_[v]; }
   NodeMembership* membersOf(int v) const { return members_ + start_[v]; }
   std::span<NodeMembership> listOf(int v) const { return {membersOf(v), static_cast<std::size_t>(lengthOf(v))}; }
   std::span<const double> countAndSum(const CommunityList& communities, MembershipTable table,
                                       const CommunityBits& bits);
+  void tabulateQuotients();
   void sortLongLists();
   int chooseCompared(int first, int end, const int* edgeCommunity, const CommunityBits& bits);
   void compareShortLists(int v, int w, int skipped);
