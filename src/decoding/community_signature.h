@@ -26,9 +26,7 @@ class CommunityBits {
   }
 
   // The bit of a community (never bit 0).
-  CommunitySignature of(int community) const {
-    return bitOf_[community & 127];
-  }
+  CommunitySignature of(int community) const { return bitOf_[community & 127]; }
 
   // Adds a community to a signature being built; `twice` gathers the bits
   // set again.
