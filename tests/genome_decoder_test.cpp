@@ -228,13 +228,13 @@ TEST(GenomeDecoder, UnionFindLabellingAgreesWithTheWalkOnALargerNetwork) {
 
 // What the decoder lends with the memberships: each node's count in each
 // community is its edges left there, each edge (from its lower end, in the
-// network's order) names the community that kept it, and no community a
-// node keeps is missing from its signature. Hubs and parallel edges
-// included; both labellings.
+// network's order) names the community that kept it, and every edge whose
+// ends share another community is among those listed for comparison. Hubs
+// and parallel edges included; both labellings.
 TEST(GenomeDecoder, LentMembershipsCountEachNodesEdgesAndNameEachEdgesCommunity) {
   std::mt19937 random(31);
-  const CommunityBits bits;
   int edgesOutOfAll = 0;
+  int edgesSharingMore = 0;
   for (int round = 0; round < 40; ++round) {
     const Network network = testing::randomNetwork(random, 30 + round * 5, 200 + round * 40, 0.3);
     GenomeDecoder full(network), lending(network, round % 2 == 0 ? GenomeDecoder::kUnionFindFromEdges : 0);
@@ -246,21 +246,36 @@ TEST(GenomeDecoder, LentMembershipsCountEachNodesEdgesAndNameEachEdgesCommunity)
     Output quiet(nullptr);
     const CommunityList& list = full.decodeCommunities(genes, quiet);
     std::vector<int> communityOf(static_cast<std::size_t>(network.edgeCount()), -1);
+    std::vector<std::vector<int>> communitiesOf(static_cast<std::size_t>(network.nodeCount()));
     for (int c = 0; c < list.size(); ++c) {
       for (int e : list.edgeIds(c)) communityOf[e] = c;
+      for (int v : list.nodeIds(c)) communitiesOf[v].push_back(c);
     }
     lending.decodeCommunities(genes, quiet, DecodedIds::kMemberships);
     const MembershipTable table = lending.membershipTable();
-    ASSERT_EQ(table.edgeCommunity.size(), static_cast<std::size_t>(network.edgeCount()));
     std::vector<int> expectedEdgeCommunity;
+    std::vector<int> mustCompare;
     for (int v = 0; v < network.nodeCount(); ++v) {
       for (std::size_t k = 0; k < network.neighbours(v).size(); ++k) {
-        if (network.neighbours(v)[k] > v) expectedEdgeCommunity.push_back(communityOf[network.incidentEdges(v)[k]]);
+        const int w = network.neighbours(v)[k];
+        if (w < v) continue;
+        const int own = communityOf[network.incidentEdges(v)[k]];
+        bool sharesMore = false;
+        for (int c : communitiesOf[v]) {
+          sharesMore = sharesMore || (c != own && std::count(communitiesOf[w].begin(), communitiesOf[w].end(), c) > 0);
+        }
+        if (sharesMore) mustCompare.push_back(static_cast<int>(expectedEdgeCommunity.size()));
+        expectedEdgeCommunity.push_back(own);
       }
     }
     EXPECT_EQ(std::vector<int>(table.edgeCommunity.begin(), table.edgeCommunity.end()), expectedEdgeCommunity)
         << "round " << round;
     edgesOutOfAll += static_cast<int>(std::count(expectedEdgeCommunity.begin(), expectedEdgeCommunity.end(), -1));
+    edgesSharingMore += static_cast<int>(mustCompare.size());
+    const std::vector<int> listed(table.compared.begin(), table.compared.end());
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    for (const int edge : mustCompare)
+      EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), edge)) << "round " << round << " edge " << edge;
     for (int v = 0; v < network.nodeCount(); ++v) {
       for (int m = table.start[v]; m < table.start[v + 1]; ++m) {
         const NodeMembership member = table.members[m];
@@ -268,11 +283,10 @@ TEST(GenomeDecoder, LentMembershipsCountEachNodesEdgesAndNameEachEdgesCommunity)
         int edges = 0;
         for (int e : network.incidentEdges(v)) edges += communityOf[e] == member.community ? 1 : 0;
         EXPECT_EQ(member.edges, edges) << "round " << round << " node " << v;
-        const CommunitySignature bit = bits.of(member.community);
-        EXPECT_TRUE(((table.signatures[v] & bit)[0] | (table.signatures[v] & bit)[1]) != 0) << "node " << v;
       }
     }
   }
+  EXPECT_GT(edgesSharingMore, 0);
   EXPECT_GT(edgesOutOfAll, 0);  // pruning took edges out
 }
 

@@ -55,10 +55,22 @@ TEST(Network, TriangleWithTailKeepsEveryListOrder) {
 
 // Each edge once, from its lower end, parallel edges each time, in the order
 // of the node's entries.
-TEST(Network, HigherNeighboursHoldEachEdgeOnceFromItsLowerEnd) {
+TEST(Network, LowerEndsHoldEachEdgeOnce) {
   const Network network = makeNetwork({{2, 0}, {0, 1}, {3, 2}, {1, 2}, {0, 2}, {2, 4}});
   const std::vector<std::vector<int>> expected = {{2, 1, 2}, {2}, {3, 4}, {}, {}};
-  for (int v = 0; v < network.nodeCount(); ++v) EXPECT_EQ(listOf(network.higherNeighbours(v)), expected[v]) << v;
+  std::vector<int> lowerEnds;
+  for (int v = 0; v < network.nodeCount(); ++v) {
+    std::vector<int> higher;
+    for (int k = network.lowerFirst(v); k < network.lowerFirst(v + 1); ++k) {
+      const int slot = network.lowerEndSlots()[k];
+      EXPECT_EQ(network.edgeAtSlot(slot), network.incidentEdges(v)[slot - network.node(v).firstIncident]);
+      higher.push_back(network.allNeighbours()[slot]);
+      lowerEnds.push_back(network.lowerEnds()[k]);
+    }
+    EXPECT_EQ(higher, expected[v]) << v;
+  }
+  EXPECT_EQ(lowerEnds, (std::vector<int>{0, 0, 0, 1, 2, 2}));
+  EXPECT_EQ(network.lowerFirst(network.nodeCount()), network.edgeCount());
 }
 
 TEST(Network, ReversedDuplicateLinesListEachOtherTwice) {

@@ -21,17 +21,18 @@ struct NodeMembership {
 // past the last. The counts are the reader's to count on from.
 //
 // edgeCommunity has one entry an edge, in the order of
-// Network::allHigherNeighbours() (each edge at its lower end): the
-// community that holds the edge, or -1 for an edge in none; signatures
-// digest each node's communities (CommunityBits, as built by default). A
-// table whose counts are all 0 and whose edges are all at -1 is as valid,
-// only slower to read.
+// Network::lowerEndSlots(): the community that holds the edge, or -1 for an
+// edge in none. `compared` lists, ascending, the places in that order of
+// the edges whose ends may share another community as well (by digests of
+// their communities): no other edge's ends do. A table whose counts are all
+// 0, whose edges are all at -1 and that lists every edge is as valid, only
+// slower to read.
 struct MembershipTable {
   static constexpr int kSlack = 16;
   std::span<const int> start;
   std::span<NodeMembership> members;
   std::span<const int> edgeCommunity;
-  std::span<const CommunitySignature> signatures;
+  std::span<const int> compared;
 };
 
 // The link communities of one decoded genome, stored contiguously: community c

@@ -35,6 +35,16 @@ class CommunityBits {
     twice |= signature & one;
     signature |= one;
   }
+  // Could the two ends of an edge that `community` holds (-1: none) share
+  // another community? Both ends lie in the edge's own, so its bit is left
+  // out; a community sharing that bit with it at both ends sets bit 0 at
+  // both.
+  bool mayShareMore(CommunitySignature mine, CommunitySignature far, int community) const {
+    const std::uint64_t held = ~static_cast<std::uint64_t>(static_cast<std::int64_t>(community >> 31));
+    const CommunitySignature common = mine & far & ~(of(community) & held);
+    return (common[0] | common[1]) != 0;
+  }
+
   static CommunitySignature finished(CommunitySignature signature, CommunitySignature twice) {
     signature[0] |= static_cast<std::uint64_t>((twice[0] | twice[1]) != 0);
     return signature;

@@ -46,6 +46,7 @@ GenomeDecoder::GenomeDecoder(const Network& network, int unionFindFromEdges)
   const std::size_t slots = 2 * edges;  // also bounds the memberships
   edgesThenMemberships_.reserve(slots + MembershipTable::kSlack);
   signatures_.reserve(nodes);
+  compared_.reserve(edges + 1);
   joinOrder_.reserve(edges);
   communities_.reserve(edges);
   cursor_.reserve(std::max(edges, nodes));
@@ -70,13 +71,27 @@ GenomeDecoder::GenomeDecoder(const Network& network, int unionFindFromEdges)
 }
 
 std::vector<std::size_t> GenomeDecoder::tableBytes() const {
-  return {writtenBytes(edgesThenMemberships_), writtenBytes(joinOrder_),       walk_.capacity() * sizeof(int),
-          writtenBytes(communities_),          writtenBytes(cursor_),          writtenBytes(entryMembership_),
-          writtenBytes(memberStart_),          writtenBytes(memberNodeSlot_),  writtenBytes(sortedMemberships_),
-          writtenBytes(edgeRemoved_),          writtenBytes(nodeSlotRemoved_), writtenBytes(gains_),
-          writtenBytes(nodeCommunities_),      writtenBytes(signatures_),      writtenBytes(leaves_),
-          writtenBytes(leavingSlots_),         writtenBytes(list_.edgeStart_), writtenBytes(list_.edgeIds_),
-          writtenBytes(list_.nodeStart_),      writtenBytes(list_.nodeIds_)};
+  return {writtenBytes(edgesThenMemberships_),
+          writtenBytes(joinOrder_),
+          walk_.capacity() * sizeof(int),
+          writtenBytes(communities_),
+          writtenBytes(cursor_),
+          writtenBytes(entryMembership_),
+          writtenBytes(memberStart_),
+          writtenBytes(memberNodeSlot_),
+          writtenBytes(sortedMemberships_),
+          writtenBytes(edgeRemoved_),
+          writtenBytes(nodeSlotRemoved_),
+          writtenBytes(gains_),
+          writtenBytes(nodeCommunities_),
+          writtenBytes(signatures_),
+          writtenBytes(compared_),
+          writtenBytes(leaves_),
+          writtenBytes(leavingSlots_),
+          writtenBytes(list_.edgeStart_),
+          writtenBytes(list_.edgeIds_),
+          writtenBytes(list_.nodeStart_),
+          writtenBytes(list_.nodeIds_)};
 }
 
 const CommunityList& GenomeDecoder::decodeCommunities(std::span<const int> genes, Output& trace, DecodedIds ids) {
@@ -387,28 +402,49 @@ void GenomeDecoder::finishList(DecodedIds ids) {
 
 // The memberships stay where they are, the ones pruning took away among
 // them (so few that moving the rest would cost more than skipping them).
-// Each edge's community is taken from its lower end: one pass over the
-// entries (an entry is its edge's lower end when its partner stands after
-// it), each written at or below the entry being read.
+// One pass over the edges, each at its lower end, gives each its community,
+// written at or below the entry it is read from (an edge's place in this
+// order is at most its slot), and lists the edges whose ends' signatures
+// may share another community.
 void GenomeDecoder::lendMemberships() {
+  constexpr int kAhead = 16;
+  constexpr int kBlock = 4096;
   const std::size_t pairs = static_cast<std::size_t>(memberStart_.back()) + MembershipTable::kSlack;
   if (edgesThenMemberships_.size() < pairs) edgesThenMemberships_.resize(pairs);
-  Membership* const memberships = &edgesThenMemberships_.data()->membership;
+  const Membership* const memberships = &edgesThenMemberships_.data()->membership;
   int* const entries = entryMembership_.data();
-  const int slotCount = 2 * network_.edgeCount();
-  int higher = 0;
-  for (int slot = 0; slot < slotCount; ++slot) {
-    const int member = entries[slot];
-    const Membership membership = memberships[member & ~(member >> 31)];
-    // -1 where the entry or the membership is gone: or-ing the sign in, as
-    // a test would be a branch taken at random.
-    entries[higher] = membership.community | ((member | membership.edges) >> 31);
-    higher += static_cast<int>(network_.partnerSlot(slot) > slot);
+  const CommunitySignature* const signatures = signatures_.data();
+  const int* const slots = network_.lowerEndSlots().data();
+  const int* const lower = network_.lowerEnds().data();
+  const int* const neighbours = network_.allNeighbours().data();
+  const int edgeCount = network_.edgeCount();
+  compared_.clear();
+  int listed = 0;
+  for (int first = 0; first < edgeCount; first += kBlock) {
+    const int end = std::min(edgeCount, first + kBlock);
+    // Room for every edge of the block, so that each is written and kept or
+    // not without a branch (one place more than the edges in all).
+    const std::size_t room = static_cast<std::size_t>(listed + (end - first)) + 1;
+    if (compared_.size() < room) compared_.resize(room);
+    int* const compared = compared_.data();
+    for (int edge = first; edge < end; ++edge) {
+      if (edge + kAhead < edgeCount) __builtin_prefetch(&signatures[neighbours[slots[edge + kAhead]]]);
+      const int slot = slots[edge];
+      const int member = entries[slot];
+      const Membership membership = memberships[member & ~(member >> 31)];
+      // -1 where the entry or the membership is gone: or-ing the sign in, as
+      // a test would be a branch taken at random.
+      const int community = membership.community | ((member | membership.edges) >> 31);
+      entries[edge] = community;
+      compared[listed] = edge;
+      listed += static_cast<int>(bits_.mayShareMore(signatures[lower[edge]], signatures[neighbours[slot]], community));
+    }
   }
+  compared_.resize(static_cast<std::size_t>(listed));
   list_.memberships_ = {{memberStart_.data(), memberStart_.size()},
-                        {memberships, pairs},
-                        {entries, static_cast<std::size_t>(higher)},
-                        {signatures_.data(), signatures_.size()}};
+                        {&edgesThenMemberships_.data()->membership, pairs},
+                        {entries, static_cast<std::size_t>(edgeCount)},
+                        {compared_.data(), compared_.size()}};
 }
 
 MembershipTable GenomeDecoder::membershipTable() {

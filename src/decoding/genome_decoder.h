@@ -137,6 +137,7 @@ class GenomeDecoder {
   // only takes communities away): read at random, on huge pages.
   LargeVector<CommunitySignature> signatures_;
   const CommunityBits bits_;
+  LargeVector<int> compared_;  // grown as edges are listed
 
   LargeVector<char> edgeRemoved_;      // per edge id
   LargeVector<char> nodeSlotRemoved_;  // per position of the node ids

@@ -130,14 +130,6 @@ void addInside(Lanes<kParts>& lanes, const FourInts (&inside)[kParts]) {
   }
 }
 
-// Both ends lie in the edge's own community (-1: none), so its bit is left
-// out; a community sharing that bit with it at both ends sets bit 0 at both.
-bool mayShareMore(CommunitySignature mine, CommunitySignature far, int community, const CommunityBits& bits) {
-  const std::uint64_t held = ~static_cast<std::uint64_t>(static_cast<std::int64_t>(community >> 31));
-  const CommunitySignature common = mine & far & ~(bits.of(community) & held);
-  return (common[0] | common[1]) != 0;
-}
-
 bool byCommunity(const NodeMembership& a, const NodeMembership& b) { return a.community < b.community; }
 
 }  // namespace
@@ -158,9 +150,9 @@ void NodeBalance::tabulateQuotients() {
 }
 
 std::vector<std::size_t> NodeBalance::tableBytes() const {
-  return {
-      writtenBytes(compared_),         writtenBytes(entryOf_),       writtenBytes(ownStart_), writtenBytes(ownMembers_),
-      writtenBytes(ownEdgeCommunity_), writtenBytes(ownSignatures_), writtenBytes(cursor_),   writtenBytes(sums_)};
+  return {writtenBytes(entryOf_),    writtenBytes(ownCompared_),      writtenBytes(ownStart_),
+          writtenBytes(ownMembers_), writtenBytes(ownEdgeCommunity_), writtenBytes(ownSignatures_),
+          writtenBytes(cursor_),     writtenBytes(quotients_),        writtenBytes(sums_)};
 }
 
 // A table of its own, from the list's memberships or else from its node
@@ -197,21 +189,21 @@ std::span<const double> NodeBalance::balanceSums(const CommunityList& communitie
     ownSignatures_[v] = CommunityBits::finished(signature, twice);
   }
   ownEdgeCommunity_.assign(static_cast<std::size_t>(network_.edgeCount()), -1);
-  return countAndSum(communities, {ownStart_, ownMembers_, ownEdgeCommunity_, ownSignatures_}, ownBits_);
-}
-
-std::span<const double> NodeBalance::balanceSums(const CommunityList& communities, MembershipTable table) {
-  static const CommunityBits kDefaultBits;
-  return countAndSum(communities, table, kDefaultBits);
+  ownCompared_.clear();
+  const std::span<const int> slots = network_.lowerEndSlots();
+  for (int edge = 0; edge < network_.edgeCount(); ++edge) {
+    const int w = network_.allNeighbours()[slots[edge]];
+    if (ownBits_.mayShareMore(ownSignatures_[network_.lowerEnds()[edge]], ownSignatures_[w], -1))
+      ownCompared_.push_back(edge);
+  }
+  return balanceSums(communities, {ownStart_, ownMembers_, ownEdgeCommunity_, ownCompared_});
 }
 
 // inside(v, c) is the number of v's neighbours that lie in c as well. The
-// table's counts hold the edges of c itself; each other edge that the
-// signatures let through is compared once and adds to both ends' counts.
-// A block of edges is chosen first, then compared, a few ahead asked for;
-// the sums come last, node by node in ascending order.
-std::span<const double> NodeBalance::countAndSum(const CommunityList& communities, MembershipTable table,
-                                                 const CommunityBits& bits) {
+// table's counts hold the edges of c itself; each listed edge has its ends'
+// lists compared and adds to both ends' counts, the lists of a few edges
+// ahead asked for. The sums come last, node by node in ascending order.
+std::span<const double> NodeBalance::balanceSums(const CommunityList& communities, MembershipTable table) {
   constexpr int kAhead = 8;
   const std::size_t communityCount = static_cast<std::size_t>(communities.size());
   // Past the communities' sums, one for each lane takes the terms of
@@ -221,38 +213,34 @@ std::span<const double> NodeBalance::countAndSum(const CommunityList& communitie
   if (entryOf_.size() < communityCount) entryOf_.resize(communityCount, -1);
   start_ = table.start.data();
   members_ = table.members.data();
-  signatures_ = table.signatures.data();
   if (quotients_.empty()) tabulateQuotients();
   sortLongLists();
-  const int* const lower = network_.allLowerEnds().data();
-  const int* const higher = network_.allHigherNeighbours().data();
+  const int* const lower = network_.lowerEnds().data();
+  const int* const slots = network_.lowerEndSlots().data();
+  const int* const neighbours = network_.allNeighbours().data();
   const int* const edgeCommunity = table.edgeCommunity.data();
-  const int entries = static_cast<int>(table.edgeCommunity.size());
-  const std::size_t block = static_cast<std::size_t>(std::min(entries, kBlock));
-  if (compared_.size() < block) compared_.resize(block);
-  for (int first = 0; first < entries; first += kBlock) {
-    const int count = chooseCompared(first, std::min(entries, first + kBlock), edgeCommunity, bits);
-    for (int k = 0; k < count; ++k) {
-      // The far ends' starts twice as far ahead as their lists.
-      if (k + 2 * kAhead < count) __builtin_prefetch(&start_[higher[compared_[k + 2 * kAhead]]]);
-      if (k + kAhead < count) {
-        const NodeMembership* ahead = membersOf(higher[compared_[k + kAhead]]);
-        __builtin_prefetch(ahead, 1);
-        __builtin_prefetch(ahead + kShortest - 1, 1);
-      }
-      const int entry = compared_[k];
-      const int v = lower[entry];
-      const int w = higher[entry];
-      const int skipped = edgeCommunity[entry];
-      if (lengthOf(v) <= kShortest && lengthOf(w) <= kShortest) {
-        compareShortLists(v, w, skipped);
-      } else if (lengthOf(v) > kInLanes) {
-        compareWithTable(v, w, skipped);
-      } else if (lengthOf(w) > kSortedFrom) {
-        searchSorted(listOf(v), listOf(w), skipped);
-      } else {
-        compareInBlocks(v, w, skipped);
-      }
+  const int* const compared = table.compared.data();
+  const int count = static_cast<int>(table.compared.size());
+  for (int k = 0; k < count; ++k) {
+    // The far ends' starts twice as far ahead as their lists.
+    if (k + 2 * kAhead < count) __builtin_prefetch(&start_[neighbours[slots[compared[k + 2 * kAhead]]]]);
+    if (k + kAhead < count) {
+      const NodeMembership* ahead = membersOf(neighbours[slots[compared[k + kAhead]]]);
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(ahead + kShortest - 1, 1);
+    }
+    const int edge = compared[k];
+    const int v = lower[edge];
+    const int w = neighbours[slots[edge]];
+    const int skipped = edgeCommunity[edge];
+    if (lengthOf(v) <= kShortest && lengthOf(w) <= kShortest) {
+      compareShortLists(v, w, skipped);
+    } else if (lengthOf(v) > kInLanes) {
+      compareWithTable(v, w, skipped);
+    } else if (lengthOf(w) > kSortedFrom) {
+      searchSorted(listOf(v), listOf(w), skipped);
+    } else {
+      compareInBlocks(v, w, skipped);
     }
   }
   forgetTable();
@@ -264,26 +252,6 @@ std::span<const double> NodeBalance::countAndSum(const CommunityList& communitie
     }
   }
   return {sums_.data(), communityCount};
-}
-
-// Of the entries first..end-1 (edges at their lower ends), those whose ends
-// may share a community besides the edge's own, into compared_; returns
-// how many. The signatures are read at random, and asked for ahead.
-int NodeBalance::chooseCompared(int first, int end, const int* edgeCommunity, const CommunityBits& bits) {
-  constexpr int kAhead = 16;
-  const int* const lower = network_.allLowerEnds().data();
-  const int* const higher = network_.allHigherNeighbours().data();
-  const int lastAhead = network_.edgeCount() - kAhead;
-  const CommunitySignature* const signatures = signatures_;
-  int* const compared = compared_.data();
-  int count = 0;
-  for (int entry = first; entry < end; ++entry) {
-    if (entry < lastAhead) __builtin_prefetch(&signatures[higher[entry + kAhead]]);
-    compared[count] = entry;
-    count +=
-        static_cast<int>(mayShareMore(signatures[lower[entry]], signatures[higher[entry]], edgeCommunity[entry], bits));
-  }
-  return count;
 }
 
 // Each list longer than kSortedFrom sorted in place by community, the

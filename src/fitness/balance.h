@@ -59,8 +59,6 @@ class NodeBalance {
   static constexpr int kInLanes = 16;
   static constexpr int kSortedFrom = 128;
   static constexpr int kLookupRatio = 8;
-  // The edges to compare are chosen this many at a time.
-  static constexpr int kBlock = 4096;
   // Below this degree a node's balance terms come from a table made once:
   // the quotient of each inside count by degree times memberships, as the
   // division gives it.
@@ -73,11 +71,8 @@ class NodeBalance {
   int lengthOf(int v) const { return start_[v + 1] - start_[v]; }
   NodeMembership* membersOf(int v) const { return members_ + start_[v]; }
   std::span<NodeMembership> listOf(int v) const { return {membersOf(v), static_cast<std::size_t>(lengthOf(v))}; }
-  std::span<const double> countAndSum(const CommunityList& communities, MembershipTable table,
-                                      const CommunityBits& bits);
   void tabulateQuotients();
   void sortLongLists();
-  int chooseCompared(int first, int end, const int* edgeCommunity, const CommunityBits& bits);
   void compareShortLists(int v, int w, int skipped);
   void compareInBlocks(int v, int w, int skipped);
   template <int kParts>
@@ -92,9 +87,7 @@ class NodeBalance {
   const CommunityBits ownBits_;
   const int* start_ = nullptr;
   NodeMembership* members_ = nullptr;
-  const CommunitySignature* signatures_ = nullptr;
-  int spare_ = 0;              // the first of the sums that take the terms of unused lanes
-  std::vector<int> compared_;  // entries of a block whose ends' lists are compared
+  int spare_ = 0;  // the first of the sums that take the terms of unused lanes
   // Per community: its place in the list of tableOwner_ (a node in many
   // communities), or -1.
   LargeVector<int> entryOf_;
@@ -104,6 +97,7 @@ class NodeBalance {
   LargeVector<NodeMembership> ownMembers_;
   LargeVector<int> ownEdgeCommunity_;
   LargeVector<CommunitySignature> ownSignatures_;
+  std::vector<int> ownCompared_;
   LargeVector<int> cursor_;  // how many communities each node has so far, while gathering
   std::vector<double> quotients_;
   std::vector<double> sums_;

@@ -40,19 +40,20 @@ void Network::build(int nodeCount, std::span<const EdgeEnds> edges) {
     partnerSlots_[targetSlot] = sourceSlot;
   }
 
-  higherStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
-  higherNeighbours_.resize(edges.size());
+  lowerStart_.assign(static_cast<std::size_t>(nodeCount) + 1, 0);
+  lowerEndSlots_.resize(edges.size());
   lowerEnds_.resize(edges.size());
-  int higher = 0;
+  int lower = 0;
   for (int v = 0; v < nodeCount; ++v) {
-    higherStart_[v] = higher;
-    for (int w : neighbours(v)) {
-      if (w <= v) continue;
-      lowerEnds_[higher] = v;
-      higherNeighbours_[higher++] = w;
+    lowerStart_[v] = lower;
+    const int first = nodes_[v].firstIncident;
+    for (int slot = first; slot < first + nodes_[v].degree; ++slot) {
+      if (neighbours_[slot] <= v) continue;
+      lowerEnds_[lower] = v;
+      lowerEndSlots_[lower++] = slot;
     }
   }
-  higherStart_[nodeCount] = higher;
+  lowerStart_[nodeCount] = lower;
 }
 
 std::uint64_t networkDigest(const Network& network) {

@@ -60,18 +60,15 @@ class Network {
   std::span<const int> neighbours(int v) const {
     return {neighbours_.data() + nodes_[v].firstIncident, static_cast<std::size_t>(nodes_[v].degree)};
   }
-  // v's neighbours with larger ids, in the order of v's entries: each edge
-  // once, from its lower end.
-  std::span<const int> higherNeighbours(int v) const {
-    return {higherNeighbours_.data() + higherStart_[v],
-            static_cast<std::size_t>(higherStart_[v + 1] - higherStart_[v])};
-  }
-  // Every node's higher neighbours, node after node (a table of one entry
-  // an edge, in this order, may be read alongside); the node each entry
-  // belongs to, the edge's lower end; and where v's entries start.
-  std::span<const int> allHigherNeighbours() const { return higherNeighbours_; }
-  std::span<const int> allLowerEnds() const { return lowerEnds_; }
-  int higherFirst(int v) const { return higherStart_[v]; }
+  // Each edge once, at its lower end, in the order of the incidence table
+  // (node by node, a node's entries in order): the entry's slot and the
+  // lower end. A table of one entry an edge in this order may be read
+  // alongside; v's edges in it start at lowerFirst(v).
+  std::span<const int> lowerEndSlots() const { return lowerEndSlots_; }
+  std::span<const int> lowerEnds() const { return lowerEnds_; }
+  int lowerFirst(int v) const { return lowerStart_[v]; }
+  // Every entry's far end, slot by slot.
+  std::span<const int> allNeighbours() const { return neighbours_; }
   // The slot of the same edge's entry at its other end; a table of its own
   // so that a pass over one node's entries can reach the far ends without
   // reading the edges themselves.
@@ -113,8 +110,8 @@ class Network {
   LargeVector<int> incident_;
   LargeVector<int> neighbours_;
   LargeVector<int> partnerSlots_;
-  LargeVector<int> higherStart_;
-  LargeVector<int> higherNeighbours_;
+  LargeVector<int> lowerStart_;
+  LargeVector<int> lowerEndSlots_;
   LargeVector<int> lowerEnds_;
 };
 
