@@ -137,7 +137,9 @@ class GenomeDecoder {
   // only takes communities away): read at random, on huge pages.
   LargeVector<CommunitySignature> signatures_;
   const CommunityBits bits_;
-  LargeVector<int> compared_;  // grown as edges are listed
+  // Grown as edges are listed and read in order: on ordinary pages, which
+  // a short list leaves mostly untouched.
+  std::vector<int> compared_;
 
   LargeVector<char> edgeRemoved_;      // per edge id
   LargeVector<char> nodeSlotRemoved_;  // per position of the node ids
