@@ -32,8 +32,10 @@ enum class DecodedIds { kCountsOnly, kMemberships, kNodes, kNodesAndEdges };
 // Memory touched: about 16 bytes per edge plus 24 per community and 4 per
 // node for the counts, more for the ids a caller asks for; the per-edge
 // labelling table is reused for the memberships once the entries hold their
-// communities, and then, compacted, for the list's memberships, with room
-// beside each for a reader's count.
+// communities, and lent as it stands, each membership with the node's
+// edges in it, to a reader that counts on from there. Lending adds a
+// signature of 16 bytes a node and the list of edges whose ends may share
+// more than their own community.
 class GenomeDecoder {
  public:
   // From this many edges the labelling table (8 bytes an edge) no longer
@@ -59,8 +61,8 @@ class GenomeDecoder {
   const CommunityList& decodeCommunities(std::span<const int> genes, Output& trace,
                                          DecodedIds ids = DecodedIds::kNodesAndEdges);
 
-  // After a decoding with kMemberships: the list's memberships, with the
-  // free int beside each writable, until the next decoding.
+  // After a decoding with kMemberships: the list's memberships, their
+  // counts writable, until the next decoding.
   MembershipTable membershipTable();
 
   // The bytes each scratch table holds written now, one figure a table in
