@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "../common/huge_page_allocator.h"
-#include "../decoding/community_signature.h"
 
 namespace varnok {
 

@@ -6,6 +6,7 @@
 #include "../common/huge_page_allocator.h"
 #include "../common/output.h"
 #include "../decoding/community_list.h"
+#include "../decoding/community_signature.h"
 #include "../network/network.h"
 
 namespace varnok {

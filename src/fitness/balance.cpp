@@ -24,6 +24,24 @@ using lanes::storeLanesWithin;
 
 bool byCommunity(const NodeMembership& a, const NodeMembership& b) { return a.community < b.community; }
 
+// (inside - outside) / (degree * kept) for every place of the lanes, two
+// quotients a division (each rounded as alone).
+void divideInLanes(const Lanes<2>& lanes, int degree, int kept, double* quotient) {
+  // 64 bits: the product passes 2^31 - 1 for a hub of degree 46 341 in as
+  // many communities.
+  const TwoDoubles divisor = TwoDoubles{} + static_cast<double>(static_cast<std::int64_t>(degree) * kept);
+  for (int part = 0; part < 2; ++part) {
+    // inside - outside
+    const FourInts difference = lanes.counts[part] - (degree - lanes.counts[part]);
+    const TwoDoubles low = __builtin_convertvector(__builtin_shufflevector(difference, difference, 0, 1), TwoDoubles);
+    const TwoDoubles high = __builtin_convertvector(__builtin_shufflevector(difference, difference, 2, 3), TwoDoubles);
+    const TwoDoubles lowQuotient = low / divisor;
+    const TwoDoubles highQuotient = high / divisor;
+    std::memcpy(quotient + 4 * part, &lowQuotient, sizeof lowQuotient);
+    std::memcpy(quotient + 4 * part + 2, &highQuotient, sizeof highQuotient);
+  }
+}
+
 }  // namespace
 
 NodeBalance::NodeBalance(const Network& network, int signatureBits) : network_(network), ownBits_(signatureBits) {}
@@ -262,9 +280,6 @@ void NodeBalance::addToSums(int v) {
   const int kept = -(heldCount[0] + heldCount[1] + heldCount[2] + heldCount[3]);
   if (kept == 0) return;
   const int degree = network_.degree(v);
-  // 64 bits: the product passes 2^31 - 1 for a hub of degree 46 341 in as
-  // many communities.
-  const TwoDoubles divisor = TwoDoubles{} + static_cast<double>(static_cast<std::int64_t>(degree) * kept);
   int place[kShortest];
   double quotient[kShortest];
   for (int part = 0; part < 2; ++part) {
@@ -276,21 +291,9 @@ void NodeBalance::addToSums(int v) {
     const double* const tabled = quotients_.data() + quotientRow(degree, kept);
     int inside[kShortest];
     for (int part = 0; part < 2; ++part) storeFour(inside + 4 * part, lanes.counts[part] & lanes.held[part]);
-    for (int k = 0; k < kShortest; ++k) {
-      double& sum = sums_[static_cast<std::size_t>(place[k])];
-      sum = sum + tabled[inside[k]];
-    }
-    return;
-  }
-  for (int part = 0; part < 2; ++part) {
-    // inside - outside
-    const FourInts difference = lanes.counts[part] - (degree - lanes.counts[part]);
-    const TwoDoubles low = __builtin_convertvector(__builtin_shufflevector(difference, difference, 0, 1), TwoDoubles);
-    const TwoDoubles high = __builtin_convertvector(__builtin_shufflevector(difference, difference, 2, 3), TwoDoubles);
-    const TwoDoubles lowQuotient = low / divisor;
-    const TwoDoubles highQuotient = high / divisor;
-    std::memcpy(quotient + 4 * part, &lowQuotient, sizeof lowQuotient);
-    std::memcpy(quotient + 4 * part + 2, &highQuotient, sizeof highQuotient);
+    for (int k = 0; k < kShortest; ++k) quotient[k] = tabled[inside[k]];
+  } else {
+    divideInLanes(lanes, degree, kept, quotient);
   }
   for (int k = 0; k < kShortest; ++k) {
     double& sum = sums_[static_cast<std::size_t>(place[k])];
